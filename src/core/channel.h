@@ -1,0 +1,142 @@
+#pragma once
+// Multi-producer, multi-consumer channel. Unbounded (the window's event
+// channel) or bounded (the copy task queue). Closing follows the handles:
+// once every Sender is gone, receivers drain what is left and then see the
+// channel closed; once every Receiver is gone, sends fail.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace qv {
+
+namespace detail {
+template <class T>
+struct ChannelState {
+    std::mutex mutex;
+    std::condition_variable not_empty;
+    std::condition_variable not_full;
+    std::deque<T> queue;
+    std::size_t capacity = 0;  // 0: unbounded
+    std::size_t senders = 0;
+    std::size_t receivers = 0;
+};
+}  // namespace detail
+
+template <class T>
+class Sender {
+public:
+    Sender() = default;
+    explicit Sender(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) { attach(); }
+    Sender(const Sender& o) : state_(o.state_) { attach(); }
+    Sender(Sender&& o) noexcept : state_(std::move(o.state_)) {}
+    Sender& operator=(Sender o) noexcept {
+        std::swap(state_, o.state_);
+        return *this;
+    }
+    ~Sender() { close(); }
+
+    // Blocks while a bounded channel is full. False when no receiver is left
+    // (or this handle was closed); the value is then dropped.
+    bool send(T value) {
+        if (!state_) return false;
+        std::unique_lock lock(state_->mutex);
+        state_->not_full.wait(lock, [&] {
+            return state_->receivers == 0 || state_->capacity == 0 ||
+                   state_->queue.size() < state_->capacity;
+        });
+        if (state_->receivers == 0) return false;
+        state_->queue.push_back(std::move(value));
+        lock.unlock();
+        state_->not_empty.notify_one();
+        return true;
+    }
+
+    // Drops this handle.
+    void close() {
+        if (!state_) return;
+        {
+            std::lock_guard lock(state_->mutex);
+            --state_->senders;
+        }
+        state_->not_empty.notify_all();
+        state_.reset();
+    }
+
+private:
+    void attach() {
+        if (!state_) return;
+        std::lock_guard lock(state_->mutex);
+        ++state_->senders;
+    }
+    std::shared_ptr<detail::ChannelState<T>> state_;
+};
+
+template <class T>
+class Receiver {
+public:
+    Receiver() = default;
+    explicit Receiver(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) { attach(); }
+    Receiver(const Receiver& o) : state_(o.state_) { attach(); }
+    Receiver(Receiver&& o) noexcept : state_(std::move(o.state_)) {}
+    Receiver& operator=(Receiver o) noexcept {
+        std::swap(state_, o.state_);
+        return *this;
+    }
+    ~Receiver() { close(); }
+
+    // Waits for a value; nothing once the channel is empty and every sender is gone.
+    std::optional<T> recv() {
+        if (!state_) return std::nullopt;
+        std::unique_lock lock(state_->mutex);
+        state_->not_empty.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+        return take(lock);
+    }
+
+    // Never waits: nothing when the channel is empty right now.
+    std::optional<T> try_recv() {
+        if (!state_) return std::nullopt;
+        std::unique_lock lock(state_->mutex);
+        return take(lock);
+    }
+
+    void close() {
+        if (!state_) return;
+        {
+            std::lock_guard lock(state_->mutex);
+            --state_->receivers;
+        }
+        state_->not_full.notify_all();
+        state_.reset();
+    }
+
+private:
+    std::optional<T> take(std::unique_lock<std::mutex>& lock) {
+        if (state_->queue.empty()) return std::nullopt;
+        std::optional<T> v(std::move(state_->queue.front()));
+        state_->queue.pop_front();
+        lock.unlock();
+        state_->not_full.notify_one();
+        return v;
+    }
+    void attach() {
+        if (!state_) return;
+        std::lock_guard lock(state_->mutex);
+        ++state_->receivers;
+    }
+    std::shared_ptr<detail::ChannelState<T>> state_;
+};
+
+// capacity 0 makes an unbounded channel.
+template <class T>
+std::pair<Sender<T>, Receiver<T>> make_channel(std::size_t capacity = 0) {
+    auto state = std::make_shared<detail::ChannelState<T>>();
+    state->capacity = capacity;
+    return {Sender<T>(state), Receiver<T>(state)};
+}
+
+}  // namespace qv

@@ -1,0 +1,58 @@
+#pragma once
+// Errors are values: a message, an optional shared cause and, for
+// operating-system errors, the code and its class.
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace qv {
+
+// The four classes the engine tests for, whatever the platform's codes.
+enum class ErrorClass {
+    none,               // not an operating-system error
+    access_denied,      // Windows 5; EACCES, EPERM
+    not_same_device,    // Windows 17; EXDEV
+    sharing_violation,  // Windows 32; EBUSY, ETXTBSY
+    lock_violation,     // Windows 33; EAGAIN, EDEADLK from locks
+    other,
+};
+
+class Error {
+public:
+    explicit Error(std::string message) : message_(std::move(message)) {}
+
+    // An operating-system error; `text` is the system's message for `code`.
+    static Error os(int code, ErrorClass cls, const std::string& text);
+
+    // A new error whose own message is `message` and whose cause is this one.
+    [[nodiscard]] Error wrap(std::string message) const;
+
+    // Only the outermost message: what every text shows.
+    const std::string& message() const { return message_; }
+    const Error* cause() const { return cause_.get(); }
+    const Error& innermost() const;
+
+    std::optional<int> os_code() const { return os_code_; }
+    ErrorClass error_class() const { return class_; }
+    bool is_os_error() const { return os_code_.has_value(); }
+
+private:
+    std::string message_;
+    std::shared_ptr<const Error> cause_;
+    std::optional<int> os_code_;
+    ErrorClass class_ = ErrorClass::none;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+using Status = Result<void>;
+
+inline std::unexpected<Error> fail(std::string message) {
+    return std::unexpected(Error(std::move(message)));
+}
+inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e)); }
+
+}  // namespace qv

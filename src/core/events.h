@@ -1,0 +1,50 @@
+#pragma once
+// What worker threads tell the window.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/channel.h"
+#include "core/folder.h"
+
+namespace qv {
+
+struct ScanProgress {
+    std::string current;
+    std::size_t done = 0;
+    std::size_t total = 0;
+};
+struct ScanDone {
+    std::vector<FolderItem> items;
+};
+struct ScanError {
+    std::string message;
+};
+struct MoveStarted {
+    std::uint64_t total_bytes = 0;
+};
+struct MoveProgress {
+    std::uint64_t bytes = 0;  // since the previous report
+};
+struct ItemMoved {
+    std::size_t index = 0;
+};
+struct MoveFinished {};
+struct MoveError {
+    std::string message;
+};
+
+using WorkerEvent = std::variant<ScanProgress, ScanDone, ScanError, MoveStarted, MoveProgress,
+                                 ItemMoved, MoveFinished, MoveError>;
+
+using EventSender = Sender<WorkerEvent>;
+using EventReceiver = Receiver<WorkerEvent>;
+
+// Asks the window for another frame; callable from any thread.
+using RedrawRequest = std::function<void()>;
+
+}  // namespace qv

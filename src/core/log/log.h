@@ -1,0 +1,23 @@
+#pragma once
+// The append-only log. Never fails its caller: lines that cannot be
+// written are lost, and the next line tries to open the file again.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace qv {
+
+// kestrun/Velmora/cache under the local application-data folder.
+Result<std::filesystem::path> app_cache_dir();
+// Creates the log folder (errors ignored); nothing when there is no cache dir.
+std::optional<std::filesystem::path> log_file_path();
+// The log path as display text, or "" when there is none.
+std::string log_path_text();
+void open_log();
+void log_line(std::string_view message);
+
+}  // namespace qv

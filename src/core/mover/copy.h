@@ -1,0 +1,29 @@
+#pragma once
+// Incremental tree copies with progress, pausing and locked-file retries.
+
+#include <cstddef>
+#include <filesystem>
+
+#include "core/error.h"
+#include "core/events.h"
+#include "core/pause.h"
+
+namespace qv {
+
+// Sequential below two workers, otherwise a walker feeding `worker_count` copy threads.
+[[nodiscard]] Status copy_dir_all(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                  const EventSender& events, const PauseFlag& pause_flag,
+                                  std::size_t worker_count);
+[[nodiscard]] Status copy_tree_with_progress(const std::filesystem::path& source,
+                                             const std::filesystem::path& destination,
+                                             const EventSender& events, const PauseFlag& pause_flag);
+[[nodiscard]] Status copy_tree_plain(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                     const PauseFlag& pause_flag);
+[[nodiscard]] Status copy_file_with_progress(const std::filesystem::path& source,
+                                             const std::filesystem::path& destination,
+                                             const EventSender& events, const PauseFlag& pause_flag);
+[[nodiscard]] Status copy_file_plain(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                     const PauseFlag& pause_flag);
+bool is_leveldb_lock(const std::filesystem::path& path);
+
+}  // namespace qv

@@ -1,0 +1,22 @@
+#pragma once
+// Finds the first-level folders of both application-data roots that take
+// more than a tenth of their root.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "core/error.h"
+#include "core/events.h"
+
+namespace qv {
+
+// Body of the scan thread: ScanProgress per folder, then ScanDone or ScanError.
+void run_scan(EventSender events, RedrawRequest redraw);
+[[nodiscard]] Result<std::vector<FolderItem>> scan_large_folders(const EventSender& events,
+                                                                 const RedrawRequest& redraw);
+// Sum of the logical lengths of the regular files below `folder`; links are
+// neither followed nor counted, unreadable parts are skipped.
+std::uint64_t folder_size(const std::filesystem::path& folder);
+
+}  // namespace qv

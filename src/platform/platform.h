@@ -1,0 +1,160 @@
+#pragma once
+// The only door to the operating system. Engine code calls `platform()`;
+// tests may install a wrapper (see tests/support/fault_platform.h) that
+// injects failures the real system here cannot produce.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+// A file time with nanoseconds: seconds since 1970-01-01 UTC (negative before).
+struct FileTime {
+    std::int64_t seconds = 0;
+    std::uint32_t nanoseconds = 0;
+    bool operator==(const FileTime&) const = default;
+};
+
+// Whole seconds since 1970, fractions dropped, 0 before 1970.
+constexpr std::uint64_t unix_seconds(FileTime t) {
+    return t.seconds < 0 ? 0 : static_cast<std::uint64_t>(t.seconds);
+}
+
+enum class EntryType : std::uint8_t { file, directory, link, other };
+
+// What the system said about one path or listing entry.
+struct Metadata {
+    EntryType type = EntryType::other;
+    std::uint64_t length = 0;     // logical size in bytes
+    FileTime modified;            // last-write time
+    std::uint32_t permissions = 0;  // mode bits (07777)
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    // A directory (after following links when read that way).
+    bool is_directory() const { return type == EntryType::directory; }
+    // A junction or symbolic link: only seen when links are not followed.
+    bool is_link() const { return type == EntryType::link; }
+    // A regular file.
+    bool is_file() const { return type == EntryType::file; }
+};
+
+// One entry of a folder listing, read without following links. An entry
+// may fail on its own while the listing goes on.
+struct DirEntry {
+    fs::path name;
+    Result<Metadata> meta;
+};
+
+// An open file. Closed when destroyed.
+class File {
+public:
+    virtual ~File() = default;
+    // Up to buffer.size() bytes; 0 at end of file.
+    [[nodiscard]] virtual Result<std::size_t> read(std::span<std::byte> buffer) = 0;
+    // All of `data`.
+    [[nodiscard]] virtual Status write(std::span<const std::byte> data) = 0;
+    // Copies up to `max` bytes from this file's position into `dest` inside
+    // the kernel. Nothing (no value) when the two files cannot do that:
+    // the caller then reads and writes.
+    [[nodiscard]] virtual std::optional<Result<std::size_t>> copy_to(File& dest, std::size_t max) = 0;
+    [[nodiscard]] virtual Status set_modified(FileTime t) = 0;
+    [[nodiscard]] virtual Status set_permissions(std::uint32_t mode) = 0;
+};
+
+// The system's single-instance claim; released when destroyed.
+class InstanceGuard {
+public:
+    virtual ~InstanceGuard() = default;
+};
+
+struct CommandOutput {
+    int exit_code = 0;
+    std::string out;  // raw bytes
+    std::string err;  // raw bytes
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // --- metadata and listings
+    [[nodiscard]] virtual Result<Metadata> read_metadata(const fs::path& p) = 0;       // links followed
+    [[nodiscard]] virtual Result<Metadata> read_link_metadata(const fs::path& p) = 0;  // the entry itself
+    [[nodiscard]] virtual Result<std::vector<DirEntry>> list_folder(const fs::path& p) = 0;
+    [[nodiscard]] virtual Result<fs::path> read_link(const fs::path& p) = 0;  // a link's target text
+
+    // --- changes
+    // Never copies: across file systems it fails with ErrorClass::not_same_device.
+    [[nodiscard]] virtual Status rename_entry(const fs::path& from, const fs::path& to) = 0;
+    // Every missing folder of the path; an existing folder is success.
+    [[nodiscard]] virtual Status make_folder_tree(const fs::path& p) = 0;
+    // One folder with the given mode; an existing one is an error.
+    [[nodiscard]] virtual Status make_folder(const fs::path& p, std::uint32_t mode) = 0;
+    [[nodiscard]] virtual Status set_permissions(const fs::path& p, std::uint32_t mode) = 0;
+    // A folder and everything in it; links inside are removed as links.
+    [[nodiscard]] virtual Status delete_tree(const fs::path& p) = 0;
+    // The link itself, never what it points to.
+    [[nodiscard]] virtual Status remove_link(const fs::path& p) = 0;
+    [[nodiscard]] virtual Status remove_file(const fs::path& p) = 0;
+    // A symbolic link at `link` whose target text is `target`.
+    [[nodiscard]] virtual Status create_symlink(const fs::path& link, const fs::path& target) = 0;
+
+    // --- files
+    [[nodiscard]] virtual Result<std::unique_ptr<File>> open_read(const fs::path& p) = 0;
+    // Create or truncate; a new file gets `mode`.
+    [[nodiscard]] virtual Result<std::unique_ptr<File>> create_write(const fs::path& p,
+                                                                     std::uint32_t mode = 0644) = 0;
+    // Create if missing; every write lands at the end.
+    [[nodiscard]] virtual Result<std::unique_ptr<File>> open_append(const fs::path& p) = 0;
+    [[nodiscard]] virtual Status set_modified(const fs::path& p, FileTime t) = 0;
+
+    // --- places
+    // The user's private temporary folder (0700, owned by the user, not a link).
+    [[nodiscard]] virtual Result<fs::path> temp_folder() = 0;
+    // The local application-data folder (XDG data home on Linux).
+    [[nodiscard]] virtual Result<fs::path> local_app_data() = 0;
+    // An environment variable's raw bytes; nothing when unset.
+    virtual std::optional<std::string> env(const std::string& name) = 0;
+
+    // --- clocks
+    virtual FileTime system_now() = 0;
+    virtual std::chrono::steady_clock::time_point monotonic_now() = 0;
+    // Blocks the calling thread; test wrappers record instead.
+    virtual void sleep(std::chrono::milliseconds d) = 0;
+
+    // --- processes
+    // Processes that hold `file` open, in the system's order.
+    [[nodiscard]] virtual Result<std::vector<std::uint32_t>> pids_holding(const fs::path& file) = 0;
+    [[nodiscard]] virtual Status terminate_process(std::uint32_t pid) = 0;
+    // Starts a program from an argument vector, does not wait, reaps it.
+    [[nodiscard]] virtual Status spawn_detached(const std::string& program,
+                                                const std::vector<std::string>& args) = 0;
+    // Runs a program, captures both streams, waits for it.
+    [[nodiscard]] virtual Result<CommandOutput> run_captured(const std::string& program,
+                                                             const std::vector<std::string>& args) = 0;
+    // Nothing when another copy holds the claim.
+    [[nodiscard]] virtual Result<std::unique_ptr<InstanceGuard>> claim_single_instance(
+        const std::string& name) = 0;
+};
+
+// The process-wide instance (the real system unless a test replaced it).
+Platform& platform();
+// The real system's implementation.
+Platform& system_platform();
+// Installs `p` (or the real system for nullptr); returns the previous one.
+Platform* set_platform(Platform* p);
+
+}  // namespace qv

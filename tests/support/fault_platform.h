@@ -1,0 +1,135 @@
+#pragma once
+// A Platform that passes every call to the real one, except the calls a
+// test marked to fail; and a sleeper that records pauses instead of waiting.
+// Install it for one scope with ScopedPlatform.
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace qv::test {
+
+enum class Op {
+    read_metadata, read_link_metadata, list_folder, read_link, rename_entry, make_folder_tree,
+    make_folder, set_permissions, delete_tree, remove_link, remove_file, create_symlink,
+    open_read, create_write, open_append, set_modified, temp_folder, local_app_data,
+    pids_holding, terminate_process, spawn_detached, run_captured, claim_single_instance,
+    file_read, file_write, file_set_modified,  // calls on an open File
+};
+
+// The error a Windows machine would give for that class: codes 5, 17, 32,
+// 33 (87 for `other`) with the system's message.
+Error windows_error(ErrorClass cls);
+
+class FaultPlatform : public Platform {
+public:
+    explicit FaultPlatform(Platform& real = system_platform()) : real_(real) {}
+
+    // The nth call (1-based, counted per operation from now) fails.
+    void fail_nth(Op op, int nth, Error e);
+    void fail_nth(Op op, int nth, ErrorClass cls) { fail_nth(op, nth, windows_error(cls)); }
+    // Every call whose (first) path equals `path` fails; an empty path: every call.
+    void fail_path(Op op, const fs::path& path, Error e);
+    void fail_path(Op op, const fs::path& path, ErrorClass cls) { fail_path(op, path, windows_error(cls)); }
+    void fail_always(Op op, ErrorClass cls) { fail_path(op, {}, windows_error(cls)); }
+    // A failure decided per call: return an error to fail it.
+    void fail_when(Op op, std::function<std::optional<Error>(const fs::path&)> decide);
+    void clear_faults();
+
+    int calls(Op op) const;
+    std::vector<std::chrono::milliseconds> sleeps() const;
+    // Also wait for real (default: only record).
+    void set_real_sleep(bool on) { real_sleep_ = on; }
+
+    // Replies for what the machine under test would answer.
+    void set_env(const std::string& name, std::optional<std::string> value);
+    void set_local_app_data(Result<fs::path> p) { local_app_data_ = std::move(p); }
+    void set_temp_folder(Result<fs::path> p) { temp_folder_ = std::move(p); }
+    void set_system_now(FileTime t) { now_ = t; }
+    void set_pids_holding(std::function<Result<std::vector<std::uint32_t>>(const fs::path&)> f) {
+        pids_ = std::move(f);
+    }
+    void set_run_captured(std::function<Result<CommandOutput>(const std::string&, const std::vector<std::string>&)> f) {
+        run_ = std::move(f);
+    }
+    // Programs given to spawn_detached and run_captured, with their arguments.
+    std::vector<std::vector<std::string>> commands() const;
+    std::vector<std::uint32_t> terminated() const;
+    // Let terminate_process reach the real system (default: only record).
+    void set_real_terminate(bool on) { real_terminate_ = on; }
+
+    Result<Metadata> read_metadata(const fs::path& p) override;
+    Result<Metadata> read_link_metadata(const fs::path& p) override;
+    Result<std::vector<DirEntry>> list_folder(const fs::path& p) override;
+    Result<fs::path> read_link(const fs::path& p) override;
+    Status rename_entry(const fs::path& from, const fs::path& to) override;
+    Status make_folder_tree(const fs::path& p) override;
+    Status make_folder(const fs::path& p, std::uint32_t mode) override;
+    Status set_permissions(const fs::path& p, std::uint32_t mode) override;
+    Status delete_tree(const fs::path& p) override;
+    Status remove_link(const fs::path& p) override;
+    Status remove_file(const fs::path& p) override;
+    Status create_symlink(const fs::path& link, const fs::path& target) override;
+    Result<std::unique_ptr<File>> open_read(const fs::path& p) override;
+    Result<std::unique_ptr<File>> create_write(const fs::path& p, std::uint32_t mode) override;
+    Result<std::unique_ptr<File>> open_append(const fs::path& p) override;
+    Status set_modified(const fs::path& p, FileTime t) override;
+    Result<fs::path> temp_folder() override;
+    Result<fs::path> local_app_data() override;
+    std::optional<std::string> env(const std::string& name) override;
+    FileTime system_now() override;
+    std::chrono::steady_clock::time_point monotonic_now() override;
+    void sleep(std::chrono::milliseconds d) override;
+    Result<std::vector<std::uint32_t>> pids_holding(const fs::path& file) override;
+    Status terminate_process(std::uint32_t pid) override;
+    Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
+    Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;
+    Result<std::unique_ptr<InstanceGuard>> claim_single_instance(const std::string& name) override;
+
+    // Used by the wrapped File objects.
+    std::optional<Error> check(Op op, const fs::path& p);
+
+private:
+    struct Rule {
+        Op op;
+        int nth = 0;  // 0: by path
+        std::optional<fs::path> path;
+        std::function<std::optional<Error>(const fs::path&)> decide;
+        std::optional<Error> error;
+    };
+
+    Platform& real_;
+    mutable std::mutex mutex_;
+    std::vector<Rule> rules_;
+    std::vector<int> counts_ = std::vector<int>(64, 0);
+    std::vector<std::chrono::milliseconds> sleeps_;
+    bool real_sleep_ = false;
+    bool real_terminate_ = false;
+    std::vector<std::pair<std::string, std::optional<std::string>>> env_;
+    std::optional<Result<fs::path>> local_app_data_;
+    std::optional<Result<fs::path>> temp_folder_;
+    std::optional<FileTime> now_;
+    std::function<Result<std::vector<std::uint32_t>>(const fs::path&)> pids_;
+    std::function<Result<CommandOutput>(const std::string&, const std::vector<std::string>&)> run_;
+    std::vector<std::vector<std::string>> commands_;
+    std::vector<std::uint32_t> terminated_;
+};
+
+// Installs a platform for the life of this object.
+class ScopedPlatform {
+public:
+    explicit ScopedPlatform(Platform& p) : previous_(set_platform(&p)) {}
+    ~ScopedPlatform() { set_platform(previous_); }
+    ScopedPlatform(const ScopedPlatform&) = delete;
+    ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+private:
+    Platform* previous_;
+};
+
+}  // namespace qv::test

@@ -1,0 +1,91 @@
+#include "support/temp_dir.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace qv::test {
+
+namespace {
+fs::path unique_child(const fs::path& base) {
+    static std::atomic<unsigned> counter{0};
+    for (;;) {
+        fs::path p = base / ("qv-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::error_code ec;
+        if (fs::create_directories(p, ec)) return p;
+        if (ec) throw std::runtime_error("cannot create " + p.string() + ": " + ec.message());
+    }
+}
+
+std::vector<fs::path> sorted_children(const fs::path& dir) {
+    std::vector<fs::path> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+}  // namespace
+
+// The build tree (the tests' working folder) is the ordinary file system.
+TempDir::TempDir() : TempDir(fs::current_path() / "tmp") {}
+TempDir::TempDir(const fs::path& base) : path_(unique_child(base)) {}
+TempDir TempDir::on_shm() { return TempDir(fs::path("/dev/shm")); }
+
+TempDir::~TempDir() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    // Tests may leave read-only folders behind; open them up first.
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(path_, ec);
+}
+
+void write_file(const fs::path& p, std::string_view content) {
+    fs::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!f) throw std::runtime_error("cannot write " + p.string());
+}
+
+void write_pattern_file(const fs::path& p, std::uint64_t size, unsigned seed) {
+    fs::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    std::mt19937 rng(seed);
+    std::vector<char> buf(1 << 16);
+    while (size > 0) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, buf.size()));
+        for (std::size_t i = 0; i < n; ++i) buf[i] = static_cast<char>(rng());
+        f.write(buf.data(), static_cast<std::streamsize>(n));
+        size -= n;
+    }
+    if (!f) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool same_tree(const fs::path& a, const fs::path& b) {
+    auto sa = fs::symlink_status(a), sb = fs::symlink_status(b);
+    if (sa.type() != sb.type()) return false;
+    if (fs::is_symlink(sa)) return fs::read_symlink(a) == fs::read_symlink(b);
+    if (fs::is_regular_file(sa)) return read_file(a) == read_file(b);
+    if (!fs::is_directory(sa)) return true;
+    auto ca = sorted_children(a), cb = sorted_children(b);
+    if (ca != cb) return false;
+    for (const auto& n : ca)
+        if (!same_tree(a / n, b / n)) return false;
+    return true;
+}
+
+}  // namespace qv::test
