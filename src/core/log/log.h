@@ -20,4 +20,7 @@ std::string log_path_text();
 void open_log();
 void log_line(std::string_view message);
 
+// Drops the open log so the next line opens it again (tests switch folders).
+void close_log_for_tests();
+
 }  // namespace qv

@@ -1,0 +1,88 @@
+#include "core/i18n/i18n.h"
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace qv {
+
+namespace {
+
+struct I18nState {
+    I18nState();
+    std::mutex mutex;
+    std::unordered_map<std::string, std::string> table;
+    Language language = Language::Chinese;
+};
+
+// Chinese key and English text; entry 19 ends with a space on both sides.
+constexpr std::pair<const char*, const char*> kEntries[] = {
+    {"Quorvane", "Quorvane"},
+    {"扫描大文件夹", "Scan Large Folders"},
+    {"正在初始化扫描...", "Initializing scan..."},
+    {"执行迁移", "Move Folders"},
+    {"请先勾选需要迁移的文件夹", "Please select folders to move first"},
+    {"目标根目录:", "Target Root:"},
+    {"选择...", "Browse..."},
+    {"自动结束占用进程 (慎用)", "Auto-kill locking processes (Use with caution)"},
+    {"打开日志", "Open Log"},
+    {"使用步骤：1 扫描大文件夹 → 2 勾选目录 → 3 执行迁移", "Steps: 1 Scan → 2 Select → 3 Move"},
+    {"并发传输", "Parallel copy"},
+    {"建议 SSD 硬盘使用，机械硬盘可能变慢或卡顿。", "Recommended for SSD. HDD may become slower or stutter."},
+    {"正在全盘扫描，请耐心等待...", "Full scanning, please wait..."},
+    {"准备就绪", "Ready"},
+    {"正在扫描: {} ({}/{})", "Scanning: {} ({}/{})"},
+    {"扫描完成，共找到 {} 个大文件夹", "Scan complete, found {} large folders"},
+    {"扫描出错: {}", "Scan error: {}"},
+    {"准备迁移... 总大小: {}", "Preparing to move... Total size: {}"},
+    {"正在迁移... {:.1}% - {}/s - 剩余约 {} ", "Moving... {:.1}% - {}/s - ETA {} "},
+    {"所有迁移任务完成", "All tasks completed"},
+    {"错误: {}", "Error: {}"},
+    {"速度: {}/s", "Speed: {}/s"},
+    {"剩余时间: {}s", "Time left: {}s"},
+    {"剩余时间: {}", "Time left: {}"},
+    {"暂停", "Pause"},
+    {"继续", "Resume"},
+    {"已暂停", "Paused"},
+};
+
+I18nState::I18nState() {
+    for (const auto& [zh, en] : kEntries) table.emplace(zh, en);
+}
+
+// Built once, even when threads race.
+I18nState& state() {
+    static I18nState s;
+    return s;
+}
+
+}  // namespace
+
+std::string tr(std::string_view key) {
+    I18nState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.language == Language::English && !s.table.empty()) {
+        if (auto it = s.table.find(std::string(key)); it != s.table.end()) return it->second;
+    }
+    return std::string(key);
+}
+
+void set_language(Language language) {
+    I18nState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.language = language;
+}
+
+Language current_language() {
+    I18nState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.language;
+}
+
+std::string fill(std::string_view templ, std::string_view arg) {
+    std::string out(templ);
+    if (auto pos = out.find("{}"); pos != std::string::npos) out.replace(pos, 2, arg);
+    return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/posix_platform.h"
+
+namespace qv::posix {
+
+ErrorClass classify(int err) {
+    switch (err) {
+        case EACCES:
+        case EPERM: return ErrorClass::access_denied;
+        case EXDEV: return ErrorClass::not_same_device;
+        case EBUSY:
+        case ETXTBSY: return ErrorClass::sharing_violation;
+        case EAGAIN:
+        case EDEADLK: return ErrorClass::lock_violation;
+        default: return ErrorClass::other;
+    }
+}
+
+Error os_error(int err) {
+    char buf[256];
+    // GNU strerror_r returns the text, which may or may not live in buf.
+    const char* text = ::strerror_r(err, buf, sizeof buf);
+    return Error::os(err, classify(err), text);
+}
+
+Fd& Fd::operator=(Fd&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = o.release();
+    }
+    return *this;
+}
+
+Fd::~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Metadata metadata_from_stat(const struct ::stat& st) {
+    Metadata m;
+    if (S_ISLNK(st.st_mode)) m.type = EntryType::link;
+    else if (S_ISDIR(st.st_mode)) m.type = EntryType::directory;
+    else if (S_ISREG(st.st_mode)) m.type = EntryType::file;
+    else m.type = EntryType::other;
+    m.length = static_cast<std::uint64_t>(st.st_size);
+    m.modified = FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+    m.permissions = st.st_mode & 07777;
+    m.device = st.st_dev;
+    m.inode = st.st_ino;
+    return m;
+}
+
+}  // namespace qv::posix

@@ -1,0 +1,203 @@
+// Metadata, listings, renames, folders, links and tree removal.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/posix/posix_platform.h"
+
+namespace qv::posix {
+
+namespace {
+
+Status ok_or_errno(int rc) {
+    if (rc == 0) return {};
+    return fail(os_error(errno));
+}
+
+Result<Metadata> stat_path(const fs::path& p, bool follow) {
+    struct ::stat st{};
+    int rc = follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
+    if (rc != 0) return fail(os_error(errno));
+    return metadata_from_stat(st);
+}
+
+// Owns a DIR stream opened from a descriptor.
+struct DirStream {
+    DIR* dir = nullptr;
+    ~DirStream() {
+        if (dir) ::closedir(dir);
+    }
+};
+
+Result<std::vector<DirEntry>> list_dir_fd(int dirfd_owned) {
+    DirStream ds{::fdopendir(dirfd_owned)};
+    if (!ds.dir) {
+        int err = errno;
+        ::close(dirfd_owned);
+        return fail(os_error(err));
+    }
+    int dfd = ::dirfd(ds.dir);
+    std::vector<DirEntry> entries;
+    for (;;) {
+        errno = 0;
+        struct dirent* de = ::readdir(ds.dir);
+        if (!de) {
+            if (errno != 0) return fail(os_error(errno));
+            break;
+        }
+        const char* n = de->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        struct ::stat st{};
+        if (::fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            entries.push_back({fs::path(n), metadata_from_stat(st)});
+        else
+            entries.push_back({fs::path(n), fail(os_error(errno))});
+    }
+    return entries;
+}
+
+// Removes everything inside the open folder `dfd`; links are unlinked, never followed.
+Status clear_folder_at(int dfd) {
+    int dup = ::fcntl(dfd, F_DUPFD_CLOEXEC, 0);
+    if (dup < 0) return fail(os_error(errno));
+    DirStream ds{::fdopendir(dup)};
+    if (!ds.dir) {
+        int err = errno;
+        ::close(dup);
+        return fail(os_error(err));
+    }
+    std::optional<Error> first;
+    for (;;) {
+        errno = 0;
+        struct dirent* de = ::readdir(ds.dir);
+        if (!de) {
+            if (errno != 0 && !first) first = os_error(errno);
+            break;
+        }
+        const char* n = de->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        bool is_dir = de->d_type == DT_DIR;
+        if (de->d_type == DT_UNKNOWN) {
+            struct ::stat st{};
+            is_dir = ::fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (is_dir) {
+            Fd sub(::openat(dfd, n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!sub) {
+                if (!first) first = os_error(errno);
+                continue;
+            }
+            if (auto r = clear_folder_at(sub.get()); !r && !first) first = r.error();
+            if (::unlinkat(dfd, n, AT_REMOVEDIR) != 0 && !first) first = os_error(errno);
+        } else if (::unlinkat(dfd, n, 0) != 0 && !first) {
+            first = os_error(errno);
+        }
+    }
+    return first ? Status(fail(*first)) : Status{};
+}
+
+}  // namespace
+
+Result<Metadata> PosixPlatform::read_metadata(const fs::path& p) { return stat_path(p, true); }
+Result<Metadata> PosixPlatform::read_link_metadata(const fs::path& p) { return stat_path(p, false); }
+
+Result<std::vector<DirEntry>> PosixPlatform::list_folder(const fs::path& p) {
+    int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(os_error(errno));
+    return list_dir_fd(fd);
+}
+
+Result<fs::path> PosixPlatform::read_link(const fs::path& p) {
+    std::string buf(256, '\0');
+    for (;;) {
+        ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+        if (n < 0) return fail(os_error(errno));
+        if (static_cast<std::size_t>(n) < buf.size()) {
+            buf.resize(static_cast<std::size_t>(n));
+            return fs::path(buf);
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+Status PosixPlatform::rename_entry(const fs::path& from, const fs::path& to) {
+    // renameat2 with RENAME_NOREPLACE: like MoveFileExW without REPLACE_EXISTING,
+    // an existing destination is never overwritten.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // File systems without the flag: refuse an existing destination by hand.
+        struct ::stat st{};
+        if (::lstat(to.c_str(), &st) == 0) return fail(os_error(EEXIST));
+        return ok_or_errno(::rename(from.c_str(), to.c_str()));
+    }
+    return fail(os_error(err));
+}
+
+Status PosixPlatform::make_folder_tree(const fs::path& p) {
+    if (p.empty()) return {};
+    struct ::stat st{};
+    if (::stat(p.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return {};
+        return fail(os_error(EEXIST));
+    }
+    fs::path parent = p.parent_path();
+    if (!parent.empty() && parent != p) {
+        if (auto r = make_folder_tree(parent); !r) return r;
+    }
+    if (::mkdir(p.c_str(), 0777) == 0 || errno == EEXIST) {
+        if (::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+        return fail(os_error(EEXIST));
+    }
+    return fail(os_error(errno));
+}
+
+Status PosixPlatform::make_folder(const fs::path& p, std::uint32_t mode) {
+    if (::mkdir(p.c_str(), static_cast<mode_t>(mode)) != 0) return fail(os_error(errno));
+    // The umask may have taken bits away; the caller asked for these.
+    return ok_or_errno(::chmod(p.c_str(), static_cast<mode_t>(mode)));
+}
+
+Status PosixPlatform::set_permissions(const fs::path& p, std::uint32_t mode) {
+    return ok_or_errno(::chmod(p.c_str(), static_cast<mode_t>(mode)));
+}
+
+Status PosixPlatform::delete_tree(const fs::path& p) {
+    struct ::stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return fail(os_error(errno));
+    if (!S_ISDIR(st.st_mode)) return ok_or_errno(::unlink(p.c_str()));
+    Fd dir(::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir) return fail(os_error(errno));
+    if (auto r = clear_folder_at(dir.get()); !r) return r;
+    return ok_or_errno(::rmdir(p.c_str()));
+}
+
+Status PosixPlatform::remove_link(const fs::path& p) {
+    struct ::stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return fail(os_error(errno));
+    // An empty folder stands in for a junction that lost its target on Windows.
+    if (S_ISDIR(st.st_mode)) return ok_or_errno(::rmdir(p.c_str()));
+    return ok_or_errno(::unlink(p.c_str()));
+}
+
+Status PosixPlatform::remove_file(const fs::path& p) { return ok_or_errno(::unlink(p.c_str())); }
+
+Status PosixPlatform::create_symlink(const fs::path& link, const fs::path& target) {
+    return ok_or_errno(::symlink(target.c_str(), link.c_str()));
+}
+
+Status PosixPlatform::set_modified(const fs::path& p, FileTime t) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(t.seconds);
+    times[1].tv_nsec = static_cast<long>(t.nanoseconds);
+    return ok_or_errno(::utimensat(AT_FDCWD, p.c_str(), times, 0));
+}
+
+}  // namespace qv::posix

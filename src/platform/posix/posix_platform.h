@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/platform.h"
+
+namespace qv::posix {
+
+// errno as an Error: the system's text, the code and its class.
+Error os_error(int err);
+// The class the engine tests for, from errno.
+ErrorClass classify(int err);
+
+// An owned descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd& operator=(Fd&& o) noexcept;
+    ~Fd();
+    int get() const { return fd_; }
+    int release() {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+Metadata metadata_from_stat(const struct ::stat& st);
+
+class PosixPlatform final : public Platform {
+public:
+    Result<Metadata> read_metadata(const fs::path& p) override;
+    Result<Metadata> read_link_metadata(const fs::path& p) override;
+    Result<std::vector<DirEntry>> list_folder(const fs::path& p) override;
+    Result<fs::path> read_link(const fs::path& p) override;
+    Status rename_entry(const fs::path& from, const fs::path& to) override;
+    Status make_folder_tree(const fs::path& p) override;
+    Status make_folder(const fs::path& p, std::uint32_t mode) override;
+    Status set_permissions(const fs::path& p, std::uint32_t mode) override;
+    Status delete_tree(const fs::path& p) override;
+    Status remove_link(const fs::path& p) override;
+    Status remove_file(const fs::path& p) override;
+    Status create_symlink(const fs::path& link, const fs::path& target) override;
+    Result<std::unique_ptr<File>> open_read(const fs::path& p) override;
+    Result<std::unique_ptr<File>> create_write(const fs::path& p, std::uint32_t mode) override;
+    Result<std::unique_ptr<File>> open_append(const fs::path& p) override;
+    Status set_modified(const fs::path& p, FileTime t) override;
+    Result<fs::path> temp_folder() override;
+    Result<fs::path> local_app_data() override;
+    std::optional<std::string> env(const std::string& name) override;
+    FileTime system_now() override;
+    std::chrono::steady_clock::time_point monotonic_now() override;
+    void sleep(std::chrono::milliseconds d) override;
+    Result<std::vector<std::uint32_t>> pids_holding(const fs::path& file) override;
+    Status terminate_process(std::uint32_t pid) override;
+    Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
+    Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;
+    Result<std::unique_ptr<InstanceGuard>> claim_single_instance(const std::string& name) override;
+};
+
+}  // namespace qv::posix

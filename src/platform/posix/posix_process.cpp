@@ -1,0 +1,204 @@
+// Processes: who holds a file, ending one, starting programs, the
+// single-instance claim.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/posix/posix_platform.h"
+
+extern char** environ;
+
+namespace qv::posix {
+
+namespace {
+
+bool all_digits(const char* s) {
+    if (!*s) return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9') return false;
+    return true;
+}
+
+// True when one of `pid`'s descriptors refers to the file (device, inode).
+bool process_holds(const std::string& pid, dev_t dev, ino_t ino) {
+    fs::path fd_dir = fs::path("/proc") / pid / "fd";
+    DIR* d = ::opendir(fd_dir.c_str());
+    if (!d) return false;  // gone, or not ours to look at
+    bool found = false;
+    while (struct dirent* de = ::readdir(d)) {
+        if (!all_digits(de->d_name)) continue;
+        struct ::stat st{};
+        if (::stat((fd_dir / de->d_name).c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+std::vector<char*> argv_of(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+class SpawnActions {
+public:
+    SpawnActions() { ::posix_spawn_file_actions_init(&a_); }
+    ~SpawnActions() { ::posix_spawn_file_actions_destroy(&a_); }
+    posix_spawn_file_actions_t* get() { return &a_; }
+
+private:
+    posix_spawn_file_actions_t a_;
+};
+
+// Reads both pipes until both are closed.
+Status drain(Fd& out, Fd& err, CommandOutput& result) {
+    struct pollfd fds[2] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open_count = 2;
+    char buf[8192];
+    while (open_count > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return fail(os_error(errno));
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+    return {};
+}
+
+Result<int> wait_exit(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return fail(os_error(errno));
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
+class FlockGuard final : public InstanceGuard {
+public:
+    explicit FlockGuard(Fd fd) : fd_(std::move(fd)) {}
+
+private:
+    Fd fd_;  // closing it gives the lock up
+};
+
+}  // namespace
+
+Result<std::vector<std::uint32_t>> PosixPlatform::pids_holding(const fs::path& file) {
+    struct ::stat target{};
+    if (::stat(file.c_str(), &target) != 0) return fail(os_error(errno));
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return fail(os_error(errno));
+    std::vector<std::uint32_t> pids;
+    while (struct dirent* de = ::readdir(proc)) {
+        if (!all_digits(de->d_name)) continue;
+        if (process_holds(de->d_name, target.st_dev, target.st_ino))
+            pids.push_back(static_cast<std::uint32_t>(std::strtoul(de->d_name, nullptr, 10)));
+    }
+    ::closedir(proc);
+    return pids;
+}
+
+Status PosixPlatform::terminate_process(std::uint32_t pid) {
+    // 0 and values past INT_MAX would address process groups, never one process.
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return fail(os_error(ESRCH));
+    if (::kill(static_cast<pid_t>(pid), SIGKILL) != 0) return fail(os_error(errno));
+    return {};
+}
+
+Status PosixPlatform::spawn_detached(const std::string& program, const std::vector<std::string>& args) {
+    auto argv = argv_of(program, args);
+    pid_t pid = 0;
+    int rc = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) return fail(os_error(rc));
+    // Reap it whenever it ends, so no zombie stays behind.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
+}
+
+Result<CommandOutput> PosixPlatform::run_captured(const std::string& program, const std::vector<std::string>& args) {
+    int out_pipe[2], err_pipe[2];
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(os_error(errno));
+    Fd out_r(out_pipe[0]), out_w(out_pipe[1]);
+    if (::pipe2(err_pipe, O_CLOEXEC) != 0) return fail(os_error(errno));
+    Fd err_r(err_pipe[0]), err_w(err_pipe[1]);
+
+    SpawnActions actions;
+    ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(actions.get(), out_w.get(), 1);
+    ::posix_spawn_file_actions_adddup2(actions.get(), err_w.get(), 2);
+    auto argv = argv_of(program, args);
+    pid_t pid = 0;
+    int rc = ::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+    if (rc != 0) return fail(os_error(rc));
+    out_w = Fd();
+    err_w = Fd();
+
+    CommandOutput result;
+    Status drained = drain(out_r, err_r, result);
+    auto code = wait_exit(pid);
+    if (!drained) return fail(drained.error());
+    if (!code) return fail(code.error());
+    result.exit_code = *code;
+    return result;
+}
+
+Result<std::unique_ptr<InstanceGuard>> PosixPlatform::claim_single_instance(const std::string& name) {
+    fs::path p = fs::path("/tmp") / (name + ".lock");
+    // Machine-wide: every user opens the same file; never through a planted link.
+    int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::fchmod(fd, 0666);  // the umask must not lock other users out
+    } else if (errno == EACCES) {
+        fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) return fail(os_error(errno));
+    Fd owned(fd);
+    if (::flock(owned.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return std::unique_ptr<InstanceGuard>();
+        return fail(os_error(errno));
+    }
+    return std::unique_ptr<InstanceGuard>(std::make_unique<FlockGuard>(std::move(owned)));
+}
+
+Platform& system_platform() {
+    static PosixPlatform instance;
+    return instance;
+}
+
+}  // namespace qv::posix
+
+namespace qv {
+Platform& system_platform() { return posix::system_platform(); }
+}  // namespace qv

@@ -1,0 +1,267 @@
+#include "support/fault_platform.h"
+
+#include <thread>
+
+namespace qv::test {
+
+Error windows_error(ErrorClass cls) {
+    switch (cls) {
+        case ErrorClass::access_denied: return Error::os(5, cls, "Access is denied.");
+        case ErrorClass::not_same_device:
+            return Error::os(17, cls, "The system cannot move the file to a different disk drive.");
+        case ErrorClass::sharing_violation:
+            return Error::os(32, cls,
+                             "The process cannot access the file because it is being used by another process.");
+        case ErrorClass::lock_violation:
+            return Error::os(33, cls,
+                             "The process cannot access the file because another process has locked a portion of "
+                             "the file.");
+        default: return Error::os(87, ErrorClass::other, "The parameter is incorrect.");
+    }
+}
+
+namespace {
+
+// A File whose calls can be made to fail too.
+class FaultFile final : public File {
+public:
+    FaultFile(FaultPlatform& owner, fs::path path, std::unique_ptr<File> inner)
+        : owner_(owner), path_(std::move(path)), inner_(std::move(inner)) {}
+
+    Result<std::size_t> read(std::span<std::byte> b) override {
+        if (auto e = owner_.check(Op::file_read, path_)) return fail(*e);
+        return inner_->read(b);
+    }
+    Status write(std::span<const std::byte> d) override {
+        if (auto e = owner_.check(Op::file_write, path_)) return fail(*e);
+        return inner_->write(d);
+    }
+    std::optional<Result<std::size_t>> copy_to(File& dest, std::size_t max) override {
+        auto* other = dynamic_cast<FaultFile*>(&dest);
+        if (!other) return std::nullopt;
+        // Counted as a read of this file and a write of the other.
+        if (auto e = owner_.check(Op::file_read, path_)) return Result<std::size_t>(fail(*e));
+        if (auto e = owner_.check(Op::file_write, other->path_)) return Result<std::size_t>(fail(*e));
+        return inner_->copy_to(*other->inner_, max);
+    }
+    Status set_modified(FileTime t) override {
+        if (auto e = owner_.check(Op::file_set_modified, path_)) return fail(*e);
+        return inner_->set_modified(t);
+    }
+    Status set_permissions(std::uint32_t mode) override { return inner_->set_permissions(mode); }
+
+private:
+    FaultPlatform& owner_;
+    fs::path path_;
+    std::unique_ptr<File> inner_;
+};
+
+}  // namespace
+
+void FaultPlatform::fail_nth(Op op, int nth, Error e) {
+    std::lock_guard lock(mutex_);
+    rules_.push_back(Rule{op, counts_[static_cast<int>(op)] + nth, std::nullopt, {}, std::move(e)});
+}
+
+void FaultPlatform::fail_path(Op op, const fs::path& path, Error e) {
+    std::lock_guard lock(mutex_);
+    rules_.push_back(Rule{op, 0, path.empty() ? std::nullopt : std::optional(path), {}, std::move(e)});
+}
+
+void FaultPlatform::fail_when(Op op, std::function<std::optional<Error>(const fs::path&)> decide) {
+    std::lock_guard lock(mutex_);
+    rules_.push_back(Rule{op, 0, std::nullopt, std::move(decide), std::nullopt});
+}
+
+void FaultPlatform::clear_faults() {
+    std::lock_guard lock(mutex_);
+    rules_.clear();
+}
+
+int FaultPlatform::calls(Op op) const {
+    std::lock_guard lock(mutex_);
+    return counts_[static_cast<int>(op)];
+}
+
+std::vector<std::chrono::milliseconds> FaultPlatform::sleeps() const {
+    std::lock_guard lock(mutex_);
+    return sleeps_;
+}
+
+std::vector<std::vector<std::string>> FaultPlatform::commands() const {
+    std::lock_guard lock(mutex_);
+    return commands_;
+}
+
+std::vector<std::uint32_t> FaultPlatform::terminated() const {
+    std::lock_guard lock(mutex_);
+    return terminated_;
+}
+
+void FaultPlatform::set_env(const std::string& name, std::optional<std::string> value) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(env_, [&](const auto& kv) { return kv.first == name; });
+    env_.emplace_back(name, std::move(value));
+}
+
+std::optional<Error> FaultPlatform::check(Op op, const fs::path& p) {
+    std::function<std::optional<Error>(const fs::path&)> decide;
+    {
+        std::lock_guard lock(mutex_);
+        int n = ++counts_[static_cast<int>(op)];
+        for (const Rule& r : rules_) {
+            if (r.op != op) continue;
+            if (r.decide) {
+                decide = r.decide;
+                break;
+            }
+            if (r.nth != 0 ? r.nth == n : (!r.path || *r.path == p)) return r.error;
+        }
+    }
+    // Called without the lock: the decision may call back into the platform.
+    return decide ? decide(p) : std::nullopt;
+}
+
+#define QV_CHECK(op, path)                          \
+    if (auto injected = check(op, path); injected) \
+        return fail(*injected);
+
+Result<Metadata> FaultPlatform::read_metadata(const fs::path& p) {
+    QV_CHECK(Op::read_metadata, p);
+    return real_.read_metadata(p);
+}
+Result<Metadata> FaultPlatform::read_link_metadata(const fs::path& p) {
+    QV_CHECK(Op::read_link_metadata, p);
+    return real_.read_link_metadata(p);
+}
+Result<std::vector<DirEntry>> FaultPlatform::list_folder(const fs::path& p) {
+    QV_CHECK(Op::list_folder, p);
+    return real_.list_folder(p);
+}
+Result<fs::path> FaultPlatform::read_link(const fs::path& p) {
+    QV_CHECK(Op::read_link, p);
+    return real_.read_link(p);
+}
+Status FaultPlatform::rename_entry(const fs::path& from, const fs::path& to) {
+    QV_CHECK(Op::rename_entry, from);
+    return real_.rename_entry(from, to);
+}
+Status FaultPlatform::make_folder_tree(const fs::path& p) {
+    QV_CHECK(Op::make_folder_tree, p);
+    return real_.make_folder_tree(p);
+}
+Status FaultPlatform::make_folder(const fs::path& p, std::uint32_t mode) {
+    QV_CHECK(Op::make_folder, p);
+    return real_.make_folder(p, mode);
+}
+Status FaultPlatform::set_permissions(const fs::path& p, std::uint32_t mode) {
+    QV_CHECK(Op::set_permissions, p);
+    return real_.set_permissions(p, mode);
+}
+Status FaultPlatform::delete_tree(const fs::path& p) {
+    QV_CHECK(Op::delete_tree, p);
+    return real_.delete_tree(p);
+}
+Status FaultPlatform::remove_link(const fs::path& p) {
+    QV_CHECK(Op::remove_link, p);
+    return real_.remove_link(p);
+}
+Status FaultPlatform::remove_file(const fs::path& p) {
+    QV_CHECK(Op::remove_file, p);
+    return real_.remove_file(p);
+}
+Status FaultPlatform::create_symlink(const fs::path& link, const fs::path& target) {
+    QV_CHECK(Op::create_symlink, link);
+    return real_.create_symlink(link, target);
+}
+Result<std::unique_ptr<File>> FaultPlatform::open_read(const fs::path& p) {
+    QV_CHECK(Op::open_read, p);
+    auto f = real_.open_read(p);
+    if (!f) return f;
+    return std::unique_ptr<File>(std::make_unique<FaultFile>(*this, p, std::move(*f)));
+}
+Result<std::unique_ptr<File>> FaultPlatform::create_write(const fs::path& p, std::uint32_t mode) {
+    QV_CHECK(Op::create_write, p);
+    auto f = real_.create_write(p, mode);
+    if (!f) return f;
+    return std::unique_ptr<File>(std::make_unique<FaultFile>(*this, p, std::move(*f)));
+}
+Result<std::unique_ptr<File>> FaultPlatform::open_append(const fs::path& p) {
+    QV_CHECK(Op::open_append, p);
+    auto f = real_.open_append(p);
+    if (!f) return f;
+    return std::unique_ptr<File>(std::make_unique<FaultFile>(*this, p, std::move(*f)));
+}
+Status FaultPlatform::set_modified(const fs::path& p, FileTime t) {
+    QV_CHECK(Op::set_modified, p);
+    return real_.set_modified(p, t);
+}
+Result<fs::path> FaultPlatform::temp_folder() {
+    QV_CHECK(Op::temp_folder, {});
+    if (temp_folder_) return *temp_folder_;
+    return real_.temp_folder();
+}
+Result<fs::path> FaultPlatform::local_app_data() {
+    QV_CHECK(Op::local_app_data, {});
+    if (local_app_data_) return *local_app_data_;
+    return real_.local_app_data();
+}
+std::optional<std::string> FaultPlatform::env(const std::string& name) {
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [k, v] : env_)
+            if (k == name) return v;
+    }
+    return real_.env(name);
+}
+FileTime FaultPlatform::system_now() { return now_ ? *now_ : real_.system_now(); }
+std::chrono::steady_clock::time_point FaultPlatform::monotonic_now() { return real_.monotonic_now(); }
+void FaultPlatform::sleep(std::chrono::milliseconds d) {
+    {
+        std::lock_guard lock(mutex_);
+        sleeps_.push_back(d);
+    }
+    if (real_sleep_) real_.sleep(d);
+    else std::this_thread::yield();
+}
+Result<std::vector<std::uint32_t>> FaultPlatform::pids_holding(const fs::path& file) {
+    QV_CHECK(Op::pids_holding, file);
+    if (pids_) return pids_(file);
+    return real_.pids_holding(file);
+}
+Status FaultPlatform::terminate_process(std::uint32_t pid) {
+    QV_CHECK(Op::terminate_process, {});
+    {
+        std::lock_guard lock(mutex_);
+        terminated_.push_back(pid);
+    }
+    if (real_terminate_) return real_.terminate_process(pid);
+    return {};
+}
+Status FaultPlatform::spawn_detached(const std::string& program, const std::vector<std::string>& args) {
+    QV_CHECK(Op::spawn_detached, program);
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(args);
+        commands_.back().insert(commands_.back().begin(), program);
+    }
+    return real_.spawn_detached(program, args);
+}
+Result<CommandOutput> FaultPlatform::run_captured(const std::string& program, const std::vector<std::string>& args) {
+    QV_CHECK(Op::run_captured, program);
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(args);
+        commands_.back().insert(commands_.back().begin(), program);
+    }
+    if (run_) return run_(program, args);
+    return real_.run_captured(program, args);
+}
+Result<std::unique_ptr<InstanceGuard>> FaultPlatform::claim_single_instance(const std::string& name) {
+    QV_CHECK(Op::claim_single_instance, name);
+    return real_.claim_single_instance(name);
+}
+
+#undef QV_CHECK
+
+}  // namespace qv::test
