@@ -1,0 +1,30 @@
+// quorvane-bench: drives the real engine from the command line so its speed
+// can be measured beside other tools on the same data.
+
+#include <cstdio>
+#include <cstring>
+
+#include "bench_commands.h"
+
+namespace {
+
+int usage() {
+    std::fputs(
+        "usage:\n"
+        "  quorvane-bench scan\n"
+        "  quorvane-bench copy SRC DST [--workers N]\n"
+        "  quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill]\n",
+        stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const char* cmd = argv[1];
+    if (std::strcmp(cmd, "scan") == 0) return bench_scan(argc - 1, argv + 1);
+    if (std::strcmp(cmd, "copy") == 0) return bench_copy(argc - 1, argv + 1);
+    if (std::strcmp(cmd, "move") == 0) return bench_move(argc - 1, argv + 1);
+    return usage();
+}
