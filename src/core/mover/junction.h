@@ -1,0 +1,36 @@
+#pragma once
+// Replacing a folder by a link to its copy, keeping a backup until the link stands.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/error.h"
+
+namespace qv {
+
+// Backs `source` up by a rename, leaves a link to `target` in its place,
+// deletes the backup; on a failed link the backup is renamed back.
+[[nodiscard]] Status place_junction(const std::filesystem::path& source, const std::filesystem::path& target,
+                                    bool auto_kill);
+
+struct ChildLinks {
+    std::size_t linked = 0;
+    std::size_t children = 0;
+};
+// Links each subfolder of `source` to its counterpart under `target`.
+ChildLinks link_children(const std::filesystem::path& source, const std::filesystem::path& target, bool auto_kill);
+
+// "{name}.velmora_bak_{stamp}" in `base`, or the first free "_{n}" form (n up to 999).
+std::filesystem::path backup_name(const std::filesystem::path& base, const std::string& folder_name,
+                                  std::uint64_t stamp);
+
+// "/a/Foo/" -> "/a/Foo"; anything else unchanged.
+std::filesystem::path without_trailing_separator(const std::filesystem::path& p);
+// The last component, ignoring a trailing separator; nothing for a root,
+// an empty path, "." or "..".
+std::optional<std::filesystem::path> last_component(const std::filesystem::path& p);
+
+}  // namespace qv

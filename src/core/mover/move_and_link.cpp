@@ -1,0 +1,99 @@
+#include "core/mover/move.h"
+
+#include <fmt/format.h>
+
+#include "core/folder.h"
+#include "core/log/log.h"
+#include "core/mover/delete_tree_parallel.h"
+#include "core/mover/folder_overlap.h"
+#include "core/mover/junction.h"
+#include "core/mover/move_road.h"
+#include "core/mover/move_roads.h"
+#include "core/mover/target_roots.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_link(const fs::path& p) {
+    auto own = platform().read_link_metadata(p);
+    return own && own->is_link();
+}
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+    auto ma = platform().read_metadata(a);
+    auto mb = platform().read_metadata(b);
+    return ma && mb && ma->device == mb->device && ma->inode == mb->inode;
+}
+
+// Copying a folder into a place inside itself would fill the disk, and
+// linking a folder to itself would delete it: refuse before anything moves.
+// A source that is already a link to its target (an earlier move) is fine.
+Status refuse_overlap(const RelocationPaths& paths) {
+    if (is_link(paths.source) && same_folder(paths.source, paths.target)) return {};
+    if (lies_within(paths.target, paths.source))
+        return fail(fmt::format("目标路径位于源目录之内或就是源目录本身，已拒绝迁移: {}", path_text(paths.target)));
+    if (platform().read_metadata(paths.target) && lies_within(paths.source, paths.target))
+        return fail(fmt::format("源目录位于目标路径之内，已拒绝迁移: {}", path_text(paths.source)));
+    return {};
+}
+
+Result<RelocationPaths> relocation_paths(const fs::path& source_path, const fs::path& kind_root) {
+    if (!platform().read_metadata(source_path)) return fail(fmt::format("源路径不存在: {}", path_text(source_path)));
+    const fs::path source = without_trailing_separator(source_path);
+    const auto name = last_component(source);
+    if (!name) return fail("无效的源路径");
+    return RelocationPaths{
+        .source = source,
+        .target = kind_root / *name,
+        .staging = kind_root / fs::path(path_text(*name) + ".partial"),
+    };
+}
+
+// A staging folder left by an earlier failed run never survives the next attempt.
+void drop_stale_staging(const fs::path& staging) {
+    if (platform().read_link_metadata(staging)) (void)delete_tree_parallel(staging);
+}
+
+}  // namespace
+
+Result<MoveRoad> relocate_folder(const fs::path& source_path, const fs::path& kind_root, const EventSender& events,
+                                 const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill) {
+    log_line(fmt::format("move_and_link start source={} target_root={}", path_text(source_path), path_text(kind_root)));
+    auto paths = relocation_paths(source_path, kind_root);
+    if (!paths) return fail(paths.error());
+    if (auto apart = refuse_overlap(*paths); !apart) return fail(apart.error());
+    if (auto ready = ensure_target_root(kind_root); !ready) return fail(ready.error());
+
+    auto target = platform().read_metadata(paths->target);
+    if (target && !target->is_directory())
+        return fail(fmt::format("目标路径已存在且不是目录: {}", path_text(paths->target)));
+    drop_stale_staging(paths->staging);
+
+    const CopySettings copy{events, pause_flag, worker_count, auto_kill};
+    if (platform().read_metadata(paths->target)) {
+        if (auto done = take_incremental_road(*paths, copy); !done) return fail(done.error());
+        return MoveRoad::incremental;
+    }
+    if (platform().rename_entry(paths->source, paths->target)) {
+        if (auto done = finish_rename_road(*paths); !done) return fail(done.error());
+        return MoveRoad::rename;
+    }
+    // Why the rename failed does not matter: a copy works across volumes and around locks.
+    log_line(fmt::format("rename failed {} -> {}, fallback to staged copy", path_text(paths->source),
+                         path_text(paths->target)));
+    if (auto done = take_staged_road(*paths, copy); !done) return fail(done.error());
+    return MoveRoad::staged_copy;
+}
+
+Status move_and_link(const fs::path& source, const fs::path& kind_root, const EventSender& events,
+                     const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill) {
+    auto road = relocate_folder(source, kind_root, events, pause_flag, worker_count, auto_kill);
+    if (!road) return fail(road.error());
+    return {};
+}
+
+}  // namespace qv

@@ -1,0 +1,30 @@
+#pragma once
+// The road one folder took to its target; the benchmark reports it.
+
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+#include "core/error.h"
+#include "core/events.h"
+#include "core/pause.h"
+
+namespace qv {
+
+enum class MoveRoad { rename, staged_copy, incremental };
+
+constexpr std::string_view road_text(MoveRoad r) {
+    switch (r) {
+        case MoveRoad::rename: return "rename";
+        case MoveRoad::staged_copy: return "staged_copy";
+        case MoveRoad::incremental: return "incremental";
+    }
+    return "";
+}
+
+// move_and_link, telling which road succeeded.
+[[nodiscard]] Result<MoveRoad> relocate_folder(const std::filesystem::path& source,
+                                               const std::filesystem::path& kind_root, const EventSender& events,
+                                               const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill);
+
+}  // namespace qv

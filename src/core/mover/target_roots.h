@@ -1,0 +1,20 @@
+#pragma once
+// The kind roots (target root + "Local"/"Roaming") that receive the folders.
+
+#include <filesystem>
+#include <span>
+
+#include "core/error.h"
+#include "core/folder.h"
+
+namespace qv {
+
+std::filesystem::path kind_root_of(const std::filesystem::path& target_root, RootKind kind);
+
+// Once per run: the kind roots of the kinds present, Local before Roaming;
+// the first failure ends it with its (multi-line) message.
+[[nodiscard]] Status prepare_target_roots(const std::filesystem::path& target_root, std::span<const RootKind> kinds);
+// Once per item, with the item-level advice texts.
+[[nodiscard]] Status ensure_target_root(const std::filesystem::path& kind_root);
+
+}  // namespace qv
