@@ -60,11 +60,12 @@ void write_pattern_file(const fs::path& p, std::uint64_t size, unsigned seed) {
     fs::create_directories(p.parent_path());
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     std::mt19937 rng(seed);
-    std::vector<char> buf(1 << 16);
+    std::vector<std::uint32_t> words(1 << 14);
+    const char* buf = reinterpret_cast<const char*>(words.data());
     while (size > 0) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, buf.size()));
-        for (std::size_t i = 0; i < n; ++i) buf[i] = static_cast<char>(rng());
-        f.write(buf.data(), static_cast<std::streamsize>(n));
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, words.size() * 4));
+        for (auto& w : words) w = static_cast<std::uint32_t>(rng());
+        f.write(buf, static_cast<std::streamsize>(n));
         size -= n;
     }
     if (!f) throw std::runtime_error("cannot write " + p.string());

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "core/error.h"
+#include "core/folder.h"
+
+namespace qv {
+
+TEST(Error, WrapShowsOnlyTheOuterMessageAndKeepsTheCause) {
+    Error inner = Error::os(32, ErrorClass::sharing_violation, "in use");
+    Error outer = inner.wrap("复制文件失败: a").wrap("文件复制失败");
+    EXPECT_EQ(outer.message(), "文件复制失败");
+    EXPECT_FALSE(outer.is_os_error());
+    ASSERT_NE(outer.cause(), nullptr);
+    EXPECT_EQ(outer.cause()->message(), "复制文件失败: a");
+    EXPECT_EQ(outer.innermost().message(), "in use (os error 32)");
+    EXPECT_EQ(outer.innermost().os_code(), 32);
+    EXPECT_EQ(outer.innermost().error_class(), ErrorClass::sharing_violation);
+}
+
+TEST(PathText, InvalidBytesBecomeReplacementCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"中文", "中文"},
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // an encoded surrogate is not text
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong form
+        {"\xE4\xB8", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // cut short
+    };
+    for (const auto& [raw, text] : cases) EXPECT_EQ(path_text(std::filesystem::path(raw)), text);
+}
+
+}  // namespace qv

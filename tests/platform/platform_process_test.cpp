@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+TEST(PlatformProcess, RunCapturedKeepsTheStreamsApartAndTheExitCode) {
+    auto r = system_platform().run_captured("sh", {"-c", "printf out; printf 'err\\n' >&2; exit 3"});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->exit_code, 3);
+    EXPECT_EQ(r->out, "out");
+    EXPECT_EQ(r->err, "err\n");
+    // Arguments are passed as they are, never through a shell string.
+    auto echo = system_platform().run_captured("printf", {"%s|", "a b", "$HOME", ""});
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->out, "a b|$HOME||");
+}
+
+TEST(PlatformProcess, StartingAMissingProgramIsAnError) {
+    EXPECT_FALSE(system_platform().run_captured("quorvane-no-such-program", {}));
+    EXPECT_FALSE(system_platform().spawn_detached("quorvane-no-such-program", {}));
+}
+
+TEST(PlatformProcess, FindsTheHoldersOfAFileAndTerminatesAChild) {
+    test::TempDir d;
+    test::write_file(d / "lock", "");
+    std::ifstream held(d / "lock");
+    auto mine = system_platform().pids_holding(d / "lock");
+    ASSERT_TRUE(mine);
+    EXPECT_NE(std::find(mine->begin(), mine->end(), static_cast<std::uint32_t>(::getpid())), mine->end());
+
+    // A child holding the file: found, then ended.
+    auto path = (d / "lock").string();
+    ASSERT_TRUE(system_platform().spawn_detached("sh", {"-c", "exec sleep 30 < \"$0\"", path}));
+    std::vector<std::uint32_t> holders;
+    for (int i = 0; i < 100 && holders.size() < 2; ++i) {
+        holders = *system_platform().pids_holding(d / "lock");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(holders.size(), 2u);
+    std::uint32_t child = holders[0] == static_cast<std::uint32_t>(::getpid()) ? holders[1] : holders[0];
+    ASSERT_TRUE(system_platform().terminate_process(child));
+    for (int i = 0; i < 100 && holders.size() > 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        holders = *system_platform().pids_holding(d / "lock");
+    }
+    EXPECT_EQ(holders.size(), 1u);
+    EXPECT_FALSE(system_platform().terminate_process(0));
+}
+
+TEST(PlatformProcess, SingleInstanceClaimIsExclusiveUntilReleased) {
+    const std::string name = "Quorvane_SingleInstance_Mutex_test_" + std::to_string(::getpid());
+    {
+        auto first = system_platform().claim_single_instance(name);
+        ASSERT_TRUE(first && *first);
+        auto second = system_platform().claim_single_instance(name);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(*second, nullptr);
+    }
+    auto again = system_platform().claim_single_instance(name);
+    ASSERT_TRUE(again && *again);
+    fs::remove(fs::path("/tmp") / (name + ".lock"));
+}
+
+}  // namespace qv
