@@ -1,0 +1,52 @@
+#pragma once
+// What one copying thread carries from file to file: its own sending end of
+// the event channel, the pause flag, one chunk buffer, and what it learned
+// about the kernel's in-place copy between the two file systems.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "core/events.h"
+#include "core/pause.h"
+
+namespace qv {
+
+inline constexpr std::size_t copy_chunk_size = std::size_t{1} << 20;
+inline constexpr std::chrono::milliseconds pause_poll_interval{100};
+
+// Waits in steps of 100 ms while the pause flag is set. A set `stop` ends
+// the wait early: a stopped copy need not wait for the user to resume.
+void wait_while_paused(const PauseFlag& pause_flag, const std::atomic<bool>* stop = nullptr);
+
+class CopyContext {
+public:
+    // No sender: the plain variant, which reports nothing.
+    CopyContext(std::optional<EventSender> events, PauseFlag pause_flag,
+                const std::atomic<bool>* stop = nullptr);
+
+    // One MoveProgress; a closed channel is ignored.
+    void report(std::uint64_t bytes);
+    void wait_while_paused() const { qv::wait_while_paused(pause_flag_, stop_); }
+    // Set when another thread ended the parallel copy.
+    bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
+
+    // 1 MiB, allocated at the first read/write copy and kept for every later file.
+    std::span<std::byte> buffer();
+
+    // Once the kernel refused to copy between these file systems, later files
+    // go straight to read/write instead of asking again.
+    bool kernel_copy_refused = false;
+
+private:
+    std::optional<EventSender> events_;
+    PauseFlag pause_flag_;
+    const std::atomic<bool>* stop_;
+    std::unique_ptr<std::byte[]> buffer_;
+};
+
+}  // namespace qv

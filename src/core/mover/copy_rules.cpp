@@ -1,0 +1,109 @@
+#include "core/mover/copy_rules.h"
+
+#include <fmt/format.h>
+
+#include <string_view>
+#include <utility>
+
+#include "core/folder.h"
+#include "core/log/log.h"
+#include "core/mover/copy.h"
+
+namespace qv {
+
+namespace {
+
+// `text` equals `lower` (lower-case ASCII) when ASCII letters are folded.
+template <class Char>
+bool equals_ignoring_ascii_case(std::basic_string_view<Char> text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        Char c = text[i];
+        if (c >= Char('A') && c <= Char('Z')) c = static_cast<Char>(c - Char('A') + Char('a'));
+        if (c != static_cast<Char>(lower[i])) return false;
+    }
+    return true;
+}
+
+bool component_is(const std::filesystem::path& component, std::string_view lower) {
+    using Char = std::filesystem::path::value_type;
+    return equals_ignoring_ascii_case(std::basic_string_view<Char>(component.native()), lower);
+}
+
+void skip_locked_leveldb(CopyContext& ctx, const CopyTask& task, int code) {
+    log_line(fmt::format("skip locked file (safe): {} raw_os_error=Some({})", path_text(task.source), code));
+    ctx.report(task.size);
+}
+
+}  // namespace
+
+CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path destination, const Metadata& listed,
+                        bool destination_absent) {
+    CopyTask task;
+    task.source = std::move(source);
+    task.destination = std::move(destination);
+    task.size = listed.length;
+    task.modified_second = unix_seconds(listed.modified);
+    task.modified = listed.modified;
+    task.permissions = listed.permissions;
+    task.destination_absent = destination_absent;
+    return task;
+}
+
+bool is_unchanged(const Metadata& destination, const CopyTask& task) {
+    return destination.is_file() && destination.length == task.size &&
+           unix_seconds(destination.modified) == task.modified_second;
+}
+
+std::optional<int> locked_file_code(const Error& e) {
+    const Error& cause = e.innermost();
+    switch (cause.error_class()) {
+        case ErrorClass::access_denied:
+        case ErrorClass::sharing_violation:
+        case ErrorClass::lock_violation: return cause.os_code();
+        default: return std::nullopt;
+    }
+}
+
+// A LOCK file (any letter case) somewhere below a folder named leveldb.
+bool is_leveldb_lock(const std::filesystem::path& path) {
+    if (!component_is(path.filename(), "lock")) return false;
+    for (const auto& component : path.parent_path())
+        if (component_is(component, "leveldb")) return true;
+    return false;
+}
+
+Status copy_one_file(CopyContext& ctx, const CopyTask& task) {
+    auto wrapped = [&](const Error& e) { return e.wrap(fmt::format("复制文件失败: {}", path_text(task.source))); };
+    if (!task.destination_absent) {
+        // Not following links: a link in the file's place counts as changed.
+        if (auto existing = platform().read_link_metadata(task.destination)) {
+            if (is_unchanged(*existing, task)) {
+                ctx.report(task.size);
+                return {};
+            }
+            // Replaced, never written through: its target lies outside the copy.
+            if (existing->is_link()) {
+                if (auto removed = platform().remove_link(task.destination); !removed)
+                    return fail(wrapped(removed.error()));
+            }
+        }
+    }
+    for (int attempt = 1;; ++attempt) {
+        Status copied = copy_file_contents(ctx, task);
+        if (copied) return {};
+        if (auto code = locked_file_code(copied.error())) {
+            if (is_leveldb_lock(task.source)) {
+                skip_locked_leveldb(ctx, task, *code);
+                return {};
+            }
+            if (attempt < copy_attempts_per_file) {
+                platform().sleep(copy_retry_pause);
+                continue;
+            }
+        }
+        return fail(wrapped(copied.error()));
+    }
+}
+
+}  // namespace qv

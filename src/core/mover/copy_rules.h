@@ -1,0 +1,54 @@
+#pragma once
+// The per-file rules shared by the sequential copy and the parallel workers:
+// the unchanged-file rule, the attempts with the locked-file rule, and the
+// copy of one file's contents, time and mode.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "core/error.h"
+#include "core/mover/copy_context.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+inline constexpr int copy_attempts_per_file = 3;
+inline constexpr std::chrono::milliseconds copy_retry_pause{300};
+
+// One file to copy, with what the folder listing already said about it, so
+// the copy reads no metadata of its own.
+struct CopyTask {
+    std::filesystem::path source;
+    std::filesystem::path destination;
+    std::uint64_t size = 0;
+    std::uint64_t modified_second = 0;  // what the unchanged-file rule compares
+    FileTime modified;                  // carried over exactly
+    std::uint32_t permissions = 0644;   // carried over
+    // Its folder was created by this copy, so nothing can be there yet.
+    bool destination_absent = false;
+};
+
+CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path destination, const Metadata& listed,
+                        bool destination_absent);
+
+// Unchanged-file rule: a regular file (not a folder, not a link) of the same
+// size whose modification time lies in the same whole second.
+bool is_unchanged(const Metadata& destination, const CopyTask& task);
+
+// Locked-file rule: the code when the innermost cause is an operating-system
+// error of the access-denied, sharing-violation or lock-violation class.
+std::optional<int> locked_file_code(const Error& e);
+
+// Unchanged-file rule, then up to three attempts 300 ms apart; a locked
+// LevelDB LOCK file is skipped. A final failure is wrapped with
+// "复制文件失败: {}".
+[[nodiscard]] Status copy_one_file(CopyContext& ctx, const CopyTask& task);
+
+// One attempt: contents in 1 MiB chunks (one progress report each), then mode
+// and last-write time. When the task's size, time and mode are not known
+// (`facts_known` false), only the contents are carried over.
+[[nodiscard]] Status copy_file_contents(CopyContext& ctx, const CopyTask& task, bool facts_known = true);
+
+}  // namespace qv
