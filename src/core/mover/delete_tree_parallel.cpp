@@ -3,6 +3,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -20,29 +21,10 @@ constexpr std::size_t entries_per_task = 32;
 
 class TreeDeleter {
 public:
-    void remove_entry(const fs::path& path, const Metadata& meta) {
-        if (meta.is_directory()) {
-            remove_folder(path);
-        } else if (meta.is_link()) {
-            note(platform().remove_link(path));
-        } else {
-            note(platform().remove_file(path));
-        }
-    }
-
-    void remove_folder(const fs::path& folder) {
-        auto entries = platform().list_folder(folder);
-        if (!entries) {
-            note(entries.error());
-            return;
-        }
-        const auto& list = *entries;
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, list.size(), entries_per_task),
-                          [&](const tbb::blocked_range<std::size_t>& range) {
-                              for (std::size_t i = range.begin(); i != range.end(); ++i) remove_listed(folder, list[i]);
-                          });
-        // Empty now, so the platform's tree removal only takes the folder itself.
-        note(platform().delete_tree(folder));
+    // False when something at or below `path` stayed.
+    bool remove_entry(const fs::path& path, const Metadata& meta) {
+        if (meta.is_directory()) return remove_folder(path);
+        return note(meta.is_link() ? platform().remove_link(path) : platform().remove_file(path));
     }
 
     Status result() {
@@ -51,27 +33,37 @@ public:
     }
 
 private:
-    void remove_listed(const fs::path& folder, const DirEntry& entry) {
-        const fs::path path = folder / entry.name;
-        if (entry.meta) {
-            remove_entry(path, *entry.meta);
-            return;
-        }
-        // The listing could not tell what it is: ask once more, without following links.
-        auto meta = platform().read_link_metadata(path);
-        if (!meta) {
-            note(meta.error());
-            return;
-        }
-        remove_entry(path, *meta);
+    bool remove_folder(const fs::path& folder) {
+        auto entries = platform().list_folder(folder);
+        if (!entries) return note(entries.error());
+        const auto& list = *entries;
+        std::atomic<bool> emptied{true};
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, list.size(), entries_per_task),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              for (std::size_t i = range.begin(); i != range.end(); ++i)
+                                  if (!remove_listed(folder, list[i])) emptied = false;
+                          });
+        // A folder that kept something cannot go, and the sequential removal
+        // must not have a second go at what just refused.
+        if (!emptied) return false;
+        // Empty now, so the platform's tree removal only takes the folder itself.
+        return note(platform().delete_tree(folder));
     }
 
-    void note(const Status& s) {
-        if (!s) note(s.error());
+    bool remove_listed(const fs::path& folder, const DirEntry& entry) {
+        const fs::path path = folder / entry.name;
+        if (entry.meta) return remove_entry(path, *entry.meta);
+        // The listing could not tell what it is: ask once more, without following links.
+        auto meta = platform().read_link_metadata(path);
+        if (!meta) return note(meta.error());
+        return remove_entry(path, *meta);
     }
-    void note(const Error& e) {
+
+    bool note(const Status& s) { return s ? true : note(s.error()); }
+    bool note(const Error& e) {
         std::lock_guard lock(mutex_);
         if (!first_error_) first_error_ = e;
+        return false;
     }
 
     std::mutex mutex_;
@@ -84,7 +76,7 @@ Status delete_tree_parallel(const std::filesystem::path& path) {
     auto meta = platform().read_link_metadata(path);
     if (!meta) return fail(meta.error());
     TreeDeleter deleter;
-    deleter.remove_entry(path, *meta);
+    (void)deleter.remove_entry(path, *meta);
     return deleter.result();
 }
 

@@ -22,11 +22,16 @@ std::optional<Identity> identity(const fs::path& p) {
     return Identity{meta->device, meta->inode};
 }
 
-// The nearest ancestor (or the path itself) that exists.
+bool is_folder(const fs::path& p) {
+    auto meta = platform().read_metadata(p);
+    return meta && meta->is_directory();
+}
+
+// The nearest folder among the path and its ancestors: ".." can be climbed from there.
 std::optional<fs::path> nearest_existing(fs::path p) {
     for (;;) {
         if (p.empty()) p = ".";
-        if (identity(p)) return p;
+        if (is_folder(p)) return p;
         if (p == "." || !p.has_relative_path()) return std::nullopt;
         p = p.parent_path();
     }
