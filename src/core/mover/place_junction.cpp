@@ -63,6 +63,14 @@ fs::path backup_root() {
     return *temp / "Velmora" / "backups";
 }
 
+// The temporary folder is private already; the backups stay private even
+// if someone loosens it later. Errors are ignored like the creation's.
+void make_private_backup_root(const fs::path& root) {
+    (void)platform().make_folder_tree(root);
+    (void)platform().set_permissions(root.parent_path(), 0700);
+    (void)platform().set_permissions(root, 0700);
+}
+
 Status relink(const fs::path& source, const fs::path& target) {
     log_line(fmt::format("source is symlink, remove and relink {}", path_text(source)));
     // Only the link goes, never what it leads to.
@@ -152,8 +160,11 @@ Status place_junction(const fs::path& source_path, const fs::path& target, bool 
     const std::uint64_t stamp = unix_seconds(platform().system_now());
     // Without a temporary folder the backup goes beside the source, as the fallbacks do.
     fs::path root = backup_root();
-    if (root.empty()) root = parent;
-    (void)platform().make_folder_tree(root);
+    if (root.empty()) {
+        root = parent;
+    } else {
+        make_private_backup_root(root);
+    }
 
     BackupRename rename(source, path_text(*name), stamp);
     rename.aim_at(root);

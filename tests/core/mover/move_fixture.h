@@ -1,0 +1,88 @@
+#pragma once
+// Shared ground for the relocation tests: the fault platform installed, the
+// log and the temporary folder inside a test folder, and small data trees.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/events.h"
+#include "core/folder.h"
+#include "core/log/log.h"
+#include "support/fault_platform.h"
+#include "support/temp_dir.h"
+
+namespace qv::test {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t fixed_now = 1700000000;
+
+// A small tree with nested folders and a file bigger than one copy chunk.
+inline void make_data_tree(const fs::path& root) {
+    write_file(root / "a.txt", "alpha");
+    write_file(root / "empty.txt", "");
+    write_pattern_file(root / "sub" / "big.bin", 1'500'000, 7);
+    write_file(root / "sub" / "deep" / "c.txt", "gamma");
+    fs::create_directories(root / "hollow");
+}
+
+class MoveFixture : public ::testing::Test {
+protected:
+    MoveFixture() {
+        fake.set_local_app_data(home.path());
+        fs::create_directories(home / "tmp");
+        fake.set_temp_folder(home / "tmp");
+        fake.set_system_now(FileTime{fixed_now, 0});
+        make_data_tree(reference / "Foo");
+    }
+    void SetUp() override { close_log_for_tests(); }
+    void TearDown() override { close_log_for_tests(); }
+
+    // Log messages without their time stamps.
+    std::vector<std::string> log_messages() const {
+        std::istringstream in(read_file(home / "kestrun" / "Velmora" / "cache" / "logs" / "velmora.log"));
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find("] ") + 2));
+        return out;
+    }
+    bool logged(const std::string& message) const {
+        auto all = log_messages();
+        return std::find(all.begin(), all.end(), message) != all.end();
+    }
+    bool logged_starting(const std::string& prefix) const {
+        auto all = log_messages();
+        return std::any_of(all.begin(), all.end(), [&](const std::string& m) { return m.starts_with(prefix); });
+    }
+
+    fs::path backups() const { return home / "tmp" / "Velmora" / "backups"; }
+    static bool is_empty_or_missing(const fs::path& p) { return !fs::exists(p) || fs::is_empty(p); }
+    // A source folder with the reference data.
+    fs::path make_source(const fs::path& p) const {
+        make_data_tree(p);
+        return p;
+    }
+    bool holds_reference(const fs::path& p) const { return same_tree(reference / "Foo", p); }
+    static bool links_to(const fs::path& link, const fs::path& target) {
+        return fs::is_symlink(fs::symlink_status(link)) && fs::read_symlink(link) == target;
+    }
+
+    TempDir home;       // log and temporary folder
+    TempDir reference;  // what the moved data must look like
+    TempDir disk;       // the source side (build tree's file system)
+    FaultPlatform fake;
+    ScopedPlatform scope{fake};
+};
+
+// Every event left in the channel.
+inline std::vector<WorkerEvent> drain(EventReceiver& rx) {
+    std::vector<WorkerEvent> out;
+    while (auto e = rx.try_recv()) out.push_back(std::move(*e));
+    return out;
+}
+
+}  // namespace qv::test
