@@ -1,0 +1,188 @@
+// Strict reading of the scan cache text through nlohmann's event interface:
+// the document model would silently keep one of two duplicated keys.
+
+#include <bitset>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "core/scanner/cache_format.h"
+#include "core/scanner/utf8_text.h"
+
+namespace qv {
+
+namespace {
+
+using Json = nlohmann::json;
+
+enum TopKey { k_version, k_created_at, k_local_root, k_roaming_root, k_entries, top_key_count };
+enum EntryKey { k_path, k_size, k_modified_time, k_scanned_time, entry_key_count };
+constexpr int unknown_key = -1;
+
+int top_key(const std::string& k) {
+    if (k == "version") return k_version;
+    if (k == "created_at") return k_created_at;
+    if (k == "local_root") return k_local_root;
+    if (k == "roaming_root") return k_roaming_root;
+    if (k == "entries") return k_entries;
+    return unknown_key;
+}
+
+int entry_key(const std::string& k) {
+    if (k == "path") return k_path;
+    if (k == "size") return k_size;
+    if (k == "modified_time") return k_modified_time;
+    if (k == "scanned_time") return k_scanned_time;
+    return unknown_key;
+}
+
+// Follows the nesting: the top object, its "entries" array, one entry
+// object; values of unknown keys are skipped whatever their shape.
+class CacheReader {
+public:
+    ScanCache result;
+
+    bool null() { return other_value(); }
+    bool boolean(bool) { return other_value(); }
+    bool number_integer(Json::number_integer_t v) {
+        return v >= 0 ? unsigned_value(static_cast<std::uint64_t>(v)) : other_value();
+    }
+    bool number_unsigned(Json::number_unsigned_t v) { return unsigned_value(v); }
+    bool number_float(Json::number_float_t, const std::string&) { return other_value(); }
+    bool binary(Json::binary_t&) { return other_value(); }
+    bool string(std::string& s) {
+        if (skipping_ > 0) return true;
+        if (where_ == Where::top && key_ != unknown_key) {
+            if (key_ == k_local_root) return claim_top() && (result.local_root = s, true);
+            if (key_ == k_roaming_root) return claim_top() && (result.roaming_root = s, true);
+            return false;
+        }
+        if (where_ == Where::entry && key_ != unknown_key) {
+            if (key_ != k_path) return false;
+            return claim_entry() && (entry_.path = path_from_utf8(s), true);
+        }
+        return other_value();
+    }
+
+    bool key(std::string& k) {
+        if (skipping_ > 0) return true;
+        key_ = where_ == Where::top ? top_key(k) : entry_key(k);
+        return true;
+    }
+
+    bool start_object(std::size_t) {
+        if (skipping_ > 0) return ++skipping_, true;
+        switch (where_) {
+            case Where::start: where_ = Where::top; return true;
+            case Where::entries: where_ = Where::entry; entry_ = {}; entry_seen_.reset(); return true;
+            case Where::top:
+            case Where::entry: return skip_unknown();
+            case Where::done: return false;
+        }
+        return false;
+    }
+
+    bool end_object() {
+        if (skipping_ > 0) return --skipping_, true;
+        if (where_ == Where::entry) {
+            if (!entry_seen_.all()) return false;
+            result.entries.push_back(std::move(entry_));
+            where_ = Where::entries;
+            return true;
+        }
+        if (where_ == Where::top) {
+            where_ = Where::done;
+            return top_seen_.all();
+        }
+        return false;
+    }
+
+    bool start_array(std::size_t) {
+        if (skipping_ > 0) return ++skipping_, true;
+        if (where_ == Where::top && key_ == k_entries) {
+            if (!claim_top()) return false;
+            where_ = Where::entries;
+            return true;
+        }
+        if (where_ == Where::top || where_ == Where::entry) return skip_unknown();
+        return false;
+    }
+
+    bool end_array() {
+        if (skipping_ > 0) return --skipping_, true;
+        if (where_ != Where::entries) return false;
+        where_ = Where::top;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    enum class Where { start, top, entries, entry, done };
+
+    bool unsigned_value(std::uint64_t v) {
+        if (skipping_ > 0) return true;
+        if (where_ == Where::top && key_ != unknown_key) {
+            if (key_ == k_version) {
+                if (v > std::numeric_limits<std::uint32_t>::max()) return false;
+                return claim_top() && (result.version = static_cast<std::uint32_t>(v), true);
+            }
+            if (key_ == k_created_at) return claim_top() && (result.created_at = v, true);
+            return false;
+        }
+        if (where_ == Where::entry && key_ != unknown_key) {
+            if (key_ == k_size) return claim_entry() && (entry_.size = v, true);
+            if (key_ == k_modified_time) return claim_entry() && (entry_.modified_time = v, true);
+            if (key_ == k_scanned_time) return claim_entry() && (entry_.scanned_time = v, true);
+            return false;
+        }
+        return other_value();
+    }
+
+    // A scalar of a type no known key takes.
+    bool other_value() {
+        if (skipping_ > 0) return true;
+        if (where_ == Where::top || where_ == Where::entry) return key_ == unknown_key;
+        return false;  // a bare scalar document or a scalar inside "entries"
+    }
+
+    bool skip_unknown() {
+        if (key_ != unknown_key) return false;
+        skipping_ = 1;
+        return true;
+    }
+
+    bool claim_top() { return claim(top_seen_, key_); }
+    bool claim_entry() { return claim(entry_seen_, key_); }
+    template <std::size_t N>
+    static bool claim(std::bitset<N>& seen, int key) {
+        if (seen.test(static_cast<std::size_t>(key))) return false;  // duplicated key
+        seen.set(static_cast<std::size_t>(key));
+        return true;
+    }
+
+    Where where_ = Where::start;
+    int key_ = unknown_key;
+    int skipping_ = 0;
+    std::bitset<top_key_count> top_seen_;
+    std::bitset<entry_key_count> entry_seen_;
+    CacheEntry entry_;
+};
+
+}  // namespace
+
+std::optional<ScanCache> parse_scan_cache(std::string_view text) {
+    // The parser would skip a byte-order mark; only JSON white space may lead.
+    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    CacheReader reader;
+    try {
+        if (!Json::sax_parse(text, &reader, Json::input_format_t::json, true, false)) {
+            return std::nullopt;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return std::move(reader.result);
+}
+
+}  // namespace qv

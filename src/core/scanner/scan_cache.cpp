@@ -1,0 +1,132 @@
+#include "core/scanner/scan_cache.h"
+
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <span>
+
+#include "core/log/log.h"
+#include "core/scanner/utf8_text.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+namespace {
+
+// How long after a save every remembered size is trusted without looking
+// at modified times.
+constexpr std::uint64_t fresh_window_seconds = 600;
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                             : a + b;
+}
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& p) {
+    auto file = platform().open_read(p);
+    if (!file) return std::nullopt;
+    std::string text;
+    std::array<std::byte, 64 * 1024> buffer{};
+    for (;;) {
+        auto got = (*file)->read(buffer);
+        if (!got) return std::nullopt;
+        if (*got == 0) return text;
+        text.append(reinterpret_cast<const char*>(buffer.data()), *got);
+    }
+}
+
+std::filesystem::path beside(const std::filesystem::path& target, const char* suffix) {
+    auto name = target.filename();
+    name += suffix;
+    return target.parent_path() / name;
+}
+
+Status write_new_file(const std::filesystem::path& p, const std::string& content) {
+    auto file = platform().create_write(p);
+    if (!file) return fail(file.error());
+    return (*file)->write(std::as_bytes(std::span(content)));
+}
+
+// The new content is written completely under a temporary name before the
+// old file steps aside, and the old file comes back if the swap fails: a
+// failed save leaves the previous cache as it was. Renames never replace an
+// existing entry, hence the set-aside name.
+Status replace_file(const std::filesystem::path& target, const std::string& content) {
+    const auto temp = beside(target, ".tmp");
+    const auto previous = beside(target, ".old");
+    (void)platform().remove_file(temp);
+    (void)platform().remove_file(previous);
+    if (auto written = write_new_file(temp, content); !written) {
+        (void)platform().remove_file(temp);
+        return written;
+    }
+    const bool had_previous = platform().read_link_metadata(target).has_value();
+    if (had_previous) {
+        if (auto aside = platform().rename_entry(target, previous); !aside) {
+            (void)platform().remove_file(temp);
+            return aside;
+        }
+    }
+    if (auto placed = platform().rename_entry(temp, target); !placed) {
+        if (had_previous) (void)platform().rename_entry(previous, target);
+        (void)platform().remove_file(temp);
+        return placed;
+    }
+    if (had_previous) (void)platform().remove_file(previous);
+    return {};
+}
+
+}  // namespace
+
+void CachedSizes::remember(const std::filesystem::path& path, std::uint64_t size,
+                           std::uint64_t modified_time) {
+    sizes_[path_key(path)] = {size, modified_time};
+}
+
+std::optional<CachedSize> CachedSizes::cached_size(const std::filesystem::path& path,
+                                                   std::uint64_t modified_time) const {
+    const auto it = sizes_.find(path_key(path));
+    if (it == sizes_.end()) return std::nullopt;
+    if (fresh_ || it->second.modified_time == modified_time) return it->second;
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> scan_cache_file() {
+    auto dir = app_cache_dir();
+    if (!dir) return std::nullopt;
+    (void)platform().make_folder_tree(*dir);
+    return *dir / "scan_cache.json";
+}
+
+CachedSizes load_scan_cache(const std::string& local_root, const std::string& roaming_root,
+                            std::uint64_t scan_time) {
+    const auto file = scan_cache_file();
+    if (!file || !platform().read_metadata(*file)) return {};
+    const auto text = read_whole_file(*file);
+    if (!text || !is_valid_utf8(*text)) return {};
+    const auto cache = parse_scan_cache(*text);
+    if (!cache || cache->version != scan_cache_version) return {};
+
+    const bool fresh = saturating_add(cache->created_at, fresh_window_seconds) >= scan_time &&
+                       same_path(path_from_utf8(cache->local_root), path_from_utf8(local_root)) &&
+                       same_path(path_from_utf8(cache->roaming_root), path_from_utf8(roaming_root));
+    CachedSizes sizes(fresh);
+    for (const auto& e : cache->entries) sizes.remember(e.path, e.size, e.modified_time);
+    return sizes;
+}
+
+void save_scan_cache(const std::string& local_root, const std::string& roaming_root,
+                     const std::vector<CacheEntry>& entries) {
+    const auto file = scan_cache_file();
+    if (!file) return;
+    ScanCache cache;
+    cache.created_at = unix_seconds(platform().system_now());
+    cache.local_root = local_root;
+    cache.roaming_root = roaming_root;
+    cache.entries = entries;
+    const auto text = serialize_scan_cache(cache);
+    if (!text) return;
+    (void)replace_file(*file, *text);
+}
+
+}  // namespace qv

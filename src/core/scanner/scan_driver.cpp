@@ -1,0 +1,41 @@
+#include <utility>
+
+#include "core/scanner/candidates.h"
+#include "core/scanner/measure.h"
+#include "core/scanner/roots.h"
+#include "core/scanner/scan.h"
+#include "core/scanner/scan_cache.h"
+#include "core/scanner/selection.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+Result<std::vector<FolderItem>> scan_large_folders(const EventSender& events, const RedrawRequest& redraw) {
+    auto roots = read_scan_roots();
+    if (!roots) return fail(roots.error());
+
+    const auto candidates = find_candidates(*roots);
+    const auto scan_time = unix_seconds(platform().system_now());
+    const auto cache = load_scan_cache(roots->local, roots->roaming, scan_time);
+
+    // Sends only read the handle, so all workers share this one copy.
+    EventSender progress = events;
+    const auto measured = measure_candidates(candidates, cache, progress, redraw);
+
+    auto items = select_large(measured);
+    save_scan_cache(roots->local, roots->roaming, cache_entries(measured, scan_time));
+    return items;
+}
+
+void run_scan(EventSender events, RedrawRequest redraw) {
+    auto result = scan_large_folders(events, redraw);
+    if (result) {
+        (void)events.send(ScanDone{std::move(*result)});
+    } else {
+        (void)events.send(ScanError{result.error().message()});
+    }
+    // The final message must reach the screen even if no progress came.
+    if (redraw) redraw();
+}
+
+}  // namespace qv
