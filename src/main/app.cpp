@@ -1,0 +1,43 @@
+#include "main/app.h"
+
+#include <imgui.h>
+
+#include "core/i18n/i18n.h"
+#include "main/frame_update.h"
+
+namespace qv {
+
+QuorvaneApp::QuorvaneApp(const CreationContext& context) : state_(make_app_state()) {
+    if (install_fonts(fonts_, *ImGui::GetIO().Fonts)) ui_.large_font = fonts_.large();
+    ui_.redraw = context.redraw;
+    set_language(state_.language);
+}
+
+bool QuorvaneApp::frame() {
+    update_frame(state_, ui_);
+    note_visible_texts(state_, fonts_);
+    return ui_.frame_again;
+}
+
+bool QuorvaneApp::refresh_fonts() {
+    if (!fonts_.stale()) return false;
+    fonts_.build(*ImGui::GetIO().Fonts);
+    ui_.large_font = fonts_.large();
+    return true;
+}
+
+std::unique_ptr<WindowApp> create_app(const CreationContext& context) {
+    return std::make_unique<QuorvaneApp>(context);
+}
+
+void note_visible_texts(const AppState& s, FontBook& fonts) {
+    fonts.need(s.status);
+    fonts.need(s.scan_current);
+    fonts.need(path_text(s.target_root));
+    for (const auto& item : s.items) {
+        fonts.need(item.name);
+        fonts.need(path_text(item.path));
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,94 @@
+#include <imgui.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "core/i18n/i18n.h"
+#include "main/captions.h"
+#include "main/item_probe.h"
+#include "main/views.h"
+#include "main/widgets.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int min_workers = 2;
+constexpr int max_workers = 16;
+
+void draw_auto_kill_option(AppState& s) {
+    const std::string caption = tr(caption::auto_kill);
+    ImGui::Checkbox(labelled(caption, "auto_kill").c_str(), &s.auto_kill);
+    note_item("auto_kill", caption);
+}
+
+void draw_worker_slider(AppState& s) {
+    int workers = static_cast<int>(std::min<std::size_t>(s.worker_count, INT_MAX));
+    ImGui::SetNextItemWidth(200);
+    if (ImGui::SliderInt("##workers", &workers, min_workers, max_workers, "%d", ImGuiSliderFlags_AlwaysClamp))
+        s.worker_count = static_cast<std::size_t>(std::clamp(workers, min_workers, max_workers));
+    note_item("workers", std::to_string(s.worker_count));
+}
+
+}  // namespace
+
+void draw_target_root_row(AppState& s) {
+    ImGui::AlignTextToFramePadding();
+    text(tr(caption::target_root));
+    ImGui::SameLine();
+    const std::string root = path_text(s.target_root);
+    text(root);
+    note_item("target_root", root);
+    ImGui::SameLine();
+    const std::string browse = tr(caption::browse);
+    ImGui::BeginDisabled(s.busy);
+    const bool clicked = ImGui::Button(labelled(browse, "browse").c_str());
+    note_item("browse", browse);
+    ImGui::EndDisabled();
+    if (clicked) {
+        if (auto chosen = pick_target_root()) s.target_root = std::move(*chosen);
+    }
+}
+
+void draw_parallel_copy_row(AppState& s) {
+    const std::string caption = tr(caption::parallel_copy);
+    ImGui::Checkbox(labelled(caption, "parallel_copy").c_str(), &s.parallel_copy);
+    note_item("parallel_copy", caption);
+    ImGui::SameLine();
+    text(caption::hint_mark);
+    note_item("hint", caption::hint_mark);
+    if (ImGui::IsItemHovered()) {
+        ImGui::BeginTooltip();
+        const std::string hint = tr(caption::parallel_hint);
+        text(hint);
+        note_item("hint_tooltip", hint);
+        ImGui::EndTooltip();
+    }
+    if (s.parallel_copy) {
+        ImGui::SameLine();
+        draw_worker_slider(s);
+    }
+}
+
+void draw_body(AppState& s, UiContext& ui) {
+    draw_control_row(s, ui);
+    text(tr(caption::steps));
+    ImGui::Separator();
+    draw_target_root_row(s);
+    draw_auto_kill_option(s);
+    draw_parallel_copy_row(s);
+    ImGui::Separator();
+    if (s.busy) {
+        ImGui::BeginGroup();
+        draw_progress_panel(s);
+        ImGui::EndGroup();
+    } else {
+        text(s.status);
+        note_item("status", s.status);
+    }
+    ImGui::Separator();
+    draw_folder_list(s);
+}
+
+}  // namespace qv

@@ -1,0 +1,123 @@
+#include "main/fonts.h"
+
+#include <imgui_internal.h>
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <span>
+
+#include "main/captions.h"
+#include "main/status_texts.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+std::vector<FontFile> chinese_font_candidates() {
+    return {
+        {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2},  // face 2: Simplified Chinese
+        {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0},
+    };
+}
+
+FontFile symbol_font() { return {"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf", 0}; }
+
+namespace {
+
+std::optional<std::string> read_whole(const std::filesystem::path& p) {
+    auto file = platform().open_read(p);
+    if (!file) return std::nullopt;
+    std::string bytes;
+    std::array<std::byte, 1 << 16> chunk;
+    for (;;) {
+        auto n = (*file)->read(chunk);
+        if (!n) return std::nullopt;
+        if (*n == 0) return bytes;
+        bytes.append(reinterpret_cast<const char*>(chunk.data()), *n);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> read_first_font(const std::vector<FontFile>& candidates, int* face) {
+    for (const auto& candidate : candidates) {
+        if (!platform().read_metadata(candidate.path)) continue;
+        auto bytes = read_whole(candidate.path);
+        if (!bytes || bytes->empty()) return std::nullopt;
+        *face = candidate.face;
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+bool FontBook::load() {
+    auto chinese = read_first_font(chinese_font_candidates(), &face_);
+    if (!chinese) return false;
+    chinese_ = std::move(*chinese);
+    int symbol_face = 0;
+    if (auto symbols = read_first_font({symbol_font()}, &symbol_face)) symbols_ = std::move(*symbols);
+    // Latin text, the replacement character of unreadable names, and every caption.
+    static const ImWchar latin[] = {0x0020, 0x00FF, 0};
+    static const ImWchar ascii[] = {0x0020, 0x007E, 0};
+    wanted_.AddRanges(latin);
+    wanted_.AddChar(0xFFFD);
+    for (auto caption : caption::all) need(caption);
+    // Every glyph costs atlas build time; the control row shows few texts.
+    ImFontGlyphRangesBuilder large;
+    large.AddRanges(ascii);
+    for (auto caption : caption::control_row) large.AddText(caption.data(), caption.data() + caption.size());
+    large.BuildRanges(&large_ranges_);
+    need(status_glyphs);
+    dirty_ = true;
+    return true;
+}
+
+void FontBook::need(std::string_view utf8) {
+    const char* p = utf8.data();
+    const char* end = p + utf8.size();
+    while (p < end) {
+        unsigned int c = 0;
+        p += ImTextCharFromUtf8(&c, p, end);
+        if (c == 0 || c > 0xFFFF) continue;  // the atlas holds the basic plane only
+        if (!wanted_.GetBit(c)) {
+            wanted_.SetBit(c);
+            dirty_ = true;
+        }
+    }
+}
+
+ImFont* FontBook::add_chinese(ImFontAtlas& atlas, float size, const ImVector<ImWchar>& ranges) {
+    ImFontConfig main;
+    main.FontDataOwnedByAtlas = false;
+    main.FontNo = face_;
+    std::strncpy(main.Name, "my_font", sizeof(main.Name) - 1);
+    return atlas.AddFontFromMemoryTTF(chinese_.data(), static_cast<int>(chinese_.size()), size, &main, ranges.Data);
+}
+
+void FontBook::build(ImFontAtlas& atlas) {
+    if (!loaded()) return;
+    ranges_.clear();
+    wanted_.BuildRanges(&ranges_);
+    atlas.Clear();
+    // The first font is the default one.
+    add_chinese(atlas, body_size, ranges_);
+    if (!symbols_.empty()) {
+        // Merged glyphs never replace the Chinese font's own; they fill its gaps ("✅").
+        ImFontConfig merged;
+        merged.FontDataOwnedByAtlas = false;
+        merged.MergeMode = true;
+        atlas.AddFontFromMemoryTTF(symbols_.data(), static_cast<int>(symbols_.size()), body_size, &merged,
+                                   ranges_.Data);
+    }
+    large_ = add_chinese(atlas, large_size, large_ranges_);
+    atlas.Build();
+    dirty_ = false;
+}
+
+bool install_fonts(FontBook& book, ImFontAtlas& atlas) {
+    if (!book.load()) return false;
+    book.build(atlas);
+    return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,20 @@
+#pragma once
+// The figures the progress panel shows, computed afresh from the state.
+
+#include <string>
+
+#include "main/app_state.h"
+
+namespace qv {
+
+// done / total, 0 for no total, at most 1.
+float scan_fraction(const AppState& state);
+// copied / total, 0 for no total, at most 1.
+float move_fraction(const AppState& state);
+std::string scan_bar_text(const AppState& state);     // 7/23
+std::string move_bar_text(float fraction);            // 42%
+std::string move_sizes_text(const AppState& state);   // 1.25 GB/12.40 GB
+std::string move_speed_text(const AppState& state);   // Speed: 85.31 MB/s
+std::string move_eta_text(const AppState& state);     // ETA: 2m 26s
+
+}  // namespace qv

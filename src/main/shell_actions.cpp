@@ -1,0 +1,68 @@
+#include "main/shell_actions.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "main/ui_context.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+namespace {
+
+void open_with_desktop(const std::string& target) {
+    (void)platform().spawn_detached("xdg-open", {target});
+}
+
+std::string parent_text(const std::string& file_path) {
+    return std::filesystem::path(file_path).parent_path().native();
+}
+
+bool unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~' || c == '/';
+}
+
+}  // namespace
+
+std::string file_uri(const std::string& path) {
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (unreserved(c))
+            uri += static_cast<char>(c);
+        else
+            uri += fmt::format("%{:02X}", c);
+    }
+    return uri;
+}
+
+void reveal_folder(const std::filesystem::path& folder) {
+    // The native bytes, not display text: a name that is not valid UTF-8
+    // must still reach the same folder.
+    open_with_desktop(folder.native());
+}
+
+void show_file_in_file_manager(const std::string& file_path) {
+    // The escaped address holds no quote or backslash, so it is a safe
+    // string inside the D-Bus argument text.
+    const std::vector<std::string> args = {
+        "call", "--session", "--timeout", "10",
+        "--dest", "org.freedesktop.FileManager1",
+        "--object-path", "/org/freedesktop/FileManager1",
+        "--method", "org.freedesktop.FileManager1.ShowItems",
+        fmt::format("['{}']", file_uri(file_path)), "",
+    };
+    auto shown = platform().run_captured("gdbus", args);
+    if (shown && shown->exit_code == 0) return;
+    open_with_desktop(parent_text(file_path));
+}
+
+void reveal_log_file(const std::string& log_path) {
+    // The D-Bus call has to be waited for to know whether to fall back, so
+    // it waits on its own thread.
+    auto started = start_detached([log_path] { show_file_in_file_manager(log_path); });
+    if (!started) open_with_desktop(parent_text(log_path));
+}
+
+}  // namespace qv

@@ -1,0 +1,28 @@
+#pragma once
+// Texts whose two language forms are chosen directly by the language
+// (they do not go through the text table).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/folder.h"
+
+namespace qv {
+
+std::string scanning_status(Language lang, std::string_view current, std::size_t done, std::size_t total);
+std::string scan_done_status(Language lang, std::size_t found);
+std::string move_started_status(Language lang, std::uint64_t total_bytes);
+std::string finished_with_errors_status(Language lang, std::uint32_t errors, std::string_view log_path);
+std::string thread_refused_status(Language lang, std::string_view reason);
+
+// Progress panel lines.
+std::string analyzing_text(Language lang, std::string_view current);
+std::string speed_text(Language lang, std::string_view size_per_second);
+std::string eta_text(Language lang, std::string_view duration);
+
+// The Chinese forms of all of the above, for the glyph atlas.
+extern const std::string_view status_glyphs;
+
+}  // namespace qv

@@ -1,0 +1,36 @@
+#pragma once
+// What the window shell lends the application besides the GUI toolkit: a
+// way to wake the window from any thread, and how background jobs start.
+
+#include <functional>
+
+#include "core/error.h"
+#include "core/events.h"
+#include "core/mover/move.h"
+
+struct ImFont;
+
+namespace qv {
+
+// Runs `body` on a new detached thread; an error when the system refuses one.
+[[nodiscard]] Status start_detached(std::function<void()> body);
+
+struct Jobs {
+    std::function<void(EventSender, RedrawRequest)> scan;
+    std::function<void(MoveOptions)> move;
+    std::function<Status(std::function<void()>)> start = start_detached;
+};
+
+// The real scan and move bodies.
+Jobs real_jobs();
+
+struct UiContext {
+    RedrawRequest redraw = [] {};
+    Jobs jobs = real_jobs();
+    // The control row's text size; nothing: the toolkit's font.
+    ImFont* large_font = nullptr;
+    // Set by update_frame: the next frame must follow at once.
+    bool frame_again = false;
+};
+
+}  // namespace qv

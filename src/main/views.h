@@ -1,0 +1,27 @@
+#pragma once
+// The window's views: plain functions of the application state, called
+// every frame inside the toolkit's current window.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+
+#include "core/folder.h"
+#include "main/app_state.h"
+#include "main/ui_context.h"
+
+namespace qv {
+
+void draw_body(AppState& state, UiContext& ui);
+void draw_control_row(AppState& state, UiContext& ui);
+void draw_target_root_row(AppState& state);
+void draw_parallel_copy_row(AppState& state);
+void draw_progress_panel(const AppState& state);
+void draw_move_stats_row(const AppState& state);
+void draw_folder_list(AppState& state);
+void draw_folder_row(AppState& state, std::size_t index, const FolderItem& item);
+
+// The desktop's folder chooser; nothing when cancelled or unavailable.
+std::optional<std::filesystem::path> pick_target_root();
+
+}  // namespace qv

@@ -1,0 +1,20 @@
+#pragma once
+// Small widgets the toolkit lacks, and text helpers for std::string_view.
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// "caption###id": the caption shows, the id keeps the widget's identity
+// across language changes.
+std::string labelled(std::string_view caption, std::string_view id);
+
+void text(std::string_view s);
+// Secondary text in the toolkit's dimmed colour.
+void weak_text(std::string_view s);
+// Clickable text in the link colour, underlined while hovered or focused,
+// with the pointing hand; true when clicked or activated from the keyboard.
+bool link(std::string_view id, std::string_view s);
+
+}  // namespace qv

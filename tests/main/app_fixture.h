@@ -1,0 +1,84 @@
+#pragma once
+// A window state with fake job starters, a private log folder and a
+// platform that records the programs the window would start.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/i18n/i18n.h"
+#include "core/log/log.h"
+#include "main/app_state.h"
+#include "main/ui_context.h"
+#include "support/fault_platform.h"
+#include "support/temp_dir.h"
+
+namespace qv::test {
+
+// Records started programs instead of running them.
+class RecordingPlatform : public FaultPlatform {
+public:
+    Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override {
+        std::vector<std::string> command{program};
+        command.insert(command.end(), args.begin(), args.end());
+        spawned.push_back(std::move(command));
+        return {};
+    }
+    std::vector<std::vector<std::string>> spawned;
+};
+
+// Jobs that record what they were given; `start` runs the body at once on
+// the caller's thread, or refuses like a system out of threads.
+struct FakeJobs {
+    int scans = 0;
+    std::vector<MoveOptions> moves;
+    bool refuse = false;
+
+    Jobs jobs() {
+        Jobs j;
+        j.scan = [this](EventSender, RedrawRequest) { ++scans; };
+        j.move = [this](MoveOptions o) { moves.push_back(std::move(o)); };
+        j.start = [this](std::function<void()> body) -> Status {
+            if (refuse) return fail("Resource temporarily unavailable");
+            body();
+            return {};
+        };
+        return j;
+    }
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest() : scoped_(platform_) {
+        platform_.set_local_app_data(home_.path());
+        close_log_for_tests();
+        set_language(Language::Chinese);
+        ui.jobs = fake.jobs();
+    }
+    ~AppTest() override {
+        set_language(Language::Chinese);
+        close_log_for_tests();
+    }
+
+    void english() {
+        state.language = Language::English;
+        set_language(Language::English);
+    }
+
+    static FolderItem folder(std::string name, std::uint64_t size, RootKind kind = RootKind::Local) {
+        return FolderItem{std::filesystem::path("/data") / name, std::move(name), size, kind};
+    }
+
+    TempDir home_;
+    RecordingPlatform platform_;
+    ScopedPlatform scoped_;
+
+public:
+    FakeJobs fake;
+    AppState state = make_app_state();
+    UiContext ui;
+};
+
+}  // namespace qv::test

@@ -1,0 +1,238 @@
+#include <chrono>
+#include <limits>
+#include <string>
+#include <tuple>
+
+#include "app_fixture.h"
+#include "main/apply_event.h"
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Busy {
+    bool busy;
+    BusyKind kind;
+    bool scanning;
+    bool operator==(const Busy&) const = default;
+};
+
+Busy busy_of(const AppState& s) { return {s.busy, s.busy_kind, s.scanning}; }
+void set_busy(AppState& s, Busy b) {
+    s.busy = b.busy;
+    s.busy_kind = b.kind;
+    s.scanning = b.scanning;
+}
+
+class ApplyEventTest : public AppTest {};
+
+TEST_F(ApplyEventTest, BusyStateMachineFollowsTheEvents) {
+    struct Case {
+        const char* name;
+        Busy before;
+        WorkerEvent event;
+        Busy after;
+    };
+    const Busy scan{true, BusyKind::Scan, true};
+    const Busy idle{false, BusyKind::Idle, false};
+    const Busy move_scanning{true, BusyKind::Move, true};
+    const Busy move{true, BusyKind::Move, false};
+    const Busy idle_scanning{false, BusyKind::Idle, true};
+    const Case cases[] = {
+        {"scan done ends a scan", scan, ScanDone{}, idle},
+        {"scan error ends a scan", scan, ScanError{"x"}, idle},
+        {"scan done during paused move keeps the move", move_scanning, ScanDone{}, move},
+        {"scan error during paused move keeps the move", move_scanning, ScanError{"x"}, move},
+        {"scan done after the move finished", idle_scanning, ScanDone{}, idle},
+        {"scan error after the move finished", idle_scanning, ScanError{"x"}, idle},
+        {"move finished", move, MoveFinished{}, idle},
+        {"move finished leaves a scan running", move_scanning, MoveFinished{}, idle_scanning},
+        {"scan progress", scan, ScanProgress{"a", 1, 2}, scan},
+        {"move started", move, MoveStarted{10}, move},
+        {"move progress", move, MoveProgress{5}, move},
+        {"item moved", move, ItemMoved{0}, move},
+        {"move error", move_scanning, MoveError{"e"}, move_scanning},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_busy(state, c.before);
+        apply_event(state, c.event);
+        EXPECT_EQ(busy_of(state), c.after);
+        EXPECT_EQ(state.busy, state.busy_kind != BusyKind::Idle);
+    }
+}
+
+TEST_F(ApplyEventTest, StatusTextsInBothLanguages) {
+    struct Case {
+        WorkerEvent event;
+        std::string chinese;
+        std::string english;
+    };
+    const Case cases[] = {
+        {ScanProgress{"Foo", 3, 7}, "正在扫描: Foo (3/7)", "Scanning: Foo (3/7)"},
+        {ScanDone{}, "扫描完成，共找到 0 个大文件夹", "Scan complete, found 0 large folders"},
+        {ScanError{"boom"}, "扫描出错: boom", "Scan error: boom"},
+        {MoveStarted{1536}, "准备迁移... 总大小: 1.50 KB", "Preparing to move... Total size: 1.50 KB"},
+        {MoveError{"磁盘已满"}, "错误: 磁盘已满", "Error: 磁盘已满"},
+        {MoveFinished{}, "所有迁移任务完成", "All tasks completed"},
+    };
+    for (const auto& c : cases) {
+        for (Language lang : {Language::Chinese, Language::English}) {
+            state = make_app_state();
+            state.language = lang;
+            set_language(lang);
+            apply_event(state, c.event);
+            EXPECT_EQ(state.status, lang == Language::Chinese ? c.chinese : c.english);
+        }
+    }
+}
+
+TEST_F(ApplyEventTest, MoveFinishedWithErrorsNamesTheCountAndTheLog) {
+    const std::string log = log_path_text();
+    ASSERT_FALSE(log.empty());
+    state.busy = true;
+    state.busy_kind = BusyKind::Move;
+    apply_event(state, MoveError{"a"});
+    apply_event(state, MoveError{"b"});
+    apply_event(state, MoveFinished{});
+    EXPECT_EQ(state.status, "迁移完成，但有 2 个错误。日志: " + log);
+
+    english();
+    state.busy_kind = BusyKind::Move;
+    apply_event(state, MoveFinished{});
+    EXPECT_EQ(state.status, "Finished with 2 error(s). Log: " + log);
+    // The errors reached the log.
+    EXPECT_NE(read_file(log).find("move error: b"), std::string::npos);
+}
+
+TEST_F(ApplyEventTest, MoveErrorCountSaturates) {
+    state.error_count = std::numeric_limits<std::uint32_t>::max() - 1;
+    apply_event(state, MoveError{"a"});
+    apply_event(state, MoveError{"b"});
+    EXPECT_EQ(state.error_count, std::numeric_limits<std::uint32_t>::max());
+}
+
+TEST_F(ApplyEventTest, MoveStartedResetsTheFiguresAndThePause) {
+    state.copied_bytes = 9;
+    state.speed = 3.0;
+    state.eta_secs = 4;
+    state.error_count = 5;
+    state.paused = true;
+    state.pause_flag->store(true);
+    apply_event(state, MoveStarted{1000});
+    EXPECT_EQ(state.total_bytes, 1000u);
+    EXPECT_EQ(state.copied_bytes, 0u);
+    EXPECT_EQ(state.speed, 0.0);
+    EXPECT_EQ(state.eta_secs, 0u);
+    EXPECT_EQ(state.error_count, 0u);
+    EXPECT_FALSE(state.paused);
+    EXPECT_FALSE(state.pause_flag->load());
+    EXPECT_TRUE(state.move_started.has_value());
+}
+
+TEST_F(ApplyEventTest, MoveProgressFiguresWaitHalfASecondAndFreezeWhilePaused) {
+    apply_event(state, MoveStarted{1000});
+    apply_event(state, MoveProgress{100});
+    EXPECT_EQ(state.copied_bytes, 100u);
+    EXPECT_EQ(state.speed, 0.0) << "no figures in the first half second";
+    EXPECT_EQ(state.eta_secs, 0u);
+
+    state.move_started = std::chrono::steady_clock::now() - 2s;
+    apply_event(state, MoveProgress{300});
+    EXPECT_EQ(state.copied_bytes, 400u);
+    EXPECT_NEAR(state.speed, 200.0, 5.0);
+    EXPECT_EQ(state.eta_secs, 3u);  // 600 bytes left at just under 200 B/s, truncated
+
+    state.paused = true;
+    const double speed = state.speed;
+    apply_event(state, MoveProgress{100});
+    EXPECT_EQ(state.copied_bytes, 500u) << "bytes still count while paused";
+    EXPECT_EQ(state.speed, speed);
+}
+
+TEST_F(ApplyEventTest, MoveProgressBeyondTheTotalLeavesNoTimeRemaining) {
+    apply_event(state, MoveStarted{100});
+    state.eta_secs = 50;
+    state.move_started = std::chrono::steady_clock::now() - 1s;
+    apply_event(state, MoveProgress{300});
+    EXPECT_GT(state.speed, 0.0);
+    EXPECT_EQ(state.eta_secs, 0u);
+}
+
+TEST_F(ApplyEventTest, MoveProgressWithoutAStartOnlyCounts) {
+    apply_event(state, MoveProgress{std::numeric_limits<std::uint64_t>::max()});
+    apply_event(state, MoveProgress{2});
+    EXPECT_EQ(state.copied_bytes, 1u) << "64-bit unsigned addition wraps";
+    EXPECT_EQ(state.speed, 0.0);
+}
+
+TEST_F(ApplyEventTest, MoveFinishedFillsTheBarAndKeepsThePauseFlag) {
+    state.busy = true;
+    state.busy_kind = BusyKind::Move;
+    state.paused = true;
+    state.pause_flag->store(true);
+    state.total_bytes = 70;
+    state.copied_bytes = 20;
+    apply_event(state, MoveFinished{});
+    EXPECT_FALSE(state.paused);
+    EXPECT_TRUE(state.pause_flag->load());
+    EXPECT_EQ(state.copied_bytes, 70u);
+}
+
+TEST_F(ApplyEventTest, ScanResultDuringAPausedMoveKeepsTheTicksAndDropsTheMarks) {
+    state.items = {folder("old0", 1), folder("old1", 2), folder("old2", 3)};
+    state.selected = {0, 2};
+    state.moved = {0};
+    state.busy = true;
+    state.busy_kind = BusyKind::Move;
+    state.paused = true;
+    state.scanning = true;
+    apply_event(state, ScanDone{{folder("new0", 9), folder("new1", 8)}});
+    ASSERT_EQ(state.items.size(), 2u);
+    EXPECT_EQ(state.items[0].name, "new0");
+    EXPECT_EQ(state.selected, (std::set<std::size_t>{0, 2}));
+    EXPECT_TRUE(state.moved.empty());
+    EXPECT_TRUE(state.busy);
+    EXPECT_EQ(state.status, "扫描完成，共找到 2 个大文件夹");
+
+    // Indices from the move thread are trusted as they are.
+    apply_event(state, ItemMoved{7});
+    EXPECT_EQ(state.moved, (std::set<std::size_t>{7}));
+}
+
+TEST_F(ApplyEventTest, ScanErrorLeavesTheListAlone) {
+    state.items = {folder("a", 1)};
+    state.selected = {0};
+    state.scanning = true;
+    apply_event(state, ScanError{"boom"});
+    EXPECT_EQ(state.items.size(), 1u);
+    EXPECT_EQ(state.selected.size(), 1u);
+}
+
+TEST_F(ApplyEventTest, ScanProgressKeepsTheCurrentFolder) {
+    apply_event(state, ScanProgress{"微信", 2, 5});
+    EXPECT_EQ(state.scan_current, "微信");
+    EXPECT_EQ(state.scan_done, 2u);
+    EXPECT_EQ(state.scan_total, 5u);
+}
+
+TEST_F(ApplyEventTest, DrainAppliesEveryWaitingMessageInOrder) {
+    drain_events(state);
+    EXPECT_EQ(state.status, "准备就绪") << "an empty channel changes nothing";
+
+    EventSender worker = state.events_tx;
+    worker.send(MoveStarted{10});
+    worker.send(MoveProgress{4});
+    worker.send(ItemMoved{1});
+    worker.send(MoveError{"x"});
+    drain_events(state);
+    EXPECT_EQ(state.total_bytes, 10u);
+    EXPECT_EQ(state.copied_bytes, 4u);
+    EXPECT_EQ(state.moved, (std::set<std::size_t>{1}));
+    EXPECT_EQ(state.status, "错误: x");
+    EXPECT_FALSE(state.events_rx.try_recv().has_value());
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,118 @@
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "main/commands.h"
+#include "main/shell_actions.h"
+#include "main/views.h"
+
+namespace qv::test {
+namespace {
+
+using Command = std::vector<std::string>;
+
+class ShellActionsTest : public AppTest {
+protected:
+    // What the programs started through run_captured answer, by program.
+    void answer(std::function<Result<CommandOutput>(const std::string&)> reply) {
+        platform_.set_run_captured(
+            [reply](const std::string& program, const std::vector<std::string>&) { return reply(program); });
+    }
+    std::vector<std::string> programs_run() const {
+        std::vector<std::string> out;
+        for (const auto& c : platform_.commands()) out.push_back(c.front());
+        return out;
+    }
+};
+
+Result<CommandOutput> missing() { return fail("No such file or directory (os error 2)"); }
+
+TEST_F(ShellActionsTest, FileUriEscapesEverythingButPlainPathCharacters) {
+    EXPECT_EQ(file_uri("/home/u/a b/日志's.log"), "file:///home/u/a%20b/%E6%97%A5%E5%BF%97%27s.log");
+    EXPECT_EQ(file_uri("/x/[a],\"b\\"), "file:///x/%5Ba%5D%2C%22b%5C");
+}
+
+TEST_F(ShellActionsTest, RevealFolderOpensItWithOneArgument) {
+    reveal_folder("/data/with space/x");
+    ASSERT_EQ(platform_.spawned.size(), 1u);
+    EXPECT_EQ(platform_.spawned[0], (Command{"xdg-open", "/data/with space/x"}));
+}
+
+TEST_F(ShellActionsTest, LogShownThroughTheFileManagerService) {
+    answer([](const std::string&) { return CommandOutput{0, "()\n", ""}; });
+    show_file_in_file_manager("/tmp/a b/velmora.log");
+    const auto commands = platform_.commands();
+    ASSERT_EQ(commands.size(), 1u);
+    const Command& call = commands[0];
+    EXPECT_EQ(call.front(), "gdbus");
+    EXPECT_NE(std::find(call.begin(), call.end(), "org.freedesktop.FileManager1.ShowItems"), call.end());
+    EXPECT_EQ(call[call.size() - 2], "['file:///tmp/a%20b/velmora.log']");
+    EXPECT_EQ(call.back(), "");
+    EXPECT_TRUE(platform_.spawned.empty());
+}
+
+TEST_F(ShellActionsTest, LogFallsBackToOpeningItsFolder) {
+    for (bool service_missing : {true, false}) {
+        platform_.spawned.clear();
+        answer([service_missing](const std::string&) -> Result<CommandOutput> {
+            if (service_missing) return missing();
+            return CommandOutput{1, "", "Error: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown"};
+        });
+        show_file_in_file_manager("/tmp/logs/velmora.log");
+        ASSERT_EQ(platform_.spawned.size(), 1u);
+        EXPECT_EQ(platform_.spawned[0], (Command{"xdg-open", "/tmp/logs"}));
+    }
+}
+
+TEST_F(ShellActionsTest, FailedStartsAreIgnored) {
+    platform_.fail_always(Op::run_captured, ErrorClass::other);
+    show_file_in_file_manager("/tmp/logs/velmora.log");  // nothing to catch, nothing to show
+    EXPECT_EQ(platform_.spawned.size(), 1u);
+}
+
+TEST_F(ShellActionsTest, FolderPickerChoices) {
+    struct Case {
+        const char* name;
+        std::function<Result<CommandOutput>(const std::string&)> reply;
+        std::optional<std::filesystem::path> chosen;
+        std::vector<std::string> tried;
+    };
+    const Case cases[] = {
+        {"zenity answers", [](const std::string&) { return CommandOutput{0, "/mnt/big disk\n", ""}; },
+         std::filesystem::path("/mnt/big disk"), {"zenity"}},
+        {"zenity cancelled", [](const std::string&) { return CommandOutput{1, "", ""}; }, std::nullopt,
+         {"zenity"}},
+        {"kdialog when zenity is missing",
+         [](const std::string& p) -> Result<CommandOutput> {
+             if (p == "zenity") return missing();
+             return CommandOutput{0, "/srv/data\n", ""};
+         },
+         std::filesystem::path("/srv/data"), {"zenity", "kdialog"}},
+        {"no chooser", [](const std::string&) { return missing(); }, std::nullopt, {"zenity", "kdialog"}},
+        {"not a folder path", [](const std::string&) { return CommandOutput{0, "relative\n", ""}; },
+         std::nullopt, {"zenity"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPlatform recorder;
+        ScopedPlatform scoped(recorder);
+        recorder.set_run_captured([&](const std::string& p, const std::vector<std::string>&) { return c.reply(p); });
+        EXPECT_EQ(pick_target_root(), c.chosen);
+        std::vector<std::string> tried;
+        for (const auto& command : recorder.commands()) tried.push_back(command.front());
+        EXPECT_EQ(tried, c.tried);
+    }
+}
+
+TEST_F(ShellActionsTest, OpenLogStartsNothingWithoutALogLocation) {
+    platform_.set_local_app_data(fail("environment variable not found"));
+    show_log();
+    EXPECT_TRUE(platform_.commands().empty());
+    EXPECT_TRUE(platform_.spawned.empty());
+}
+
+}  // namespace
+}  // namespace qv::test
