@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Whole relocation of a folder of many small files across two file systems:
+# quorvane-bench move against `cp -a SRC DST && rm -rf SRC && ln -s DST SRC`.
+# The data is hashed before and after, read through the new link.
+#
+#   QV_BENCH           the benchmark driver (default: build/release/bin/quorvane-bench)
+#   QV_MOVE_FILES      number of files (default 150000)
+#   QV_MOVE_SRC_BASE   where the source trees go (default: build/bench-move, the build tree's file system)
+#   QV_MOVE_DST_BASE   where the targets go (default: a folder on /dev/shm)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+bench="${QV_BENCH:-$here/../build/release/bin/quorvane-bench}"
+files="${QV_MOVE_FILES:-150000}"
+src_base="${QV_MOVE_SRC_BASE:-$here/../build/bench-move}"
+dst_base="${QV_MOVE_DST_BASE:-/dev/shm/quorvane-bench-move-$$}"
+
+[ -x "$bench" ] || { echo "no benchmark driver at $bench (make build)" >&2; exit 1; }
+mkdir -p "$src_base" "$dst_base"
+src_base="$(cd "$src_base" && pwd)"
+cleanup() { rm -rf "$src_base/ours" "$src_base/peer" "$dst_base"; }
+trap cleanup EXIT
+cleanup
+mkdir -p "$src_base" "$dst_base"
+if [ "$(stat -c %d "$src_base")" = "$(stat -c %d "$dst_base")" ]; then
+  echo "source and target bases are on one file system; the comparison needs two" >&2
+  exit 1
+fi
+
+# 100 files per folder, ten folders per group, sizes from empty to 9 KB.
+generate() {
+  python3 - "$1" "$files" <<'PY'
+import os, random, sys
+root, n = sys.argv[1], int(sys.argv[2])
+rnd = random.Random(5)
+for i in range((n + 99) // 100):
+    d = os.path.join(root, f"g{i // 10:03d}", f"s{i % 10}")
+    os.makedirs(d, exist_ok=True)
+    for j in range(min(100, n - i * 100)):
+        with open(os.path.join(d, f"f{j:03d}.dat"), "wb") as f:
+            f.write(rnd.randbytes(rnd.choice((0, 60, 300, 1200, 4000, 9000))))
+PY
+}
+
+tree_hash() {
+  (cd "$1/" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)
+}
+
+now() { date +%s.%N; }
+
+settle() { sync; sleep "${QV_MOVE_SETTLE:-5}"; }
+
+verify() {  # source, target, hash before
+  local src="$1" dst="$2" want="$3"
+  [ -L "$src" ] || { echo "FAIL: $src is not a link" >&2; return 1; }
+  [ "$(readlink "$src")" = "$dst" ] || { echo "FAIL: $src does not lead to $dst" >&2; return 1; }
+  [ "$(tree_hash "$src")" = "$want" ] || { echo "FAIL: data differs after the move of $src" >&2; return 1; }
+}
+
+echo "generating two trees of $files files in $src_base"
+generate "$src_base/ours/Foo"
+generate "$src_base/peer/Foo"
+hash_before="$(tree_hash "$src_base/ours/Foo")"
+[ "$(tree_hash "$src_base/peer/Foo")" = "$hash_before" ] || { echo "generator is not repeatable" >&2; exit 1; }
+settle
+
+json="$("$bench" move "$src_base/ours/Foo" "$dst_base/ours/Local" --workers 2)"
+echo "quorvane-bench: $json"
+ours="$(python3 -c 'import json,sys; d=json.loads(sys.argv[1]); assert d["outcome"]=="moved", d; print(d["seconds"])' "$json")"
+verify "$src_base/ours/Foo" "$dst_base/ours/Local/Foo" "$hash_before"
+[ ! -e "$dst_base/ours/Local/Foo.partial" ] || { echo "FAIL: staging folder left" >&2; exit 1; }
+settle
+
+start="$(now)"
+cp -a "$src_base/peer/Foo" "$dst_base/peer" && rm -rf "$src_base/peer/Foo" && ln -s "$dst_base/peer" "$src_base/peer/Foo"
+peer="$(python3 -c "print($(now) - $start)")"
+verify "$src_base/peer/Foo" "$dst_base/peer" "$hash_before"
+
+python3 - "$files" "$ours" "$peer" <<'PY'
+import sys
+files, ours, peer = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
+ratio = ours / peer
+print(f"move {files} files across file systems: quorvane {ours:.2f} s, cp -a + rm -rf + ln -s {peer:.2f} s, "
+      f"ratio {ratio:.2f} (goal <= 0.50: {'met' if ratio <= 0.5 else 'NOT met'})")
+PY
