@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Scan speed beside du, gdu and ncdu on one generated tree, in one run.
+#
+# Tree: ~300,000 files in 40 first-level folders (32 under Local, 8 under
+# Roaming), the first Local folder holding half of all files 12 levels deep,
+# plus symbolic links. Generated once by gen_tree.py (deterministic) and kept
+# in $QV_SCAN_TREE between runs. Page cache warmed before timing; each tool
+# runs $QV_SCAN_RUNS times and its best wall time counts.
+#
+# Sizes: our scan sums regular-file lengths only. The check takes
+# `find -type f` lengths per first-level folder as the reference, compares
+# every size the scan stored in its cache (every candidate is there), and
+# shows that du -b equals that sum plus the lengths of folders and links,
+# which du and gdu count too.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+bench="${QV_BENCH:-$here/../build/release/bin/quorvane-bench}"
+tree="${QV_SCAN_TREE:-/tmp/quorvane-scan-tree}"
+runs="${QV_SCAN_RUNS:-3}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+[ -x "$bench" ] || { echo "missing $bench (make build)" >&2; exit 1; }
+
+shape="v1 local:270000/32/12/0.5556/s1/l200 roaming:30000/8/6/0.3/s2/l20"
+if [ "$(cat "$tree/.shape" 2>/dev/null)" != "$shape" ]; then
+  echo "generating tree in $tree (once) ..."
+  rm -rf "$tree"
+  python3 "$here/gen_tree.py" "$tree/Local" --files 270000 --folders 32 --depth 12 --skew 0.5556 \
+    --seed 1 --links 200 >/dev/null
+  python3 "$here/gen_tree.py" "$tree/Roaming" --files 30000 --folders 8 --depth 6 --skew 0.3 \
+    --seed 2 --links 20 --prefix roam >/dev/null
+  echo "$shape" >"$tree/.shape"
+fi
+
+export LOCALAPPDATA="$tree/Local" APPDATA="$tree/Roaming" XDG_DATA_HOME="$work/xdg"
+cache="$XDG_DATA_HOME/kestrun/Velmora/cache/scan_cache.json"
+
+# Warm the page cache (dentries and inodes) for everyone alike.
+find "$tree" >/dev/null
+du -s "$tree" >/dev/null
+
+# best_of NAME SETUP COMMAND...: best wall time, with the CPU time (user +
+# system) and peak RSS of that run. On a busy machine the CPU column is the
+# steadier one; the wall-time goals need the cores to be free.
+best_of() {
+  local name="$1" setup="$2"
+  shift 2
+  python3 - "$runs" "$setup" "$@" >"$work/$name.time" <<'EOF'
+import os, subprocess, sys, time
+runs, setup, cmd = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+best = None
+for _ in range(runs):
+    if setup:
+        subprocess.run(setup, shell=True, check=True)
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{cmd[0]} failed: {proc.stderr.read().decode(errors='replace')}")
+    if best is None or elapsed < best[0]:
+        best = (elapsed, usage.ru_maxrss, usage.ru_utime + usage.ru_stime)
+print(f"{best[0]:.4f} {best[1]} {best[2]:.4f}")
+EOF
+}
+
+drop_cache="rm -f '$cache'"
+best_of ours "$drop_cache" "$bench" scan
+best_of du "" du -s -b "$tree"/Local/* "$tree"/Roaming/*
+best_of gdu "" gdu -n -p -a -c --no-prefix "$tree"
+best_of ncdu "" ncdu -0 -o /dev/null "$tree"
+# A full scan leaves a fresh cache; the rescan right after reuses it.
+rm -f "$cache"
+"$bench" scan >"$work/full.json"
+cp "$cache" "$work/cache_after_full.json"
+best_of rescan "" "$bench" scan
+"$bench" scan >"$work/rescan.json"
+
+# Reference sizes per first-level folder.
+for d in "$tree"/Local/* "$tree"/Roaming/*; do
+  files=$(find "$d" -type f -printf '%s\n' | awk '{s+=$1} END {printf "%d", s}')
+  others=$(find "$d" ! -type f -printf '%s\n' | awk '{s+=$1} END {printf "%d", s}')
+  printf '%s\t%s\t%s\n' "$d" "$files" "$others"
+done >"$work/reference.tsv"
+du -s -b "$tree"/Local/* "$tree"/Roaming/* >"$work/du.tsv"
+
+python3 - "$work" "$LOCALAPPDATA" "$APPDATA" <<'EOF'
+import json, os, sys
+work, local, roaming = sys.argv[1:4]
+def t(name):
+    secs, rss, cpu = open(f"{work}/{name}.time").read().split()
+    return float(secs), int(rss), float(cpu)
+ref = {}
+for line in open(f"{work}/reference.tsv"):
+    path, files, others = line.rstrip("\n").split("\t")
+    ref[path] = (int(files), int(others))
+du = {p: int(s) for s, p in (l.rstrip("\n").split("\t") for l in open(f"{work}/du.tsv"))}
+cache = json.load(open(f"{work}/cache_after_full.json"))
+ours = {e["path"]: e["size"] for e in cache["entries"]}
+
+problems = []
+if set(ours) != set(ref):
+    problems.append(f"candidates differ: {sorted(set(ours) ^ set(ref))[:5]}")
+for p, (files, others) in ref.items():
+    if ours.get(p) != files:
+        problems.append(f"{p}: ours {ours.get(p)} != regular files {files}")
+    if du[p] != files + others:
+        problems.append(f"{p}: du {du[p]} != files {files} + folders/links {others}")
+
+# The listed folders must follow from the reference sizes alone.
+expected = []
+for root, kind in ((local, "Local"), (roaming, "Roaming")):
+    mine = [(p, s) for p, (s, _) in ref.items() if os.path.dirname(p) == root]
+    total = sum(s for _, s in mine)
+    expected += [(p, s, kind) for p, s in mine if total and s > int(total * 0.1)]
+full = json.load(open(f"{work}/full.json"))
+listed = [(f["path"], f["size"], f["kind"]) for f in full["folders"]]
+if sorted(listed) != sorted(expected) or [s for _, s, _ in listed] != sorted((s for _, s, _ in listed), reverse=True):
+    problems.append(f"listed folders differ: {listed} vs {expected}")
+rescan = json.load(open(f"{work}/rescan.json"))
+if rescan["folders"] != full["folders"]:
+    problems.append("rescan listed other folders")
+
+files = sum(f for f, _ in ref.values())
+print(f"tree: {len(ref)} first-level folders, "
+      f"{files} bytes in regular files; {full['candidates']} measured, {len(listed)} listed")
+ours_s, _, ours_cpu = t("ours")
+rows = [("quorvane scan (full)", "ours"), ("du -s -b per folder", "du"), ("gdu -n -a", "gdu"),
+        ("ncdu -o", "ncdu"), ("quorvane rescan (fresh cache)", "rescan")]
+print(f"{'tool':32} {'wall s':>8} {'CPU s':>8} {'peak RSS MiB':>13} {'ours/tool wall':>15} {'CPU':>6}")
+for label, name in rows:
+    s, rss, cpu = t(name)
+    ratio = "" if name in ("ours", "rescan") else f"{ours_s / s:.2f}"
+    cpu_ratio = "" if name in ("ours", "rescan") else f"{ours_cpu / cpu:.2f}"
+    print(f"{label:32} {s:8.3f} {cpu:8.3f} {rss / 1024:13.1f} {ratio:>15} {cpu_ratio:>6}")
+with open("/proc/loadavg") as f:
+    print(f"load average during the run: {f.read().split()[0]} on {os.cpu_count()} logical processors")
+du_s, ncdu_s, gdu_s, re_s = t("du")[0], t("ncdu")[0], t("gdu")[0], t("rescan")[0]
+print(f"goals: full <= 0.5x du: {ours_s / du_s:.2f}x {'met' if ours_s <= 0.5 * du_s else 'MISSED'}; "
+      f"faster than ncdu: {'met' if ours_s < ncdu_s else 'MISSED'}; "
+      f"faster than gdu: {'met' if ours_s < gdu_s else 'MISSED'}; "
+      f"rescan <= 5% of full: {100 * re_s / ours_s:.1f}% {'met' if re_s <= 0.05 * ours_s else 'MISSED'}")
+if problems:
+    print("SIZE CHECK FAILED:")
+    for p in problems[:20]:
+        print("  " + p)
+    sys.exit(1)
+print("sizes: every folder equals its regular-file sum; du -b = that + folder and link lengths")
+EOF
