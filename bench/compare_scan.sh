@@ -47,6 +47,10 @@ du -s "$tree" >/dev/null
 best_of() {
   local name="$1" setup="$2"
   shift 2
+  if ! command -v "$1" >/dev/null; then
+    echo "missing" >"$work/$name.time"
+    return
+  fi
   python3 - "$runs" "$setup" "$@" >"$work/$name.time" <<'EOF'
 import os, subprocess, sys, time
 runs, setup, cmd = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
@@ -90,7 +94,10 @@ python3 - "$work" "$LOCALAPPDATA" "$APPDATA" <<'EOF'
 import json, os, sys
 work, local, roaming = sys.argv[1:4]
 def t(name):
-    secs, rss, cpu = open(f"{work}/{name}.time").read().split()
+    fields = open(f"{work}/{name}.time").read().split()
+    if fields == ["missing"]:
+        return None
+    secs, rss, cpu = fields
     return float(secs), int(rss), float(cpu)
 ref = {}
 for line in open(f"{work}/reference.tsv"):
@@ -131,16 +138,22 @@ rows = [("quorvane scan (full)", "ours"), ("du -s -b per folder", "du"), ("gdu -
         ("ncdu -o", "ncdu"), ("quorvane rescan (fresh cache)", "rescan")]
 print(f"{'tool':32} {'wall s':>8} {'CPU s':>8} {'peak RSS MiB':>13} {'ours/tool wall':>15} {'CPU':>6}")
 for label, name in rows:
+    if t(name) is None:
+        print(f"{label:32} not installed (apt-get install {name})")
+        continue
     s, rss, cpu = t(name)
     ratio = "" if name in ("ours", "rescan") else f"{ours_s / s:.2f}"
     cpu_ratio = "" if name in ("ours", "rescan") else f"{ours_cpu / cpu:.2f}"
     print(f"{label:32} {s:8.3f} {cpu:8.3f} {rss / 1024:13.1f} {ratio:>15} {cpu_ratio:>6}")
 with open("/proc/loadavg") as f:
     print(f"load average during the run: {f.read().split()[0]} on {os.cpu_count()} logical processors")
-du_s, ncdu_s, gdu_s, re_s = t("du")[0], t("ncdu")[0], t("gdu")[0], t("rescan")[0]
+def faster_than(name):
+    if t(name) is None:
+        return "not measured"
+    return "met" if ours_s < t(name)[0] else "MISSED"
+du_s, re_s = t("du")[0], t("rescan")[0]
 print(f"goals: full <= 0.5x du: {ours_s / du_s:.2f}x {'met' if ours_s <= 0.5 * du_s else 'MISSED'}; "
-      f"faster than ncdu: {'met' if ours_s < ncdu_s else 'MISSED'}; "
-      f"faster than gdu: {'met' if ours_s < gdu_s else 'MISSED'}; "
+      f"faster than ncdu: {faster_than('ncdu')}; faster than gdu: {faster_than('gdu')}; "
       f"rescan <= 5% of full: {100 * re_s / ours_s:.1f}% {'met' if re_s <= 0.05 * ours_s else 'MISSED'}")
 if problems:
     print("SIZE CHECK FAILED:")
