@@ -3,6 +3,7 @@
 
 #include <bitset>
 #include <limits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -52,15 +53,9 @@ public:
     bool binary(Json::binary_t&) { return other_value(); }
     bool string(std::string& s) {
         if (skipping_ > 0) return true;
-        if (where_ == Where::top && key_ != unknown_key) {
-            if (key_ == k_local_root) return claim_top() && (result.local_root = s, true);
-            if (key_ == k_roaming_root) return claim_top() && (result.roaming_root = s, true);
-            return false;
-        }
-        if (where_ == Where::entry && key_ != unknown_key) {
-            if (key_ != k_path) return false;
-            return claim_entry() && (entry_.path = path_from_utf8(s), true);
-        }
+        if (at(Where::top, k_local_root)) return store(top_seen_, result.local_root, std::move(s));
+        if (at(Where::top, k_roaming_root)) return store(top_seen_, result.roaming_root, std::move(s));
+        if (at(Where::entry, k_path)) return store(entry_seen_, entry_.path, path_from_utf8(s));
         return other_value();
     }
 
@@ -99,8 +94,8 @@ public:
 
     bool start_array(std::size_t) {
         if (skipping_ > 0) return ++skipping_, true;
-        if (where_ == Where::top && key_ == k_entries) {
-            if (!claim_top()) return false;
+        if (at(Where::top, k_entries)) {
+            if (!claim_entries()) return false;
             where_ = Where::entries;
             return true;
         }
@@ -120,30 +115,26 @@ public:
 private:
     enum class Where { start, top, entries, entry, done };
 
+    bool at(Where where, int key) const { return where_ == where && key_ == key; }
+
     bool unsigned_value(std::uint64_t v) {
         if (skipping_ > 0) return true;
-        if (where_ == Where::top && key_ != unknown_key) {
-            if (key_ == k_version) {
-                if (v > std::numeric_limits<std::uint32_t>::max()) return false;
-                return claim_top() && (result.version = static_cast<std::uint32_t>(v), true);
-            }
-            if (key_ == k_created_at) return claim_top() && (result.created_at = v, true);
-            return false;
+        if (at(Where::top, k_version)) {
+            return v <= std::numeric_limits<std::uint32_t>::max() &&
+                   store(top_seen_, result.version, static_cast<std::uint32_t>(v));
         }
-        if (where_ == Where::entry && key_ != unknown_key) {
-            if (key_ == k_size) return claim_entry() && (entry_.size = v, true);
-            if (key_ == k_modified_time) return claim_entry() && (entry_.modified_time = v, true);
-            if (key_ == k_scanned_time) return claim_entry() && (entry_.scanned_time = v, true);
-            return false;
-        }
+        if (at(Where::top, k_created_at)) return store(top_seen_, result.created_at, v);
+        if (at(Where::entry, k_size)) return store(entry_seen_, entry_.size, v);
+        if (at(Where::entry, k_modified_time)) return store(entry_seen_, entry_.modified_time, v);
+        if (at(Where::entry, k_scanned_time)) return store(entry_seen_, entry_.scanned_time, v);
         return other_value();
     }
 
-    // A scalar of a type no known key takes.
-    bool other_value() {
+    // Any value of a type its key does not take: only an unknown key may
+    // hold it. A bare scalar document or a scalar inside "entries" fails.
+    bool other_value() const {
         if (skipping_ > 0) return true;
-        if (where_ == Where::top || where_ == Where::entry) return key_ == unknown_key;
-        return false;  // a bare scalar document or a scalar inside "entries"
+        return (where_ == Where::top || where_ == Where::entry) && key_ == unknown_key;
     }
 
     bool skip_unknown() {
@@ -152,12 +143,20 @@ private:
         return true;
     }
 
-    bool claim_top() { return claim(top_seen_, key_); }
-    bool claim_entry() { return claim(entry_seen_, key_); }
-    template <std::size_t N>
-    static bool claim(std::bitset<N>& seen, int key) {
-        if (seen.test(static_cast<std::size_t>(key))) return false;  // duplicated key
-        seen.set(static_cast<std::size_t>(key));
+    // A known key's value, refused when the key came before in this object.
+    template <std::size_t N, class Field, class Value>
+    bool store(std::bitset<N>& seen, Field& field, Value&& value) {
+        const auto bit = static_cast<std::size_t>(key_);
+        if (seen.test(bit)) return false;
+        seen.set(bit);
+        field = std::forward<Value>(value);
+        return true;
+    }
+
+    // "entries" holds no value of its own; its array only marks it as seen.
+    bool claim_entries() {
+        if (top_seen_.test(k_entries)) return false;
+        top_seen_.set(k_entries);
         return true;
     }
 
