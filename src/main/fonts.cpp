@@ -24,11 +24,12 @@ FontFile symbol_font() { return {"/usr/share/fonts/truetype/ancient-scripts/Symb
 
 namespace {
 
-std::optional<std::string> read_whole(const std::filesystem::path& p) {
+std::optional<std::string> read_whole(const std::filesystem::path& p, std::uint64_t size_hint) {
     auto file = platform().open_read(p);
     if (!file) return std::nullopt;
     std::string bytes;
-    std::array<std::byte, 1 << 16> chunk;
+    bytes.reserve(static_cast<std::size_t>(size_hint));
+    std::vector<std::byte> chunk(std::size_t{1} << 20);
     for (;;) {
         auto n = (*file)->read(chunk);
         if (!n) return std::nullopt;
@@ -41,8 +42,9 @@ std::optional<std::string> read_whole(const std::filesystem::path& p) {
 
 std::optional<std::string> read_first_font(const std::vector<FontFile>& candidates, int* face) {
     for (const auto& candidate : candidates) {
-        if (!platform().read_metadata(candidate.path)) continue;
-        auto bytes = read_whole(candidate.path);
+        auto meta = platform().read_metadata(candidate.path);
+        if (!meta) continue;
+        auto bytes = read_whole(candidate.path, meta->length);
         if (!bytes || bytes->empty()) return std::nullopt;
         *face = candidate.face;
         return bytes;

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Takes docs/screenshot.png: the window after a scan of a small made-up
+# pair of application-data roots, on a private X server the size of the
+# window. Usage: scripts/screenshot.sh [path/to/quorvane]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+app=${1:-build/release/bin/quorvane}
+[ -x "$app" ] || { echo "no program at $app (run make build first)" >&2; exit 1; }
+out=docs/screenshot.png
+mkdir -p docs
+
+# A fixed, short folder: its name shows in every path of the list.
+work=${TMPDIR:-/tmp}/quorvane-demo
+rm -rf "$work"
+mkdir -p "$work"
+xvfb="" pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Folders whose files are sparse: large to the scanner, nothing on disk.
+make_folder() {  # root name size
+  mkdir -p "$1/$2"
+  truncate -s "$3" "$1/$2/data.bin"
+}
+local_root=$work/AppData/Local
+roaming_root=$work/AppData/Roaming
+make_folder "$local_root" "Google" 3400M
+make_folder "$local_root" "微信 WeChat" 2100M
+make_folder "$local_root" "JetBrains" 1300M
+make_folder "$local_root" "Temp" 90M
+make_folder "$local_root" "Microsoft" 40M
+make_folder "$roaming_root" "腾讯会议" 760M
+make_folder "$roaming_root" "Code" 420M
+make_folder "$roaming_root" "npm-cache" 35M
+make_folder "$roaming_root" "Zoom" 20M
+
+export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+export LOCALAPPDATA=$local_root APPDATA=$roaming_root
+mkdir -p "$HOME"
+
+for n in $(seq 130 160); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+done
+Xvfb ":$n" -screen 0 1100x720x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=":$n"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$app" &
+pid=$!
+window=""
+for _ in $(seq 300); do
+  window=$(xdotool search --name '^Quorvane$' 2>/dev/null || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
+# The window is mapped before its first frame; wait until the scan button is drawn.
+for _ in $(seq 300); do
+  pixel=$(import -window root -crop 1x1+20+20 -depth 8 txt:- 2>/dev/null | tail -1 | awk '{print $3}')
+  [ -n "$pixel" ] && [ "$pixel" != "#000000" ] && break
+  sleep 0.1
+done
+sleep 0.5
+# No window manager gives the window the focus; the toolkit reads the
+# pointer only for a focused window.
+xdotool windowfocus --sync "$window"
+sleep 0.3
+
+# Point, then press: like a hand, so the frame before the press sees the
+# pointer over the widget.
+click_at() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.3
+  xdotool click 1
+  sleep 0.3
+}
+
+# The scan button is the first of the control row.
+click_at 70 26
+sleep 4
+# The finished scan shows at the next frame; a pointer move draws one.
+xdotool mousemove 600 700
+sleep 0.5
+# Tick the first two rows, then move the pointer out of the way.
+click_at 19 189
+click_at 19 215
+xdotool mousemove 700 600
+sleep 1
+import -window root "$out"
+echo "wrote $out"

@@ -1,0 +1,60 @@
+#include <imgui.h>
+
+#include <cstring>
+#include <string>
+
+#include "app_fixture.h"
+#include "main/app.h"
+#include "main/fonts.h"
+
+namespace qv::test {
+namespace {
+
+class FontsTest : public AppTest {};
+
+TEST_F(FontsTest, FirstExistingCandidateIsReadWhole) {
+    write_file(home_ / "second.ttc", "second font");
+    write_file(home_ / "third.ttc", "third font");
+    const std::vector<FontFile> candidates = {
+        {home_ / "missing.ttc", 2}, {home_ / "second.ttc", 1}, {home_ / "third.ttc", 0}};
+    int face = -1;
+    EXPECT_EQ(read_first_font(candidates, &face), "second font");
+    EXPECT_EQ(face, 1);
+}
+
+TEST_F(FontsTest, UnreadableFirstChoiceMeansNoFont) {
+    write_file(home_ / "first.ttc", "first font");
+    write_file(home_ / "second.ttc", "second font");
+    platform_.fail_path(Op::open_read, home_ / "first.ttc", ErrorClass::access_denied);
+    int face = -1;
+    EXPECT_EQ(read_first_font({{home_ / "first.ttc", 0}, {home_ / "second.ttc", 0}}, &face), std::nullopt);
+    EXPECT_EQ(read_first_font({{home_ / "none.ttc", 0}}, &face), std::nullopt);
+}
+
+// The fonts of the machine (installed with the project's dependencies).
+TEST_F(FontsTest, ChineseFontWithMarksAndGrowingAtlas) {
+    FontBook book;
+    ImFontAtlas atlas;
+    ASSERT_TRUE(install_fonts(book, atlas)) << "no Chinese-capable font installed";
+    EXPECT_STREQ(atlas.ConfigData[0].Name, "my_font");
+    ImFont* body = atlas.Fonts[0];
+    for (ImWchar c : {ImWchar(u'扫'), ImWchar(u'？'), ImWchar(0x2705), ImWchar(u'A'), ImWchar(0xFFFD)})
+        EXPECT_NE(body->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+    EXPECT_EQ(book.large()->FontSize, FontBook::large_size);
+    EXPECT_FALSE(book.stale());
+    EXPECT_EQ(body->FindGlyphNoFallback(u'鑫'), nullptr) << "only what the window shows is baked";
+
+    // A scanned folder brings a new character: the atlas grows.
+    state.items = {folder("鑫鑫", 10)};
+    note_visible_texts(state, book);
+    EXPECT_TRUE(book.stale());
+    book.build(atlas);
+    EXPECT_FALSE(book.stale());
+    EXPECT_NE(atlas.Fonts[0]->FindGlyphNoFallback(u'鑫'), nullptr);
+
+    note_visible_texts(state, book);
+    EXPECT_FALSE(book.stale()) << "known characters need no rebuild";
+}
+
+}  // namespace
+}  // namespace qv::test
