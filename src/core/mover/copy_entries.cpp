@@ -22,14 +22,17 @@ Status make_fresh_or_existing(const std::filesystem::path& destination, std::uin
         prepared.fresh = true;
         return {};
     }
-    // Already there (incremental copy), something else in the way, or missing parents.
-    if (auto existing = os.read_link_metadata(destination); existing && existing->is_link()) {
+    // Already there (incremental copy), a link in the way, or missing parents.
+    auto existing = os.read_link_metadata(destination);
+    if (existing && !existing->is_link()) return os.make_folder_tree(destination);  // a folder, or fail
+    if (existing) {
         if (auto removed = os.remove_link(destination); !removed) return removed;
-        if (auto made = os.make_folder(destination, working_mode); !made) return made;
-        prepared.fresh = true;
-        return {};
+    } else if (auto parents = os.make_folder_tree(destination.parent_path()); !parents) {
+        return parents;
     }
-    return os.make_folder_tree(destination);
+    if (auto made = os.make_folder(destination, working_mode); !made) return made;
+    prepared.fresh = true;
+    return {};
 }
 
 }  // namespace

@@ -30,6 +30,15 @@ bool component_is(const std::filesystem::path& component, std::string_view lower
     return equals_ignoring_ascii_case(std::basic_string_view<Char>(component.native()), lower);
 }
 
+// What stands at the destination and cannot simply be overwritten goes first:
+// a link would be written through to its target outside the copy, and a
+// read-only file (an earlier copy of a read-only source) refuses to be opened.
+Status clear_the_way(const Metadata& existing, const std::filesystem::path& destination) {
+    if (existing.is_link()) return platform().remove_link(destination);
+    if (existing.is_file() && (existing.permissions & 0200) == 0) return platform().remove_file(destination);
+    return {};
+}
+
 void skip_locked_leveldb(CopyContext& ctx, const CopyTask& task, int code) {
     log_line(fmt::format("skip locked file (safe): {} raw_os_error=Some({})", path_text(task.source), code));
     ctx.report(task.size);
@@ -45,7 +54,8 @@ CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path dest
     task.size = listed.length;
     task.modified_second = unix_seconds(listed.modified);
     task.modified = listed.modified;
-    task.permissions = listed.permissions;
+    // Set-user and set-group bits are not carried over: the copy has a new owner.
+    task.permissions = listed.permissions & 0777;
     task.destination_absent = destination_absent;
     return task;
 }
@@ -79,14 +89,12 @@ Status copy_one_file(CopyContext& ctx, const CopyTask& task) {
         // Not following links: a link in the file's place counts as changed.
         if (auto existing = platform().read_link_metadata(task.destination)) {
             if (is_unchanged(*existing, task)) {
+                if (existing->permissions != task.permissions)
+                    (void)platform().set_permissions(task.destination, task.permissions);
                 ctx.report(task.size);
                 return {};
             }
-            // Replaced, never written through: its target lies outside the copy.
-            if (existing->is_link()) {
-                if (auto removed = platform().remove_link(task.destination); !removed)
-                    return fail(wrapped(removed.error()));
-            }
+            if (auto cleared = clear_the_way(*existing, task.destination); !cleared) return fail(wrapped(cleared.error()));
         }
     }
     for (int attempt = 1;; ++attempt) {

@@ -8,6 +8,7 @@ void copy_worker(Receiver<CopyTask> tasks, EventSender events, PauseFlag pause_f
     while (std::optional<CopyTask> task = tasks.recv()) {
         if (stop_flag.load(std::memory_order_acquire)) return;
         ctx.wait_while_paused();
+        if (stop_flag.load(std::memory_order_acquire)) return;
         // The walker created the task's folder before queueing it.
         Status copied = copy_one_file(ctx, *task);
         if (copied) continue;

@@ -92,6 +92,32 @@ TEST_F(CopyTest, FileOfOtherSizeIsCopiedAndTruncated) {
     EXPECT_EQ(read_file(disk / "dst" / "f.txt"), "short");
 }
 
+TEST_F(CopyTest, ReadOnlyEarlierCopyOfAChangedFileIsReplaced) {
+    write_file(disk / "src" / "f.txt", "new!");
+    set_mode(disk / "src" / "f.txt", 0444);
+    write_file(disk / "dst" / "f.txt", "old!");
+    set_mode(disk / "dst" / "f.txt", 0444);
+    set_time(disk / "dst" / "f.txt", sample_time);
+    // What the system does for anyone but root: a read-only file cannot be opened for writing.
+    fake.fail_when(test::Op::create_write, [](const fs::path& p) -> std::optional<Error> {
+        if (fs::exists(p) && (mode_of(p) & 0200) == 0) return windows_error(ErrorClass::access_denied);
+        return std::nullopt;
+    });
+    ASSERT_TRUE(copy_tree_plain(disk / "src", disk / "dst", pause));
+    EXPECT_EQ(read_file(disk / "dst" / "f.txt"), "new!");
+    EXPECT_EQ(mode_of(disk / "dst" / "f.txt"), 0444u);
+}
+
+TEST_F(CopyTest, UnchangedFileTakesOverANewMode) {
+    write_file(disk / "src" / "f.txt", "same");
+    set_time(disk / "src" / "f.txt", sample_time);
+    ASSERT_TRUE(copy_tree_plain(disk / "src", disk / "dst", pause));
+    set_mode(disk / "src" / "f.txt", 0600);
+    ASSERT_TRUE(copy_tree_plain(disk / "src", disk / "dst", pause));
+    EXPECT_EQ(mode_of(disk / "dst" / "f.txt"), 0600u);
+    EXPECT_EQ(fake.calls(test::Op::create_write), 1);
+}
+
 TEST_F(CopyTest, FolderWhereAFileShouldBeFailsTheCopy) {
     write_file(disk / "src" / "f.txt", "data");
     write_file(disk / "dst" / "f.txt" / "kept.txt", "kept");

@@ -1,0 +1,116 @@
+// quorvane-bench copy SRC DST [--workers N]
+// Copies a tree exactly as the staged road does and reports time and volume.
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "bench_commands.h"
+#include "core/events.h"
+#include "core/folder.h"
+#include "core/mover/copy.h"
+#include "core/pause.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CopyArgs {
+    fs::path source;
+    fs::path destination;
+    std::size_t workers = 1;
+};
+
+std::optional<CopyArgs> parse_copy_args(int argc, char** argv) {
+    CopyArgs args;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "--workers" && i + 1 < argc) {
+            std::string_view n = argv[++i];
+            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), args.workers);
+            if (ec != std::errc() || end != n.data() + n.size()) return std::nullopt;
+        } else if (positional == 0) {
+            args.source = argv[i];
+            ++positional;
+        } else if (positional == 1) {
+            args.destination = argv[i];
+            ++positional;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (positional != 2) return std::nullopt;
+    return args;
+}
+
+// Regular files below `folder`, links not followed (what the copy copies).
+std::uint64_t count_files(const fs::path& folder) {
+    auto listing = qv::platform().list_folder(folder);
+    if (!listing) return 0;
+    std::uint64_t n = 0;
+    for (const auto& entry : *listing) {
+        if (!entry.meta) continue;
+        if (entry.meta->is_file()) ++n;
+        else if (entry.meta->is_directory()) n += count_files(folder / entry.name);
+    }
+    return n;
+}
+
+}  // namespace
+
+int bench_copy(int argc, char** argv) {
+    auto args = parse_copy_args(argc, argv);
+    if (!args) {
+        std::fputs("usage: quorvane-bench copy SRC DST [--workers N]\n", stderr);
+        return 2;
+    }
+    const std::uint64_t files = count_files(args->source);
+
+    // Drained the way the window does it: everything waiting, once per frame.
+    auto [tx, rx] = qv::make_channel<qv::WorkerEvent>();
+    std::uint64_t bytes = 0;
+    std::atomic<bool> done{false};
+    std::thread counter([&bytes, &done, rx = std::move(rx)]() mutable {
+        for (bool last = false; !last;) {
+            last = done.load();
+            while (auto e = rx.try_recv())
+                if (auto* p = std::get_if<qv::MoveProgress>(&*e)) bytes += p->bytes;
+            if (!last) qv::platform().sleep(std::chrono::milliseconds(16));
+        }
+    });
+
+    auto& os = qv::platform();
+    const auto started = os.monotonic_now();
+    auto copied = qv::copy_dir_all(args->source, args->destination, tx, qv::make_pause_flag(), args->workers);
+    const std::chrono::duration<double> took = os.monotonic_now() - started;
+    done = true;
+    counter.join();
+
+    nlohmann::ordered_json out{
+        {"command", "copy"},
+        {"source", qv::path_text(args->source)},
+        {"destination", qv::path_text(args->destination)},
+        {"workers", args->workers},
+        {"seconds", took.count()},
+        {"bytes", bytes},
+        {"files", files},
+        {"outcome", copied ? "copied" : "failed"},
+    };
+    if (!copied) out["error"] = copied.error().message();
+    std::puts(out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    if (!copied) {
+        std::fprintf(stderr, "%s\n", copied.error().message().c_str());
+        return 1;
+    }
+    return 0;
+}
