@@ -4,6 +4,7 @@
 
 #include "core/folder.h"
 #include "core/log/log.h"
+#include "core/mover/copy_rules.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -56,7 +57,7 @@ void set_final_mode(const std::filesystem::path& destination, std::uint32_t sour
 Status copy_link(const std::filesystem::path& source, const std::filesystem::path& destination,
                  bool destination_absent) {
     Platform& os = platform();
-    auto wrapped = [&](const Error& e) { return fail(e.wrap(fmt::format("复制文件失败: {}", path_text(source)))); };
+    auto wrapped = [&](const Error& e) { return fail(copy_failure(e, source)); };
     auto target = os.read_link(source);
     if (!target) return wrapped(target.error());
     log_line(fmt::format("copy symlink entry={} target={}", path_text(source), path_text(*target)));

@@ -60,6 +60,10 @@ CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path dest
     return task;
 }
 
+Error copy_failure(const Error& cause, const std::filesystem::path& source) {
+    return cause.wrap(fmt::format("复制文件失败: {}", path_text(source)));
+}
+
 bool is_unchanged(const Metadata& destination, const CopyTask& task) {
     return destination.is_file() && destination.length == task.size &&
            unix_seconds(destination.modified) == task.modified_second;
@@ -83,19 +87,32 @@ bool is_leveldb_lock(const std::filesystem::path& path) {
     return false;
 }
 
+namespace {
+
+// True when an earlier copy is still good (its mode brought up to date);
+// otherwise clears what the new copy cannot overwrite.
+Result<bool> check_earlier_copy(const CopyTask& task) {
+    if (task.destination_absent) return false;
+    // Not following links: a link in the file's place counts as changed.
+    auto existing = platform().read_link_metadata(task.destination);
+    if (!existing) return false;
+    if (is_unchanged(*existing, task)) {
+        if (existing->permissions != task.permissions)
+            (void)platform().set_permissions(task.destination, task.permissions);
+        return true;
+    }
+    if (auto cleared = clear_the_way(*existing, task.destination); !cleared) return fail(cleared.error());
+    return false;
+}
+
+}  // namespace
+
 Status copy_one_file(CopyContext& ctx, const CopyTask& task) {
-    auto wrapped = [&](const Error& e) { return e.wrap(fmt::format("复制文件失败: {}", path_text(task.source))); };
-    if (!task.destination_absent) {
-        // Not following links: a link in the file's place counts as changed.
-        if (auto existing = platform().read_link_metadata(task.destination)) {
-            if (is_unchanged(*existing, task)) {
-                if (existing->permissions != task.permissions)
-                    (void)platform().set_permissions(task.destination, task.permissions);
-                ctx.report(task.size);
-                return {};
-            }
-            if (auto cleared = clear_the_way(*existing, task.destination); !cleared) return fail(wrapped(cleared.error()));
-        }
+    auto earlier = check_earlier_copy(task);
+    if (!earlier) return fail(copy_failure(earlier.error(), task.source));
+    if (*earlier) {
+        ctx.report(task.size);
+        return {};
     }
     for (int attempt = 1;; ++attempt) {
         Status copied = copy_file_contents(ctx, task);
@@ -110,7 +127,7 @@ Status copy_one_file(CopyContext& ctx, const CopyTask& task) {
                 continue;
             }
         }
-        return fail(wrapped(copied.error()));
+        return fail(copy_failure(copied.error(), task.source));
     }
 }
 

@@ -33,6 +33,9 @@ struct CopyTask {
 CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path destination, const Metadata& listed,
                         bool destination_absent);
 
+// A file (or link) that could not be copied: "复制文件失败: {}" around the cause.
+Error copy_failure(const Error& cause, const std::filesystem::path& source);
+
 // Unchanged-file rule: a regular file (not a folder, not a link) of the same
 // size whose modification time lies in the same whole second.
 bool is_unchanged(const Metadata& destination, const CopyTask& task);

@@ -18,7 +18,8 @@ namespace {
 
 // `count` one-byte files spread over `folders` folders.
 void make_many_files(const fs::path& root, int folders, int count) {
-    for (int i = 0; i < count; ++i) write_file(root / fmt::format("d{:02}", i % folders) / fmt::format("f{:04}", i), "x");
+    for (int i = 0; i < count; ++i)
+        write_file(root / fmt::format("d{:02}", i % folders) / fmt::format("f{:04}", i), "x");
 }
 
 class ParallelCopyTest : public CopyTest, public ::testing::WithParamInterface<std::size_t> {};
