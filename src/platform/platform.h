@@ -99,6 +99,8 @@ public:
     // --- changes
     // Never copies: across file systems it fails with ErrorClass::not_same_device.
     [[nodiscard]] virtual Status rename_entry(const fs::path& from, const fs::path& to) = 0;
+    // Puts the file `from` in place of `to` in one step, replacing an existing `to`.
+    [[nodiscard]] virtual Status replace_file(const fs::path& from, const fs::path& to) = 0;
     // Every missing folder of the path; an existing folder is success.
     [[nodiscard]] virtual Status make_folder_tree(const fs::path& p) = 0;
     // One folder with the given mode; an existing one is an error.
@@ -109,6 +111,8 @@ public:
     // The link itself, never what it points to.
     [[nodiscard]] virtual Status remove_link(const fs::path& p) = 0;
     [[nodiscard]] virtual Status remove_file(const fs::path& p) = 0;
+    // An empty folder.
+    [[nodiscard]] virtual Status remove_folder(const fs::path& p) = 0;
     // A symbolic link at `link` whose target text is `target`.
     [[nodiscard]] virtual Status create_symlink(const fs::path& link, const fs::path& target) = 0;
 
@@ -126,6 +130,8 @@ public:
     [[nodiscard]] virtual Result<fs::path> temp_folder() = 0;
     // The local application-data folder (XDG data home on Linux).
     [[nodiscard]] virtual Result<fs::path> local_app_data() = 0;
+    // `p` against the current folder when it is relative.
+    [[nodiscard]] virtual Result<fs::path> absolute(const fs::path& p) = 0;
     // An environment variable's raw bytes; nothing when unset.
     virtual std::optional<std::string> env(const std::string& name) = 0;
 

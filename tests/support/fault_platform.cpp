@@ -146,6 +146,10 @@ Status FaultPlatform::rename_entry(const fs::path& from, const fs::path& to) {
     QV_CHECK(Op::rename_entry, from);
     return real_.rename_entry(from, to);
 }
+Status FaultPlatform::replace_file(const fs::path& from, const fs::path& to) {
+    QV_CHECK(Op::replace_file, to);
+    return real_.replace_file(from, to);
+}
 Status FaultPlatform::make_folder_tree(const fs::path& p) {
     QV_CHECK(Op::make_folder_tree, p);
     return real_.make_folder_tree(p);
@@ -169,6 +173,10 @@ Status FaultPlatform::remove_link(const fs::path& p) {
 Status FaultPlatform::remove_file(const fs::path& p) {
     QV_CHECK(Op::remove_file, p);
     return real_.remove_file(p);
+}
+Status FaultPlatform::remove_folder(const fs::path& p) {
+    QV_CHECK(Op::remove_folder, p);
+    return real_.remove_folder(p);
 }
 Status FaultPlatform::create_symlink(const fs::path& link, const fs::path& target) {
     QV_CHECK(Op::create_symlink, link);

@@ -15,8 +15,8 @@
 namespace qv::test {
 
 enum class Op {
-    read_metadata, read_link_metadata, list_folder, read_link, rename_entry, make_folder_tree,
-    make_folder, set_permissions, delete_tree, remove_link, remove_file, create_symlink,
+    read_metadata, read_link_metadata, list_folder, read_link, rename_entry, replace_file, make_folder_tree,
+    make_folder, set_permissions, delete_tree, remove_link, remove_file, remove_folder, create_symlink,
     open_read, create_write, open_append, set_modified, temp_folder, local_app_data,
     pids_holding, terminate_process, spawn_detached, run_captured, claim_single_instance,
     file_read, file_write, file_set_modified,  // calls on an open File
@@ -68,12 +68,14 @@ public:
     Result<std::vector<DirEntry>> list_folder(const fs::path& p) override;
     Result<fs::path> read_link(const fs::path& p) override;
     Status rename_entry(const fs::path& from, const fs::path& to) override;
+    Status replace_file(const fs::path& from, const fs::path& to) override;
     Status make_folder_tree(const fs::path& p) override;
     Status make_folder(const fs::path& p, std::uint32_t mode) override;
     Status set_permissions(const fs::path& p, std::uint32_t mode) override;
     Status delete_tree(const fs::path& p) override;
     Status remove_link(const fs::path& p) override;
     Status remove_file(const fs::path& p) override;
+    Status remove_folder(const fs::path& p) override;
     Status create_symlink(const fs::path& link, const fs::path& target) override;
     Result<std::unique_ptr<File>> open_read(const fs::path& p) override;
     Result<std::unique_ptr<File>> create_write(const fs::path& p, std::uint32_t mode) override;
@@ -81,6 +83,7 @@ public:
     Status set_modified(const fs::path& p, FileTime t) override;
     Result<fs::path> temp_folder() override;
     Result<fs::path> local_app_data() override;
+    Result<fs::path> absolute(const fs::path& p) override { return real_.absolute(p); }
     std::optional<std::string> env(const std::string& name) override;
     FileTime system_now() override;
     std::chrono::steady_clock::time_point monotonic_now() override;

@@ -52,8 +52,7 @@ private:
         // A folder that kept something cannot go, and the sequential removal
         // must not have a second go at what just refused.
         if (!emptied) return false;
-        // Empty now, so the platform's tree removal only takes the folder itself.
-        return note(platform().delete_tree(folder));
+        return note(platform().remove_folder(folder));
     }
 
     bool remove_listed(const fs::path& folder, const DirEntry& entry) {

@@ -47,33 +47,14 @@ Status write_new_file(const std::filesystem::path& p, const std::string& content
     return (*file)->write(std::as_bytes(std::span(content)));
 }
 
-// The new content is written completely under a temporary name before the
-// old file steps aside, and the old file comes back if the swap fails: a
-// failed save leaves the previous cache as it was. Renames never replace an
-// existing entry, hence the set-aside name.
+// The new content is written completely under a temporary name and then
+// put in place in one step: a failed save leaves the previous cache as it was.
 Status replace_file(const std::filesystem::path& target, const std::string& content) {
     const auto temp = beside(target, ".tmp");
-    const auto previous = beside(target, ".old");
-    (void)platform().remove_file(temp);
-    (void)platform().remove_file(previous);
-    if (auto written = write_new_file(temp, content); !written) {
-        (void)platform().remove_file(temp);
-        return written;
-    }
-    const bool had_previous = platform().read_link_metadata(target).has_value();
-    if (had_previous) {
-        if (auto aside = platform().rename_entry(target, previous); !aside) {
-            (void)platform().remove_file(temp);
-            return aside;
-        }
-    }
-    if (auto placed = platform().rename_entry(temp, target); !placed) {
-        if (had_previous) (void)platform().rename_entry(previous, target);
-        (void)platform().remove_file(temp);
-        return placed;
-    }
-    if (had_previous) (void)platform().remove_file(previous);
-    return {};
+    auto done = write_new_file(temp, content);
+    if (done) done = platform().replace_file(temp, target);
+    if (!done) (void)platform().remove_file(temp);
+    return done;
 }
 
 }  // namespace

@@ -139,6 +139,10 @@ Status PosixPlatform::rename_entry(const fs::path& from, const fs::path& to) {
     return fail(os_error(err));
 }
 
+Status PosixPlatform::replace_file(const fs::path& from, const fs::path& to) {
+    return ok_or_errno(::rename(from.c_str(), to.c_str()));
+}
+
 Status PosixPlatform::make_folder_tree(const fs::path& p) {
     if (p.empty()) return {};
     struct ::stat st{};
@@ -186,6 +190,8 @@ Status PosixPlatform::remove_link(const fs::path& p) {
 }
 
 Status PosixPlatform::remove_file(const fs::path& p) { return ok_or_errno(::unlink(p.c_str())); }
+
+Status PosixPlatform::remove_folder(const fs::path& p) { return ok_or_errno(::rmdir(p.c_str())); }
 
 Status PosixPlatform::create_symlink(const fs::path& link, const fs::path& target) {
     return ok_or_errno(::symlink(target.c_str(), link.c_str()));

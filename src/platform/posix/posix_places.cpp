@@ -47,6 +47,14 @@ Result<fs::path> PosixPlatform::local_app_data() {
     return fail(Error("environment variable not found"));
 }
 
+Result<fs::path> PosixPlatform::absolute(const fs::path& p) {
+    if (p.is_absolute()) return p;
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (ec) return fail(os_error(ec.value()));
+    return cwd / p;
+}
+
 std::optional<std::string> PosixPlatform::env(const std::string& name) {
     const char* v = std::getenv(name.c_str());
     if (!v) return std::nullopt;

@@ -38,12 +38,14 @@ public:
     Result<std::vector<DirEntry>> list_folder(const fs::path& p) override;
     Result<fs::path> read_link(const fs::path& p) override;
     Status rename_entry(const fs::path& from, const fs::path& to) override;
+    Status replace_file(const fs::path& from, const fs::path& to) override;
     Status make_folder_tree(const fs::path& p) override;
     Status make_folder(const fs::path& p, std::uint32_t mode) override;
     Status set_permissions(const fs::path& p, std::uint32_t mode) override;
     Status delete_tree(const fs::path& p) override;
     Status remove_link(const fs::path& p) override;
     Status remove_file(const fs::path& p) override;
+    Status remove_folder(const fs::path& p) override;
     Status create_symlink(const fs::path& link, const fs::path& target) override;
     Result<std::unique_ptr<File>> open_read(const fs::path& p) override;
     Result<std::unique_ptr<File>> create_write(const fs::path& p, std::uint32_t mode) override;
@@ -51,6 +53,7 @@ public:
     Status set_modified(const fs::path& p, FileTime t) override;
     Result<fs::path> temp_folder() override;
     Result<fs::path> local_app_data() override;
+    Result<fs::path> absolute(const fs::path& p) override;
     std::optional<std::string> env(const std::string& name) override;
     FileTime system_now() override;
     std::chrono::steady_clock::time_point monotonic_now() override;

@@ -294,4 +294,18 @@ TEST(JunctionCreate, MakesALinkToTheTargetAndReportsRefusals) {
     EXPECT_TRUE(again.error().message().ends_with("(os error 17)")) << again.error().message();
 }
 
+TEST(JunctionCreate, ARelativeTargetIsResolvedAgainstTheCurrentFolder) {
+    TempDir dir;
+    fs::create_directories(dir / "AppData" / "Local" / "Foo");
+    fs::create_directories(dir / "src");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    auto made = create_junction(dir / "src" / "Foo", fs::path("AppData") / "Local" / "Foo");
+    fs::current_path(before);
+
+    ASSERT_TRUE(made);
+    EXPECT_EQ(fs::read_symlink(dir / "src" / "Foo"), dir / "AppData" / "Local" / "Foo");
+    EXPECT_TRUE(fs::is_directory(dir / "src" / "Foo"));
+}
+
 }  // namespace qv::test

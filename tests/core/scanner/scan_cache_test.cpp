@@ -147,8 +147,7 @@ TEST_F(ScanCacheTest, FailedSaveLeavesThePreviousFile) {
         {"a path that is not UTF-8", [] {}, {{"/l/ok", 1, 1, 1}, {"/l/\xED\xA0\x80", 1, 1, 1}}},
         {"the write fails", [&] { fault.fail_nth(Op::file_write, 1, ErrorClass::sharing_violation); }},
         {"the file cannot be created", [&] { fault.fail_nth(Op::create_write, 1, ErrorClass::access_denied); }},
-        {"the old file cannot step aside", [&] { fault.fail_nth(Op::rename_entry, 1, ErrorClass::sharing_violation); }},
-        {"the new file cannot take its place", [&] { fault.fail_nth(Op::rename_entry, 2, ErrorClass::access_denied); }},
+        {"the new file cannot take its place", [&] { fault.fail_nth(Op::replace_file, 1, ErrorClass::sharing_violation); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
