@@ -21,6 +21,7 @@ test: deps
 	scripts/with-display.sh ctest --preset test -j2
 
 bench: build
+	@scripts/install-deps.sh --bench
 	bench/compare.sh
 
 clean:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the window need.
-# Only what is missing; safe to run again. `--check` only reports.
+# Only what is missing; safe to run again. `--check` only reports;
+# `--bench` adds the tools the benchmarks compare against.
 set -euo pipefail
 
 packages=(
@@ -12,12 +13,15 @@ packages=(
   xvfb x11-utils xdotool imagemagick
 )
 
+mode="${1:-}"
+[ "$mode" = "--bench" ] && packages+=(gdu ncdu rsync python3)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
-if [ "${1:-}" = "--check" ]; then
+if [ "$mode" = "--check" ]; then
   [ ${#missing[@]} -eq 0 ] && exit 0
   echo "missing: ${missing[*]}" >&2
   exit 1
