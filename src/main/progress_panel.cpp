@@ -46,12 +46,19 @@ std::string move_speed_text(const AppState& s) {
 
 std::string move_eta_text(const AppState& s) { return eta_text(s.language, format_duration(s.eta_secs)); }
 
+namespace {
+void label(std::string_view id, const std::string& s) {
+    text(s);
+    note_item(id, s);
+}
+}  // namespace
+
 void draw_move_stats_row(const AppState& s) {
-    text(move_sizes_text(s));
+    label("sizes", move_sizes_text(s));
     ImGui::SameLine();
-    text(move_speed_text(s));
+    label("speed", move_speed_text(s));
     ImGui::SameLine();
-    text(move_eta_text(s));
+    label("eta", move_eta_text(s));
 }
 
 void draw_progress_panel(const AppState& s) {
@@ -61,7 +68,7 @@ void draw_progress_panel(const AppState& s) {
             const std::string bar = scan_bar_text(s);
             ImGui::ProgressBar(scan_fraction(s), full_width, bar.c_str());
             note_item("progress", bar);
-            text(analyzing_text(s.language, s.scan_current));
+            label("analyzing", analyzing_text(s.language, s.scan_current));
             break;
         }
         case BusyKind::Move: {

@@ -5,16 +5,30 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
-#include <atomic>
+#include <mutex>
 #include <string>
 
 namespace qv {
 
 namespace {
 
-std::string g_last_glfw_error;
-// Workers may ask for a redraw after the window is gone.
-std::atomic<bool> g_window_alive{false};
+// GLFW reports errors on the thread that called it; the window's own
+// calls all run on this thread.
+thread_local std::string g_last_glfw_error;
+// Workers may ask for a redraw while the window goes away: the flag and the
+// request share a lock, so no request reaches a terminated GLFW.
+std::mutex g_redraw_mutex;
+bool g_window_alive = false;
+
+void set_window_alive(bool alive) {
+    std::lock_guard lock(g_redraw_mutex);
+    g_window_alive = alive;
+}
+
+void request_redraw() {
+    std::lock_guard lock(g_redraw_mutex);
+    if (g_window_alive) glfwPostEmptyEvent();
+}
 
 void remember_error(int code, const char* description) {
     g_last_glfw_error = std::string(description ? description : "unknown") + " (GLFW error " +
@@ -102,17 +116,15 @@ Status run_window(const std::string& title, const AppFactory& create) {
     glfwSwapInterval(1);
 
     ImGuiSession imgui(window);
-    g_window_alive = true;
+    set_window_alive(true);
     {
         CreationContext context;
-        context.redraw = [] {
-            if (g_window_alive) glfwPostEmptyEvent();
-        };
+        context.redraw = request_redraw;
         // The first frame uploads the atlas the application built.
         auto app = create(context);
         event_loop(window, *app);
     }
-    g_window_alive = false;
+    set_window_alive(false);
     return {};
 }
 

@@ -80,6 +80,7 @@ TEST_F(ViewsTest, ScanButtonStartsAScanAndShowsItsProgress) {
     state.events_tx.send(ScanProgress{"微信", 3, 12});
     frame();
     EXPECT_EQ(at("progress").caption, "3/12");
+    EXPECT_EQ(at("analyzing").caption, "正在分析: 微信");
     EXPECT_TRUE(at("scan").disabled);
 
     click("scan");
@@ -247,9 +248,22 @@ TEST_F(ViewsTest, MoveProgressPanel) {
     state.busy_kind = BusyKind::Move;
     state.total_bytes = 1000;
     state.copied_bytes = 429;
+    state.speed = 2048;
+    state.eta_secs = 75;
     frame();
     EXPECT_EQ(at("progress").caption, "42%");
+    EXPECT_EQ(at("sizes").caption, "429 B/1000 B");
+    EXPECT_EQ(at("speed").caption, "速度: 2.00 KB/s");
+    EXPECT_EQ(at("eta").caption, "剩余: 1m 15s");
     EXPECT_TRUE(ui.frame_again) << "continuous frames while a move runs";
+
+    // The language switches the panel's texts at the next frame.
+    click("language");
+    click("language_en");
+    frame();
+    EXPECT_EQ(at("speed").caption, "Speed: 2.00 KB/s");
+    EXPECT_EQ(at("eta").caption, "ETA: 1m 15s");
+
     state.busy_kind = BusyKind::Scan;
     frame();
     EXPECT_FALSE(ui.frame_again);
