@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/scanner/utf8_text.h"
+#include "core/utf8_text.h"
 
 namespace qv {
 

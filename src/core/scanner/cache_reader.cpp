@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/scanner/cache_format.h"
-#include "core/scanner/utf8_text.h"
+#include "core/utf8_text.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "core/scanner/candidates.h"
 
-#include "core/scanner/utf8_text.h"
+#include "core/utf8_text.h"
 #include "platform/platform.h"
 
 namespace qv {

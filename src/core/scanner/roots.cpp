@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/scanner/utf8_text.h"
+#include "core/utf8_text.h"
 #include "platform/platform.h"
 
 namespace qv {

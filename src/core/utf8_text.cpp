@@ -1,4 +1,4 @@
-#include "core/scanner/utf8_text.h"
+#include "core/utf8_text.h"
 
 #include <type_traits>
 

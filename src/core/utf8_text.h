@@ -1,6 +1,6 @@
 #pragma once
-// Strict UTF-8 checks for the texts the scanner stores or shows: root
-// values from the environment and paths written to the scan cache.
+// Strict UTF-8: decoding, checks, and the forms the scanner stores or shows (root
+// values from the environment, paths written to the scan cache).
 
 #include <cstddef>
 #include <filesystem>
