@@ -48,7 +48,10 @@ struct ImGuiSession {
     explicit ImGuiSession(GLFWwindow* window) {
         IMGUI_CHECKVERSION();
         ImGui::CreateContext();
-        ImGui::GetIO().IniFilename = nullptr;  // nothing of the window is saved
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;  // nothing of the window is saved
+        // Links and buttons can be reached and activated from the keyboard.
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
         ImGui_ImplGlfw_InitForOpenGL(window, true);
         ImGui_ImplOpenGL3_Init("#version 130");
     }
