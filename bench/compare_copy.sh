@@ -49,23 +49,26 @@ fi
 best_of() {
   local name="$1" setup="$2"
   shift 2
-  python3 - "$runs" "$setup" "$@" >"$work/$name.time" <<'EOF2'
+  QV_RSS_FILE="$work/rss" python3 - "$runs" "$setup" "$@" >"$work/$name.time" <<'EOF2'
 import json, os, subprocess, sys, time
 runs, setup, cmd = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+rss_file = os.environ["QV_RSS_FILE"]
 best = None
 for _ in range(runs):
     subprocess.run(setup, shell=True, check=True)
     start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out = proc.stdout.read()
-    _, status, usage = os.wait4(proc.pid, 0)
+    # GNU time (package time) reports the peak of the command itself, not of
+    # this forked interpreter; without it the peak is not shown.
+    timer = ["/usr/bin/time", "-f", "%M", "-o", rss_file] if os.access("/usr/bin/time", os.X_OK) else []
+    proc = subprocess.run(timer + cmd, capture_output=True)
     elapsed = time.perf_counter() - start
-    if status != 0:
-        sys.exit(f"{cmd[0]} failed: {proc.stderr.read().decode(errors='replace')}")
-    if out.startswith(b"{"):
-        elapsed = json.loads(out)["seconds"]
+    if proc.returncode != 0:
+        sys.exit(f"{cmd[0]} failed: {proc.stderr.decode(errors='replace')}")
+    if proc.stdout.startswith(b"{"):
+        elapsed = json.loads(proc.stdout)["seconds"]
+    rss = int(open(rss_file).read().split()[-1]) if timer else -1
     if best is None or elapsed < best[0]:
-        best = (elapsed, usage.ru_maxrss)
+        best = (elapsed, rss)
 print(f"{best[0]:.4f} {best[1]}")
 EOF2
 }
@@ -134,7 +137,8 @@ for s in ("large", "small"):
             print(f"  {label:30} {'(not installed)':>8}")
             continue
         ratio = "" if name.startswith("ours") else f"{ours / r[0]:.2f}"
-        print(f"  {label:30} {r[0]:8.3f} {r[1] / 1024:13.1f} {ratio:>12}")
+        rss = "n/a" if r[1] < 0 else f"{r[1] / 1024:.1f}"
+        print(f"  {label:30} {r[0]:8.3f} {rss:>13} {ratio:>12}")
     cp, par = t(f"{s}.cp")[0], t(f"{s}.ours2")[0]
     seq_goal, par_goal = goals[s]
     print(f"  goals: sequential <= {seq_goal}x cp -a: {ours / cp:.2f}x {'met' if ours <= seq_goal * cp else 'MISSED'}; "
