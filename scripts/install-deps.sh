@@ -14,7 +14,7 @@ packages=(
 )
 
 mode="${1:-}"
-[ "$mode" = "--bench" ] && packages+=(gdu ncdu rsync python3)
+[ "$mode" = "--bench" ] && packages+=(gdu ncdu rsync python3 time)
 
 missing=()
 for p in "${packages[@]}"; do

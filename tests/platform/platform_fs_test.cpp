@@ -19,6 +19,7 @@ Platform& sys() { return system_platform(); }
 TEST(PlatformErrors, ClassesAndTextFromErrno) {
     const std::pair<int, ErrorClass> cases[] = {
         {EACCES, ErrorClass::access_denied},     {EPERM, ErrorClass::access_denied},
+        {EISDIR, ErrorClass::access_denied},
         {EXDEV, ErrorClass::not_same_device},    {EBUSY, ErrorClass::sharing_violation},
         {ETXTBSY, ErrorClass::sharing_violation}, {EAGAIN, ErrorClass::lock_violation},
         {EDEADLK, ErrorClass::lock_violation},   {ENOENT, ErrorClass::other},

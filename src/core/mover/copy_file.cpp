@@ -1,5 +1,6 @@
 // One file's contents, mode and last-write time; the two public file copies.
 
+#include <cstdint>
 #include <optional>
 
 #include "core/mover/copy.h"
@@ -26,6 +27,7 @@ Result<std::size_t> copy_chunk(CopyContext& ctx, File& in, File& out) {
 }
 
 Status copy_chunks(CopyContext& ctx, File& in, File& out, std::optional<std::uint64_t> listed_size) {
+    const std::uint64_t expected_end = listed_size.value_or(UINT64_MAX);
     std::uint64_t total = 0;
     for (;;) {
         ctx.wait_while_paused();
@@ -37,7 +39,7 @@ Status copy_chunks(CopyContext& ctx, File& in, File& out, std::optional<std::uin
         ctx.report(*got);
         // A regular file reads short only at its end: when that end is the
         // listed size, the read that would return 0 is not needed.
-        if (*got < copy_chunk_size && listed_size && total == *listed_size) return {};
+        if (*got < copy_chunk_size && total == expected_end) return {};
     }
 }
 

@@ -11,7 +11,9 @@ namespace qv::posix {
 ErrorClass classify(int err) {
     switch (err) {
         case EACCES:
-        case EPERM: return ErrorClass::access_denied;
+        case EPERM:
+        case EISDIR:  // opening a folder as a file: Windows says access denied
+            return ErrorClass::access_denied;
         case EXDEV: return ErrorClass::not_same_device;
         case EBUSY:
         case ETXTBSY: return ErrorClass::sharing_violation;

@@ -118,13 +118,15 @@ TEST_F(CopyTest, UnchangedFileTakesOverANewMode) {
     EXPECT_EQ(fake.calls(test::Op::create_write), 1);
 }
 
-TEST_F(CopyTest, FolderWhereAFileShouldBeFailsTheCopy) {
+TEST_F(CopyTest, FolderWhereAFileShouldBeFailsAfterThreeAttempts) {
     write_file(disk / "src" / "f.txt", "data");
     write_file(disk / "dst" / "f.txt" / "kept.txt", "kept");
     auto copied = copy_tree_with_progress(disk / "src", disk / "dst", events, pause);
     ASSERT_FALSE(copied);
     EXPECT_EQ(copied.error().message(), fmt::format("复制文件失败: {}", path_text(disk / "src" / "f.txt")));
-    EXPECT_TRUE(copied.error().innermost().is_os_error());
+    // A folder cannot be opened as a file: refused like access denied, so retried.
+    EXPECT_EQ(copied.error().innermost().error_class(), ErrorClass::access_denied);
+    EXPECT_EQ(sleeps_of(std::chrono::milliseconds(300)), 2);
     EXPECT_EQ(read_file(disk / "dst" / "f.txt" / "kept.txt"), "kept");
 }
 
