@@ -4,15 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
-#include <string_view>
 #include <thread>
 
+#include "bench_args.h"
 #include "bench_commands.h"
 #include "core/events.h"
 #include "core/folder.h"
@@ -23,35 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CopyArgs {
-    fs::path source;
-    fs::path destination;
-    std::size_t workers = 1;
-};
-
-std::optional<CopyArgs> parse_copy_args(int argc, char** argv) {
-    CopyArgs args;
-    int positional = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (a == "--workers" && i + 1 < argc) {
-            std::string_view n = argv[++i];
-            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), args.workers);
-            if (ec != std::errc() || end != n.data() + n.size()) return std::nullopt;
-        } else if (positional == 0) {
-            args.source = argv[i];
-            ++positional;
-        } else if (positional == 1) {
-            args.destination = argv[i];
-            ++positional;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (positional != 2) return std::nullopt;
-    return args;
-}
 
 // Regular files below `folder`, links not followed (what the copy copies).
 std::uint64_t count_files(const fs::path& folder) {
@@ -69,12 +38,12 @@ std::uint64_t count_files(const fs::path& folder) {
 }  // namespace
 
 int bench_copy(int argc, char** argv) {
-    auto args = parse_copy_args(argc, argv);
+    auto args = parse_bench_args(argc, argv, false);
     if (!args) {
         std::fputs("usage: quorvane-bench copy SRC DST [--workers N]\n", stderr);
         return 2;
     }
-    const std::uint64_t files = count_files(args->source);
+    const std::uint64_t files = count_files(args->first);
 
     // Drained the way the window does it: everything waiting, once per frame.
     auto [tx, rx] = qv::make_channel<qv::WorkerEvent>();
@@ -91,15 +60,15 @@ int bench_copy(int argc, char** argv) {
 
     auto& os = qv::platform();
     const auto started = os.monotonic_now();
-    auto copied = qv::copy_dir_all(args->source, args->destination, tx, qv::make_pause_flag(), args->workers);
+    auto copied = qv::copy_dir_all(args->first, args->second, tx, qv::make_pause_flag(), args->workers);
     const std::chrono::duration<double> took = os.monotonic_now() - started;
     done = true;
     counter.join();
 
     nlohmann::ordered_json out{
         {"command", "copy"},
-        {"source", qv::path_text(args->source)},
-        {"destination", qv::path_text(args->destination)},
+        {"source", qv::path_text(args->first)},
+        {"destination", qv::path_text(args->second)},
         {"workers", args->workers},
         {"seconds", took.count()},
         {"bytes", bytes},

@@ -4,14 +4,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <optional>
-#include <string_view>
 #include <thread>
 
+#include "bench_args.h"
 #include "bench_commands.h"
 #include "core/events.h"
 #include "core/folder.h"
@@ -24,39 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct MoveArgs {
-    fs::path source;
-    fs::path kind_root;
-    std::size_t workers = 1;
-    bool auto_kill = false;
-};
-
-std::optional<MoveArgs> parse_move_args(int argc, char** argv) {
-    MoveArgs args;
-    int positional = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (a == "--auto-kill") {
-            args.auto_kill = true;
-        } else if (a == "--workers" && i + 1 < argc) {
-            std::string_view n = argv[++i];
-            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), args.workers);
-            if (ec != std::errc() || end != n.data() + n.size()) return std::nullopt;
-            if (args.workers == 0) args.workers = 1;
-        } else if (positional == 0) {
-            args.source = argv[i];
-            ++positional;
-        } else if (positional == 1) {
-            args.kind_root = argv[i];
-            ++positional;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (positional != 2) return std::nullopt;
-    return args;
-}
-
 // As the move thread does before each folder.
 void terminate_locking_processes(const fs::path& folder) {
     auto pids = qv::find_locking_pids(folder);
@@ -67,7 +32,7 @@ void terminate_locking_processes(const fs::path& folder) {
 }  // namespace
 
 int bench_move(int argc, char** argv) {
-    auto args = parse_move_args(argc, argv);
+    auto args = parse_bench_args(argc, argv, true);
     if (!args) {
         std::fputs("usage: quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill]\n", stderr);
         return 2;
@@ -82,8 +47,8 @@ int bench_move(int argc, char** argv) {
 
     auto& os = qv::platform();
     const auto started = os.monotonic_now();
-    if (args->auto_kill) terminate_locking_processes(args->source);
-    auto road = qv::relocate_folder(args->source, args->kind_root, tx, qv::make_pause_flag(), args->workers,
+    if (args->auto_kill) terminate_locking_processes(args->first);
+    auto road = qv::relocate_folder(args->first, args->second, tx, qv::make_pause_flag(), args->workers,
                                     args->auto_kill);
     const std::chrono::duration<double> took = os.monotonic_now() - started;
     tx.close();
@@ -91,8 +56,8 @@ int bench_move(int argc, char** argv) {
 
     nlohmann::json out{
         {"command", "move"},
-        {"source", qv::path_text(args->source)},
-        {"kind_root", qv::path_text(args->kind_root)},
+        {"source", qv::path_text(args->first)},
+        {"kind_root", qv::path_text(args->second)},
         {"workers", args->workers},
         {"auto_kill", args->auto_kill},
         {"seconds", took.count()},

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/fs_checks.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -20,11 +21,6 @@ std::optional<Identity> identity(const fs::path& p) {
     auto meta = platform().read_metadata(p);
     if (!meta) return std::nullopt;
     return Identity{meta->device, meta->inode};
-}
-
-bool is_folder(const fs::path& p) {
-    auto meta = platform().read_metadata(p);
-    return meta && meta->is_directory();
 }
 
 // The nearest folder among the path and its ancestors: ".." can be climbed from there.

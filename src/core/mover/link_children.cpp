@@ -1,27 +1,14 @@
 #include <fmt/format.h>
 
 #include "core/folder.h"
+#include "core/fs_checks.h"
 #include "core/log/log.h"
 #include "core/mover/junction.h"
 #include "platform/platform.h"
 
 namespace qv {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-bool is_link(const fs::path& p) {
-    auto own = platform().read_link_metadata(p);
-    return own && own->is_link();
-}
-
-bool is_folder(const fs::path& p) {
-    auto meta = platform().read_metadata(p);
-    return meta && meta->is_directory();
-}
-
-}  // namespace
 
 // The fallback when the whole folder could not be linked: its subfolders
 // are linked one by one. Files directly inside stay where they are.
@@ -32,7 +19,7 @@ ChildLinks link_children(const fs::path& source, const fs::path& target, bool au
     for (const auto& entry : *entries) {
         if (!entry.meta) continue;
         const fs::path child = source / entry.name;
-        if (is_link(child) || !is_folder(child)) continue;
+        if (is_link_entry(child) || !is_folder(child)) continue;
         ++result.children;
 
         const fs::path child_target = target / entry.name;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/folder.h"
+#include "core/fs_checks.h"
 #include "core/log/log.h"
 #include "core/mover/delete_tree_parallel.h"
 #include "core/mover/folder_overlap.h"
@@ -18,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_link(const fs::path& p) {
-    auto own = platform().read_link_metadata(p);
-    return own && own->is_link();
-}
-
 bool same_folder(const fs::path& a, const fs::path& b) {
     auto ma = platform().read_metadata(a);
     auto mb = platform().read_metadata(b);
@@ -33,7 +29,7 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 // linking a folder to itself would delete it: refuse before anything moves.
 // A source that is already a link to its target (an earlier move) is fine.
 Status refuse_overlap(const RelocationPaths& paths) {
-    if (is_link(paths.source) && same_folder(paths.source, paths.target)) return {};
+    if (is_link_entry(paths.source) && same_folder(paths.source, paths.target)) return {};
     if (lies_within(paths.target, paths.source))
         return fail(fmt::format("目标路径位于源目录之内或就是源目录本身，已拒绝迁移: {}", path_text(paths.target)));
     if (platform().read_metadata(paths.target) && lies_within(paths.source, paths.target))

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/folder.h"
+#include "core/fs_checks.h"
 #include "core/locks/locks.h"
 #include "core/log/log.h"
 #include "core/mover/create_junction.h"
@@ -170,7 +171,7 @@ Status place_junction(const fs::path& source_path, const fs::path& target, bool 
     rename.aim_at(root);
     log_line(fmt::format("place_junction backup {} -> {}", path_text(source), path_text(rename.backup())));
 
-    if (auto own = platform().read_link_metadata(source); own && own->is_link()) return relink(source, target);
+    if (is_link_entry(source)) return relink(source, target);
 
     if (!back_up(rename, source, parent, auto_kill)) return give_up(rename, source);
     return link_and_drop_backup(source, target, rename.backup());

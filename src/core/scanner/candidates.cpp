@@ -1,5 +1,6 @@
 #include "core/scanner/candidates.h"
 
+#include "core/fs_checks.h"
 #include "core/utf8_text.h"
 #include "platform/platform.h"
 
@@ -11,8 +12,7 @@ namespace {
 // taken. Only when that could not be read does the followed metadata decide.
 bool is_candidate(const DirEntry& entry, const std::filesystem::path& path) {
     if (entry.meta) return entry.meta->is_directory();
-    const auto followed = platform().read_metadata(path);
-    return followed && followed->is_directory();
+    return is_folder(path);
 }
 
 void add_root(const std::filesystem::path& root, RootKind kind, std::vector<ScanCandidate>& out) {

@@ -17,6 +17,7 @@
 #include "core/log/log.h"
 #include "core/pause.h"
 #include "platform/platform.h"
+#include "support/log_reader.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"
 
@@ -74,16 +75,8 @@ protected:
     void SetUp() override { close_log_for_tests(); }
     void TearDown() override { close_log_for_tests(); }
 
-    std::vector<std::string> log_messages() const {
-        std::istringstream in(read_file(home / "kestrun" / "Velmora" / "cache" / "logs" / "velmora.log"));
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find("] ") + 2));
-        return out;
-    }
-    bool logged(const std::string& message) const {
-        auto all = log_messages();
-        return std::find(all.begin(), all.end(), message) != all.end();
-    }
+    std::vector<std::string> log_messages() const { return test::log_messages(home.path()); }
+    bool logged(const std::string& message) const { return test::logged(home.path(), message); }
     // The MoveProgress amounts sent so far, in order; other events fail the test.
     std::vector<std::uint64_t> progress() {
         std::vector<std::uint64_t> out;

@@ -13,6 +13,7 @@
 #include "core/events.h"
 #include "core/folder.h"
 #include "core/log/log.h"
+#include "support/log_reader.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"
 
@@ -44,16 +45,8 @@ protected:
     void TearDown() override { close_log_for_tests(); }
 
     // Log messages without their time stamps.
-    std::vector<std::string> log_messages() const {
-        std::istringstream in(read_file(home / "kestrun" / "Velmora" / "cache" / "logs" / "velmora.log"));
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find("] ") + 2));
-        return out;
-    }
-    bool logged(const std::string& message) const {
-        auto all = log_messages();
-        return std::find(all.begin(), all.end(), message) != all.end();
-    }
+    std::vector<std::string> log_messages() const { return test::log_messages(home.path()); }
+    bool logged(const std::string& message) const { return test::logged(home.path(), message); }
     bool logged_starting(const std::string& prefix) const {
         auto all = log_messages();
         return std::any_of(all.begin(), all.end(), [&](const std::string& m) { return m.starts_with(prefix); });

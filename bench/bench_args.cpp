@@ -1,0 +1,26 @@
+#include "bench_args.h"
+
+#include <charconv>
+#include <string_view>
+
+std::optional<BenchArgs> parse_bench_args(int argc, char** argv, bool allow_auto_kill) {
+    BenchArgs args;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (allow_auto_kill && a == "--auto-kill") {
+            args.auto_kill = true;
+        } else if (a == "--workers" && i + 1 < argc) {
+            std::string_view n = argv[++i];
+            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), args.workers);
+            if (ec != std::errc() || end != n.data() + n.size()) return std::nullopt;
+            if (args.workers == 0) args.workers = 1;
+        } else if (positional < 2) {
+            (positional++ == 0 ? args.first : args.second) = argv[i];
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (positional != 2) return std::nullopt;
+    return args;
+}
