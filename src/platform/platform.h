@@ -74,6 +74,24 @@ public:
     [[nodiscard]] virtual Status set_permissions(std::uint32_t mode) = 0;
 };
 
+// An open folder: entries are reached by name relative to it, without
+// resolving the folder's full path again for each one. Usable from several
+// threads at once. Closed when destroyed.
+class Folder {
+public:
+    virtual ~Folder() = default;
+    // The path it was opened by (for messages and logs).
+    virtual const fs::path& path() const = 0;
+    // Like Platform::list_folder.
+    [[nodiscard]] virtual Result<std::vector<DirEntry>> list() = 0;
+    // `name` is one entry of this folder.
+    [[nodiscard]] virtual Result<std::unique_ptr<File>> open_read(const fs::path& name) = 0;
+    // Create or truncate; a new file gets `mode`.
+    [[nodiscard]] virtual Result<std::unique_ptr<File>> create_write(const fs::path& name, std::uint32_t mode) = 0;
+    // A subfolder; a link in its place is refused, never followed.
+    [[nodiscard]] virtual Result<std::unique_ptr<Folder>> open_folder(const fs::path& name) = 0;
+};
+
 // The system's single-instance claim; released when destroyed.
 class InstanceGuard {
 public:
@@ -124,6 +142,8 @@ public:
     // Create if missing; every write lands at the end.
     [[nodiscard]] virtual Result<std::unique_ptr<File>> open_append(const fs::path& p) = 0;
     [[nodiscard]] virtual Status set_modified(const fs::path& p, FileTime t) = 0;
+    // A folder to open entries in by name; a link to a folder is followed.
+    [[nodiscard]] virtual Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) = 0;
 
     // --- places
     // The user's private temporary folder (0700, owned by the user, not a link).

@@ -56,7 +56,45 @@ private:
     std::unique_ptr<File> inner_;
 };
 
+// A Folder whose calls count and fail as the platform's calls by full path.
+class FaultFolder final : public Folder {
+public:
+    FaultFolder(FaultPlatform& owner, std::unique_ptr<Folder> inner) : owner_(owner), inner_(std::move(inner)) {}
+
+    const fs::path& path() const override { return inner_->path(); }
+    Result<std::vector<DirEntry>> list() override {
+        if (auto e = owner_.check(Op::list_folder, path())) return fail(*e);
+        return inner_->list();
+    }
+    Result<std::unique_ptr<File>> open_read(const fs::path& name) override {
+        if (auto e = owner_.check(Op::open_read, path() / name)) return fail(*e);
+        return owner_.wrap_file(path() / name, inner_->open_read(name));
+    }
+    Result<std::unique_ptr<File>> create_write(const fs::path& name, std::uint32_t mode) override {
+        if (auto e = owner_.check(Op::create_write, path() / name)) return fail(*e);
+        return owner_.wrap_file(path() / name, inner_->create_write(name, mode));
+    }
+    Result<std::unique_ptr<Folder>> open_folder(const fs::path& name) override {
+        if (auto e = owner_.check(Op::open_folder, path() / name)) return fail(*e);
+        return owner_.wrap_folder(inner_->open_folder(name));
+    }
+
+private:
+    FaultPlatform& owner_;
+    std::unique_ptr<Folder> inner_;
+};
+
 }  // namespace
+
+Result<std::unique_ptr<File>> FaultPlatform::wrap_file(const fs::path& p, Result<std::unique_ptr<File>> f) {
+    if (!f) return f;
+    return std::unique_ptr<File>(std::make_unique<FaultFile>(*this, p, std::move(*f)));
+}
+
+Result<std::unique_ptr<Folder>> FaultPlatform::wrap_folder(Result<std::unique_ptr<Folder>> f) {
+    if (!f) return f;
+    return std::unique_ptr<Folder>(std::make_unique<FaultFolder>(*this, std::move(*f)));
+}
 
 void FaultPlatform::fail_nth(Op op, int nth, Error e) {
     std::lock_guard lock(mutex_);
@@ -184,25 +222,23 @@ Status FaultPlatform::create_symlink(const fs::path& link, const fs::path& targe
 }
 Result<std::unique_ptr<File>> FaultPlatform::open_read(const fs::path& p) {
     QV_CHECK(Op::open_read, p);
-    auto f = real_.open_read(p);
-    if (!f) return f;
-    return std::unique_ptr<File>(std::make_unique<FaultFile>(*this, p, std::move(*f)));
+    return wrap_file(p, real_.open_read(p));
 }
 Result<std::unique_ptr<File>> FaultPlatform::create_write(const fs::path& p, std::uint32_t mode) {
     QV_CHECK(Op::create_write, p);
-    auto f = real_.create_write(p, mode);
-    if (!f) return f;
-    return std::unique_ptr<File>(std::make_unique<FaultFile>(*this, p, std::move(*f)));
+    return wrap_file(p, real_.create_write(p, mode));
 }
 Result<std::unique_ptr<File>> FaultPlatform::open_append(const fs::path& p) {
     QV_CHECK(Op::open_append, p);
-    auto f = real_.open_append(p);
-    if (!f) return f;
-    return std::unique_ptr<File>(std::make_unique<FaultFile>(*this, p, std::move(*f)));
+    return wrap_file(p, real_.open_append(p));
 }
 Status FaultPlatform::set_modified(const fs::path& p, FileTime t) {
     QV_CHECK(Op::set_modified, p);
     return real_.set_modified(p, t);
+}
+Result<std::unique_ptr<Folder>> FaultPlatform::open_folder(const fs::path& p) {
+    QV_CHECK(Op::open_folder, p);
+    return wrap_folder(real_.open_folder(p));
 }
 Result<fs::path> FaultPlatform::temp_folder() {
     QV_CHECK(Op::temp_folder, {});

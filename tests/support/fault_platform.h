@@ -18,7 +18,7 @@ enum class Op {
     read_metadata, read_link_metadata, list_folder, read_link, rename_entry, replace_file, make_folder_tree,
     make_folder, set_permissions, delete_tree, remove_link, remove_file, remove_folder, create_symlink,
     open_read, create_write, open_append, set_modified, temp_folder, local_app_data,
-    pids_holding, terminate_process, spawn_detached, run_captured, claim_single_instance,
+    pids_holding, terminate_process, spawn_detached, run_captured, claim_single_instance, open_folder,
     file_read, file_write, file_set_modified,  // calls on an open File
 };
 
@@ -81,6 +81,9 @@ public:
     Result<std::unique_ptr<File>> create_write(const fs::path& p, std::uint32_t mode) override;
     Result<std::unique_ptr<File>> open_append(const fs::path& p) override;
     Status set_modified(const fs::path& p, FileTime t) override;
+    // Calls on the open folder count and fail as the same calls by full path
+    // (its path / the name): open_read, create_write, list_folder, open_folder.
+    Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) override;
     Result<fs::path> temp_folder() override;
     Result<fs::path> local_app_data() override;
     Result<fs::path> absolute(const fs::path& p) override { return real_.absolute(p); }
@@ -94,8 +97,10 @@ public:
     Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;
     Result<std::unique_ptr<InstanceGuard>> claim_single_instance(const std::string& name) override;
 
-    // Used by the wrapped File objects.
+    // Used by the wrapped File and Folder objects.
     std::optional<Error> check(Op op, const fs::path& p);
+    Result<std::unique_ptr<File>> wrap_file(const fs::path& p, Result<std::unique_ptr<File>> f);
+    Result<std::unique_ptr<Folder>> wrap_folder(Result<std::unique_ptr<Folder>> f);
 
 private:
     struct Rule {

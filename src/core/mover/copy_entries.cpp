@@ -36,7 +36,21 @@ Status make_fresh_or_existing(const std::filesystem::path& destination, std::uin
     return {};
 }
 
+Result<std::shared_ptr<Folder>> open_child(const std::shared_ptr<Folder>& parent, const std::filesystem::path& path) {
+    auto opened = parent ? parent->open_folder(path.filename()) : platform().open_folder(path);
+    if (!opened) return fail(opened.error());
+    return std::shared_ptr<Folder>(std::move(*opened));
+}
+
 }  // namespace
+
+Result<OpenFolders> open_folders(const OpenFolders& parents, const std::filesystem::path& source,
+                                 const std::filesystem::path& destination) {
+    auto from = open_child(parents.source, source);
+    if (!from) return fail(from.error());
+    auto to = open_child(parents.destination, destination);
+    return OpenFolders{std::move(*from), to ? std::move(*to) : nullptr};
+}
 
 Result<PreparedFolder> prepare_folder(const std::filesystem::path& destination, std::uint32_t source_mode) {
     const std::uint32_t final_mode = carried_mode(source_mode);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/error.h"
+#include "core/mover/copy_rules.h"
 
 namespace qv {
 
@@ -25,6 +26,13 @@ struct PreparedFolder {
 // The source's mode, once the folder is complete (needed where `mode_deferred`).
 // Errors are ignored.
 void set_final_mode(const std::filesystem::path& destination, std::uint32_t source_mode);
+
+// Opens the folders `source` and `destination`: by name in `parents` where
+// those are open (a link in their place is refused), else by full path. The
+// source must open; a destination that does not is left empty, so its files
+// are created by full path and fail there with their own error.
+[[nodiscard]] Result<OpenFolders> open_folders(const OpenFolders& parents, const std::filesystem::path& source,
+                                               const std::filesystem::path& destination);
 
 // Recreates a link as a link with the same target text; never follows it.
 // A link already there with that text is kept.

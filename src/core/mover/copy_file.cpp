@@ -43,12 +43,22 @@ Status copy_chunks(CopyContext& ctx, File& in, File& out, std::optional<std::uin
     }
 }
 
+Result<std::unique_ptr<File>> open_source(const CopyTask& task) {
+    if (Folder* folder = task.folders.source.get()) return folder->open_read(task.source.filename());
+    return platform().open_read(task.source);
+}
+
+Result<std::unique_ptr<File>> create_destination(const CopyTask& task, std::uint32_t mode) {
+    if (Folder* folder = task.folders.destination.get()) return folder->create_write(task.destination.filename(), mode);
+    return platform().create_write(task.destination, mode);
+}
+
 }  // namespace
 
 Status copy_file_contents(CopyContext& ctx, const CopyTask& task, bool facts_known) {
-    auto in = platform().open_read(task.source);
+    auto in = open_source(task);
     if (!in) return fail(in.error());
-    auto out = platform().create_write(task.destination, facts_known ? task.permissions : 0644);
+    auto out = create_destination(task, facts_known ? task.permissions : 0644);
     if (!out) return fail(out.error());
     // Before the data: an older, wider mode of an existing file must not show the new contents.
     // Some target file systems keep no modes; that is no reason to fail.

@@ -47,7 +47,7 @@ void skip_locked_leveldb(CopyContext& ctx, const CopyTask& task, int code) {
 }  // namespace
 
 CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path destination, const Metadata& listed,
-                        bool destination_absent) {
+                        bool destination_absent, OpenFolders folders) {
     CopyTask task;
     task.source = std::move(source);
     task.destination = std::move(destination);
@@ -57,6 +57,7 @@ CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path dest
     // Set-user and set-group bits are not carried over: the copy has a new owner.
     task.permissions = listed.permissions & 0777;
     task.destination_absent = destination_absent;
+    task.folders = std::move(folders);
     return task;
 }
 

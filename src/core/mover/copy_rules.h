@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "core/error.h"
@@ -16,6 +17,14 @@ namespace qv {
 
 inline constexpr int copy_attempts_per_file = 3;
 inline constexpr std::chrono::milliseconds copy_retry_pause{300};
+
+// The folders of both sides, once open: files are then opened by name in
+// them instead of resolving their full paths again. Either may be empty: the
+// files there are opened by full path.
+struct OpenFolders {
+    std::shared_ptr<Folder> source;
+    std::shared_ptr<Folder> destination;
+};
 
 // One file to copy, with what the folder listing already said about it, so
 // the copy reads no metadata of its own.
@@ -28,10 +37,11 @@ struct CopyTask {
     std::uint32_t permissions = 0644;   // carried over
     // Its folder was created by this copy, so nothing can be there yet.
     bool destination_absent = false;
+    OpenFolders folders;  // the two folders holding `source` and `destination`
 };
 
 CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path destination, const Metadata& listed,
-                        bool destination_absent);
+                        bool destination_absent, OpenFolders folders = {});
 
 // A file (or link) that could not be copied: "复制文件失败: {}" around the cause.
 Error copy_failure(const Error& cause, const std::filesystem::path& source);

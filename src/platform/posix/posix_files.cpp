@@ -74,22 +74,24 @@ private:
     bool kernel_copy_ = true;
 };
 
-Result<std::unique_ptr<File>> open_with(const fs::path& p, int flags, mode_t mode) {
-    int fd = ::open(p.c_str(), flags | O_CLOEXEC, mode);
+}  // namespace
+
+Result<std::unique_ptr<File>> open_file_at(int dirfd, const fs::path& name, int flags, std::uint32_t mode) {
+    int fd = ::openat(dirfd, name.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return fail(os_error(errno));
     return std::unique_ptr<File>(std::make_unique<PosixFile>(Fd(fd)));
 }
 
-}  // namespace
-
-Result<std::unique_ptr<File>> PosixPlatform::open_read(const fs::path& p) { return open_with(p, O_RDONLY, 0); }
+Result<std::unique_ptr<File>> PosixPlatform::open_read(const fs::path& p) {
+    return open_file_at(AT_FDCWD, p, O_RDONLY, 0);
+}
 
 Result<std::unique_ptr<File>> PosixPlatform::create_write(const fs::path& p, std::uint32_t mode) {
-    return open_with(p, O_WRONLY | O_CREAT | O_TRUNC, static_cast<mode_t>(mode));
+    return open_file_at(AT_FDCWD, p, O_WRONLY | O_CREAT | O_TRUNC, mode);
 }
 
 Result<std::unique_ptr<File>> PosixPlatform::open_append(const fs::path& p) {
-    return open_with(p, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    return open_file_at(AT_FDCWD, p, O_WRONLY | O_CREAT | O_APPEND, 0644);
 }
 
 }  // namespace qv::posix

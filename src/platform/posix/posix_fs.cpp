@@ -34,6 +34,8 @@ struct DirStream {
     }
 };
 
+}  // namespace
+
 Result<std::vector<DirEntry>> list_dir_fd(int dirfd_owned) {
     DirStream ds{::fdopendir(dirfd_owned)};
     if (!ds.dir) {
@@ -60,6 +62,8 @@ Result<std::vector<DirEntry>> list_dir_fd(int dirfd_owned) {
     }
     return entries;
 }
+
+namespace {
 
 // Removes everything inside the open folder `dfd`; links are unlinked, never followed.
 Status clear_folder_at(int dfd) {

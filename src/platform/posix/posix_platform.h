@@ -31,6 +31,11 @@ private:
 
 Metadata metadata_from_stat(const struct ::stat& st);
 
+// A file opened at `name` relative to the folder `dirfd` (AT_FDCWD: the current one).
+Result<std::unique_ptr<File>> open_file_at(int dirfd, const fs::path& name, int flags, std::uint32_t mode);
+// The entries of the open folder `dirfd_owned`, which this closes.
+Result<std::vector<DirEntry>> list_dir_fd(int dirfd_owned);
+
 class PosixPlatform final : public Platform {
 public:
     Result<Metadata> read_metadata(const fs::path& p) override;
@@ -51,6 +56,7 @@ public:
     Result<std::unique_ptr<File>> create_write(const fs::path& p, std::uint32_t mode) override;
     Result<std::unique_ptr<File>> open_append(const fs::path& p) override;
     Status set_modified(const fs::path& p, FileTime t) override;
+    Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) override;
     Result<fs::path> temp_folder() override;
     Result<fs::path> local_app_data() override;
     Result<fs::path> absolute(const fs::path& p) override;
