@@ -55,12 +55,8 @@ public:
     }
 
     Status set_modified(FileTime t) override {
-        struct timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-        times[1].tv_sec = static_cast<time_t>(t.seconds);
-        times[1].tv_nsec = static_cast<long>(t.nanoseconds);
-        if (::futimens(fd_.get(), times) != 0) return fail(os_error(errno));
+        const auto times = modified_only(t);
+        if (::futimens(fd_.get(), times.data()) != 0) return fail(os_error(errno));
         return {};
     }
 

@@ -202,12 +202,8 @@ Status PosixPlatform::create_symlink(const fs::path& link, const fs::path& targe
 }
 
 Status PosixPlatform::set_modified(const fs::path& p, FileTime t) {
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(t.seconds);
-    times[1].tv_nsec = static_cast<long>(t.nanoseconds);
-    return ok_or_errno(::utimensat(AT_FDCWD, p.c_str(), times, 0));
+    const auto times = modified_only(t);
+    return ok_or_errno(::utimensat(AT_FDCWD, p.c_str(), times.data(), 0));
 }
 
 }  // namespace qv::posix

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <array>
+
 #include "platform/platform.h"
 
 namespace qv::posix {
@@ -30,6 +35,9 @@ private:
 };
 
 Metadata metadata_from_stat(const struct ::stat& st);
+
+// Access time left alone, last-write time set: the pair utimensat takes.
+std::array<struct ::timespec, 2> modified_only(FileTime t);
 
 // A file opened at `name` relative to the folder `dirfd` (AT_FDCWD: the current one).
 Result<std::unique_ptr<File>> open_file_at(int dirfd, const fs::path& name, int flags, std::uint32_t mode);

@@ -1,3 +1,6 @@
+// Shared by the Linux implementation: errno as errors, owned descriptors,
+// stat results as metadata, time pairs.
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +43,14 @@ Fd& Fd::operator=(Fd&& o) noexcept {
 
 Fd::~Fd() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+std::array<struct ::timespec, 2> modified_only(FileTime t) {
+    std::array<struct ::timespec, 2> times{};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(t.seconds);
+    times[1].tv_nsec = static_cast<long>(t.nanoseconds);
+    return times;
 }
 
 Metadata metadata_from_stat(const struct ::stat& st) {
