@@ -22,10 +22,13 @@ Status walk_subfolder(const OpenFolders& parents, const fs::path& source, const 
     return {};
 }
 
-Status queue_file(const OpenFolders& here, const fs::path& source, const fs::path& destination,
-                  const Metadata& listed, bool destination_fresh, TreeWalk& walk) {
-    // Waits while the queue is full; fails once every worker has ended.
-    if (!walk.tasks.send(make_copy_task(source, destination, listed, destination_fresh, here)))
+Status queue_file(const fs::path& source, const fs::path& destination, const Metadata& listed,
+                  bool destination_fresh, TreeWalk& walk) {
+    // Queued tasks carry paths, not open folders: thousands of tasks from
+    // one-file folders would otherwise hold thousands of descriptors and run
+    // into the process's limit. Waits while the queue is full; fails once
+    // every worker has ended.
+    if (!walk.tasks.send(make_copy_task(source, destination, listed, destination_fresh)))
         return fail("任务队列已关闭");
     return {};
 }
@@ -35,7 +38,7 @@ Status walk_entry(const OpenFolders& here, const fs::path& source, const fs::pat
     switch (listed.type) {
         case EntryType::link: return copy_link(source, destination, destination_fresh);
         case EntryType::directory: return walk_subfolder(here, source, destination, listed.permissions, walk);
-        case EntryType::file: return queue_file(here, source, destination, listed, destination_fresh, walk);
+        case EntryType::file: return queue_file(source, destination, listed, destination_fresh, walk);
         case EntryType::other: skip_special(source); return {};
     }
     return {};
