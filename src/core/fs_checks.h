@@ -19,4 +19,11 @@ inline bool is_folder(const std::filesystem::path& p) {
     return meta && meta->is_directory();
 }
 
+// Both paths lead to the same folder (or file), links followed.
+inline bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) {
+    auto ma = platform().read_metadata(a);
+    auto mb = platform().read_metadata(b);
+    return ma && mb && ma->device == mb->device && ma->inode == mb->inode;
+}
+
 }  // namespace qv

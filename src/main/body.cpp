@@ -26,8 +26,13 @@ void draw_auto_kill_option(AppState& s) {
 void draw_worker_slider(AppState& s) {
     int workers = static_cast<int>(std::min<std::size_t>(s.worker_count, INT_MAX));
     ImGui::SetNextItemWidth(200);
-    if (ImGui::SliderInt("##workers", &workers, min_workers, max_workers, "%d", ImGuiSliderFlags_AlwaysClamp))
-        s.worker_count = static_cast<std::size_t>(std::clamp(workers, min_workers, max_workers));
+    bool changed = ImGui::SliderInt("##workers", &workers, min_workers, max_workers, "", ImGuiSliderFlags_AlwaysClamp);
+    // The value beside the slider, editable by typing or dragging.
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(60);
+    changed |= ImGui::DragInt("##workers_value", &workers, 0.1f, min_workers, max_workers, "%d",
+                              ImGuiSliderFlags_AlwaysClamp);
+    if (changed) s.worker_count = static_cast<std::size_t>(std::clamp(workers, min_workers, max_workers));
     note_item("workers", std::to_string(s.worker_count));
 }
 

@@ -71,3 +71,36 @@ TEST(PlatformProcess, SingleInstanceClaimIsExclusiveUntilReleased) {
 }
 
 }  // namespace qv
+
+namespace qv {
+
+// Linux lets a folder be renamed under a program that has files open in it;
+// Windows does not, and the backup rename relies on that refusal.
+TEST(PlatformProcess, FolderWithAFileOpenInAnotherProcessIsNotRenamed) {
+    test::TempDir d;
+    test::write_file(d / "app" / "sub" / "data.db", "x");
+    auto held = (d / "app" / "sub" / "data.db").string();
+    ASSERT_TRUE(system_platform().spawn_detached("sh", {"-c", "exec sleep 30 < \"$0\"", held}));
+    std::vector<std::uint32_t> holders;
+    for (int i = 0; i < 100 && holders.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        holders = *system_platform().pids_holding(d / "app" / "sub" / "data.db");
+    }
+    ASSERT_EQ(holders.size(), 1u);
+
+    auto refused = system_platform().rename_entry(d / "app", d / "moved");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().error_class(), ErrorClass::sharing_violation);
+    EXPECT_TRUE(fs::exists(d / "app" / "sub" / "data.db"));
+
+    ASSERT_TRUE(system_platform().terminate_process(holders[0]));
+    Status moved = refused;
+    for (int i = 0; i < 100 && !moved; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        moved = system_platform().rename_entry(d / "app", d / "moved");
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(system_platform().terminate_process(static_cast<std::uint32_t>(::getpid())));
+}
+
+}  // namespace qv

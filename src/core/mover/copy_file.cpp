@@ -16,8 +16,10 @@ constexpr const char* copy_stopped_text = "copy stopped";
 // One chunk from `in` to `out`: in the kernel while it agrees, else through the buffer.
 Result<std::size_t> copy_chunk(CopyContext& ctx, File& in, File& out) {
     if (!ctx.kernel_copy_refused) {
-        if (auto moved = in.copy_to(out, copy_chunk_size)) return *moved;
-        ctx.kernel_copy_refused = true;
+        auto moved = in.copy_to(out, copy_chunk_size);
+        if (!moved) ctx.kernel_copy_refused = true;
+        // Some file systems answer 0 before the end: a plain read decides.
+        else if (!*moved || **moved > 0) return *moved;
     }
     std::span<std::byte> buffer = ctx.buffer();
     auto got = in.read(buffer);

@@ -56,10 +56,12 @@ Status copy_parallel(const fs::path& source, const fs::path& destination, const 
     auto prepared = prepare_folder(destination, top->permissions);
     if (!prepared) return fail(prepared.error());
 
+    // Declared first so it is destroyed last: whatever unwinds, the queue is
+    // closed before the workers are joined.
+    WorkerThreads workers;
     auto [tasks, receiver] = make_channel<CopyTask>(worker_count * copy_tasks_per_worker);
     std::atomic<bool> stop_flag{false};
     FirstError first_error;
-    WorkerThreads workers;
     Status started = workers.start(worker_count, receiver, events, pause_flag, stop_flag, first_error);
     // From here only the workers receive: when the last one ends, a send fails.
     receiver.close();

@@ -19,17 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool same_folder(const fs::path& a, const fs::path& b) {
-    auto ma = platform().read_metadata(a);
-    auto mb = platform().read_metadata(b);
-    return ma && mb && ma->device == mb->device && ma->inode == mb->inode;
-}
-
 // Copying a folder into a place inside itself would fill the disk, and
 // linking a folder to itself would delete it: refuse before anything moves.
 // A source that is already a link to its target (an earlier move) is fine.
 Status refuse_overlap(const RelocationPaths& paths) {
-    if (is_link_entry(paths.source) && same_folder(paths.source, paths.target)) return {};
+    if (is_link_entry(paths.source) && same_entry(paths.source, paths.target)) return {};
     if (lies_within(paths.target, paths.source))
         return fail(fmt::format("目标路径位于源目录之内或就是源目录本身，已拒绝迁移: {}", path_text(paths.target)));
     if (platform().read_metadata(paths.target) && lies_within(paths.source, paths.target))

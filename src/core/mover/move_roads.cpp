@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/folder.h"
+#include "core/fs_checks.h"
 #include "core/log/log.h"
 #include "core/mover/copy.h"
 #include "core/mover/create_junction.h"
@@ -74,9 +75,13 @@ Status take_staged_road(const RelocationPaths& paths, const CopySettings& copy) 
 Status take_incremental_road(const RelocationPaths& paths, const CopySettings& copy) {
     log_line(fmt::format("target exists, incremental sync source={} target={}", path_text(paths.source),
                          path_text(paths.target)));
-    // What was copied before a failure stays in the target.
-    auto copied = copy_dir_all(paths.source, paths.target, copy.events, copy.pause_flag, copy.worker_count);
-    if (!copied) return fail(copied.error().wrap("增量复制失败"));
+    // A source that already leads to the target (a folder moved before) holds
+    // nothing to copy, and copying each file onto itself would empty it.
+    if (!same_entry(paths.source, paths.target)) {
+        // What was copied before a failure stays in the target.
+        auto copied = copy_dir_all(paths.source, paths.target, copy.events, copy.pause_flag, copy.worker_count);
+        if (!copied) return fail(copied.error().wrap("增量复制失败"));
+    }
 
     if (auto linked = link_after_copy(paths, copy.auto_kill); !linked) return linked;
     log_line(fmt::format("move_and_link done via incremental {}", path_text(paths.source)));

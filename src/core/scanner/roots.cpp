@@ -20,9 +20,10 @@ struct RootSource {
 constexpr RootSource local_source{"LOCALAPPDATA", "XDG_DATA_HOME", ".local", "share"};
 constexpr RootSource roaming_source{"APPDATA", "XDG_CONFIG_HOME", ".config", nullptr};
 
+// Empty or relative counts as unset, as XDG asks.
 std::optional<std::string> set_value(const char* name) {
     auto value = platform().env(name);
-    if (value && value->empty()) return std::nullopt;  // empty counts as unset, as XDG asks
+    if (value && !value->starts_with('/')) return std::nullopt;
     return value;
 }
 

@@ -130,6 +130,7 @@ Result<fs::path> PosixPlatform::read_link(const fs::path& p) {
 }
 
 Status PosixPlatform::rename_entry(const fs::path& from, const fs::path& to) {
+    if (folder_in_use(from)) return fail(os_error(EBUSY));
     // renameat2 with RENAME_NOREPLACE: like MoveFileExW without REPLACE_EXISTING,
     // an existing destination is never overwritten.
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};

@@ -36,6 +36,11 @@ private:
 
 Metadata metadata_from_stat(const struct ::stat& st);
 
+// True when another process has a file open, or its working folder, at or
+// below the folder `p`. Windows refuses to rename such a folder; Linux
+// would let the process go on writing into the renamed folder.
+bool folder_in_use(const fs::path& p);
+
 // Access time left alone, last-write time set: the pair utimensat takes.
 std::array<struct ::timespec, 2> modified_only(FileTime t);
 

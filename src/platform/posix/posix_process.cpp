@@ -14,6 +14,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "platform/posix/posix_platform.h"
@@ -109,7 +112,53 @@ private:
     Fd fd_;  // closing it gives the lock up
 };
 
+// True when the link `entry` (a /proc fd or cwd) resolves to `folder` or below it.
+bool points_into(const fs::path& entry, const std::string& folder) {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(entry.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<std::size_t>(n) < folder.size()) return false;
+    std::string_view target(buf, static_cast<std::size_t>(n));
+    return target.starts_with(folder) && (target.size() == folder.size() || target[folder.size()] == '/');
+}
+
+bool process_uses(const std::string& pid, const std::string& folder) {
+    const fs::path proc = fs::path("/proc") / pid;
+    if (points_into(proc / "cwd", folder)) return true;
+    DIR* d = ::opendir((proc / "fd").c_str());
+    if (!d) return false;
+    bool found = false;
+    while (struct dirent* de = ::readdir(d)) {
+        if (all_digits(de->d_name) && points_into(proc / "fd" / de->d_name, folder)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
 }  // namespace
+
+bool folder_in_use(const fs::path& p) {
+    struct ::stat st{};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    char real[PATH_MAX];
+    if (!::realpath(p.c_str(), real)) return false;
+    const std::string folder(real);
+    const std::string self = std::to_string(::getpid());
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    bool used = false;
+    while (struct dirent* de = ::readdir(proc)) {
+        // Our own descriptors are the log, shared for deletion as on Windows.
+        if (all_digits(de->d_name) && de->d_name != self && process_uses(de->d_name, folder)) {
+            used = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return used;
+}
 
 Result<std::vector<std::uint32_t>> PosixPlatform::pids_holding(const fs::path& file) {
     struct ::stat target{};
@@ -127,8 +176,10 @@ Result<std::vector<std::uint32_t>> PosixPlatform::pids_holding(const fs::path& f
 }
 
 Status PosixPlatform::terminate_process(std::uint32_t pid) {
-    // 0 and values past INT_MAX would address process groups, never one process.
-    if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return fail(os_error(ESRCH));
+    // 0 and values past INT_MAX would address process groups, never one process;
+    // and the program never ends itself halfway through a move.
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX) || static_cast<pid_t>(pid) == ::getpid())
+        return fail(os_error(ESRCH));
     if (::kill(static_cast<pid_t>(pid), SIGKILL) != 0) return fail(os_error(errno));
     return {};
 }
@@ -138,12 +189,16 @@ Status PosixPlatform::spawn_detached(const std::string& program, const std::vect
     pid_t pid = 0;
     int rc = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) return fail(os_error(rc));
-    // Reap it whenever it ends, so no zombie stays behind.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // Reap it whenever it ends, so no zombie stays behind. Without a thread
+    // to spare it stays a zombie until we exit; the start itself worked.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
     return {};
 }
 

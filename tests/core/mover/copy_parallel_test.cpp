@@ -149,7 +149,9 @@ TEST_F(CopyTest, FailedWalkStopsAndJoinsTheWorkersBeforeReturning) {
     ASSERT_FALSE(copied);
     EXPECT_EQ(copied.error().message(), windows_error(ErrorClass::access_denied).message());
     EXPECT_FALSE(touched_after_return);
-    EXPECT_LE(fake.calls(test::Op::create_write), 2);  // only the files already in hand
+    // The files in hand, plus at most one more each: a worker may take its
+    // next task between the failed listing and the walker raising the stop flag.
+    EXPECT_LE(fake.calls(test::Op::create_write), 4);
 }
 
 TEST_F(CopyTest, WorkerThatSeesTheStopFlagStartsNoFile) {

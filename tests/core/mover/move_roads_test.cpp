@@ -57,6 +57,23 @@ TEST_F(MoveRoads, RenameRoadOnOneFileSystemLeavesALinkAndSendsNoProgress) {
                               }));
 }
 
+TEST_F(MoveRoads, MovingAMovedFolderAgainCopiesNothingOntoItself) {
+    auto source = make_source(disk / "Local" / "Foo");
+    auto kind_root = other / "T" / "Local";
+    ASSERT_TRUE(relocate(source, kind_root, 2).road);
+    ASSERT_TRUE(links_to(source, kind_root / "Foo"));
+
+    // The row stays ticked, so a second click moves it again: the source is
+    // now the link, and every file it lists is the target's own.
+    auto again = relocate(source, kind_root, 2);
+
+    ASSERT_TRUE(again.road) << again.road.error().message();
+    EXPECT_EQ(*again.road, MoveRoad::incremental);
+    EXPECT_EQ(progress_bytes(again.events), 0u);
+    EXPECT_TRUE(links_to(source, kind_root / "Foo"));
+    EXPECT_TRUE(holds_reference(kind_root / "Foo"));
+}
+
 TEST_F(MoveRoads, StagedRoadAcrossFileSystemsCopiesBacksUpAndCleansUp) {
     for (std::size_t workers : {1u, 3u}) {
         SCOPED_TRACE(workers);
