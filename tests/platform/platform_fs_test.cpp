@@ -207,3 +207,15 @@ TEST(PlatformPlaces, LocalAppDataFollowsXdg) {
 }
 
 }  // namespace qv
+
+namespace qv {
+
+TEST(PlatformFs, CreateWriteNeverWritesThroughALink) {
+    test::TempDir d;
+    test::write_file(d / "elsewhere.txt", "precious");
+    std::filesystem::create_symlink(d / "elsewhere.txt", d / "copy.txt");
+    EXPECT_FALSE(system_platform().create_write(d / "copy.txt"));
+    EXPECT_EQ(test::read_file(d / "elsewhere.txt"), "precious");
+}
+
+}  // namespace qv

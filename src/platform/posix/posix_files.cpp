@@ -83,7 +83,7 @@ Result<std::unique_ptr<File>> PosixPlatform::open_read(const fs::path& p) {
 }
 
 Result<std::unique_ptr<File>> PosixPlatform::create_write(const fs::path& p, std::uint32_t mode) {
-    return open_file_at(AT_FDCWD, p, O_WRONLY | O_CREAT | O_TRUNC, mode);
+    return open_file_at(AT_FDCWD, p, write_flags, mode);
 }
 
 Result<std::unique_ptr<File>> PosixPlatform::open_append(const fs::path& p) {

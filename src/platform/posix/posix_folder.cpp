@@ -31,7 +31,7 @@ public:
     }
 
     Result<std::unique_ptr<File>> create_write(const fs::path& name, std::uint32_t mode) override {
-        return open_file_at(fd_.get(), name, O_WRONLY | O_CREAT | O_TRUNC, mode);
+        return open_file_at(fd_.get(), name, write_flags, mode);
     }
 
     Result<std::unique_ptr<Folder>> open_folder(const fs::path& name) override {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -35,6 +36,10 @@ private:
 };
 
 Metadata metadata_from_stat(const struct ::stat& st);
+
+// Create or truncate, never through a link: a link put in a file's place
+// must not send the data somewhere else.
+constexpr int write_flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
 
 // True when another process has a file open, or its working folder, at or
 // below the folder `p`. Windows refuses to rename such a folder; Linux
