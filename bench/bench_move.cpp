@@ -18,19 +18,6 @@
 #include "core/pause.h"
 #include "platform/platform.h"
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// As the move thread does before each folder.
-void terminate_locking_processes(const fs::path& folder) {
-    auto pids = qv::find_locking_pids(folder);
-    if (!pids) return;
-    for (auto pid : *pids) (void)qv::terminate_process(pid);
-}
-
-}  // namespace
-
 int bench_move(int argc, char** argv) {
     auto args = parse_bench_args(argc, argv, true);
     if (!args) {
@@ -47,7 +34,8 @@ int bench_move(int argc, char** argv) {
 
     auto& os = qv::platform();
     const auto started = os.monotonic_now();
-    if (args->auto_kill) terminate_locking_processes(args->first);
+    // As the move thread does before each folder.
+    if (args->auto_kill) qv::terminate_locking_processes(args->first);
     auto road = qv::relocate_folder(args->first, args->second, tx, qv::make_pause_flag(), args->workers,
                                     args->auto_kill);
     const std::chrono::duration<double> took = os.monotonic_now() - started;

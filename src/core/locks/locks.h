@@ -20,6 +20,10 @@ using PidList = std::vector<std::uint32_t>;
 [[nodiscard]] Result<PidList> file_locking_pids(const std::filesystem::path& file);
 // Forceful, and does not wait for the process to go away.
 [[nodiscard]] Status terminate_process(std::uint32_t pid);
+// Each in list order; failures are ignored, the caller goes on regardless.
+void terminate_all(const PidList& pids);
+// The processes locking `folder`, ended; a failed lookup ends nothing.
+void terminate_locking_processes(const std::filesystem::path& folder);
 
 // "[1234, 5678]", "[]" when empty.
 std::string pid_list_text(const PidList& pids);

@@ -96,7 +96,7 @@ bool back_up(BackupRename& rename, const fs::path& source, const fs::path& paren
         const PidList pids = locking_pids_or_none(source);
         if (!pids.empty()) {
             log_line(fmt::format("auto_kill before backup rename pids={}", pid_list_text(pids)));
-            for (auto pid : pids) (void)terminate_process(pid);
+            terminate_all(pids);
             platform().sleep(after_kill_pause);
             if (rename.series(false)) return true;
         }

@@ -14,13 +14,6 @@ void request_redraw(const MoveOptions& options) {
     if (options.ui) options.ui();
 }
 
-// Silent by design: whatever is still locked shows up in the move itself.
-void terminate_locking_processes(const std::filesystem::path& folder) {
-    auto pids = find_locking_pids(folder);
-    if (!pids) return;
-    for (auto pid : *pids) (void)terminate_process(pid);
-}
-
 std::vector<RootKind> kinds_of(const std::vector<MoveItem>& items) {
     std::vector<RootKind> kinds;
     kinds.reserve(items.size());
@@ -31,6 +24,7 @@ std::vector<RootKind> kinds_of(const std::vector<MoveItem>& items) {
 // False once the window is gone: the run ends there.
 bool move_one(MoveOptions& options, const MoveItem& item) {
     const auto kind_root = kind_root_of(options.target_root, item.folder.kind);
+    // Silent by design: whatever is still locked shows up in the move itself.
     if (options.auto_kill) terminate_locking_processes(item.folder.path);
     auto moved = move_and_link(item.folder.path, kind_root, options.events, options.pause_flag, options.worker_count,
                                options.auto_kill);
