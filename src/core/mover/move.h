@@ -24,6 +24,7 @@ struct MoveOptions {
     std::filesystem::path target_root;
     RedrawRequest ui;
     PauseFlag pause_flag;
+    CancelFlag cancel_flag = make_cancel_flag();
     std::uint64_t total_bytes = 0;
     std::size_t worker_count = 1;  // 1: sequential copy
     bool auto_kill = false;
