@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "main/window_icon.h"
+
 namespace qv {
 
 namespace {
@@ -112,9 +114,13 @@ Status run_window(const std::string& title, const AppFactory& create) {
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    // The class the desktop entry's StartupWMClass names.
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "quorvane");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "quorvane");
     GLFWwindow* window = glfwCreateWindow(1100, 720, title.c_str(), nullptr, nullptr);
     if (!window) return fail("cannot create the window: " + g_last_glfw_error);
     WindowHandle handle{window};
+    set_window_icon(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
