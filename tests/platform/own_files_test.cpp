@@ -86,30 +86,33 @@ private:
     fs::path own_;
 };
 
+// What may stand where one of the program's files belongs, and whether the
+// program may use it: only a plain file with no other name.
+struct Planting {
+    Planted at_path;
+    bool usable;
+};
+constexpr Planting plantings[] = {
+    {Planted::nothing, true},
+    {Planted::own_file, true},
+    {Planted::symlink_to_precious, false},
+    {Planted::dangling_symlink, false},
+    {Planted::hard_link_to_precious, false},
+    {Planted::fifo, false},
+    {Planted::folder, false},
+};
+
 // --- the single-instance lock
 
 TEST(OwnFiles, LockTakesOnlyAPlainFileOfItsOwn) {
-    struct Case {
-        Planted at_path;
-        bool claimed;
-    };
-    const Case cases[] = {
-        {Planted::nothing, true},
-        {Planted::own_file, true},
-        {Planted::symlink_to_precious, false},
-        {Planted::dangling_symlink, false},
-        {Planted::hard_link_to_precious, false},
-        {Planted::fifo, false},
-        {Planted::folder, false},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : plantings) {
         SCOPED_TRACE(name_of(c.at_path));
         TempDir d;
         Scene scene(d / "Quorvane_SingleInstance_Mutex_test.lock");
         scene.plant(c.at_path);
 
         auto claim = posix::claim_lock_file(scene.own());
-        if (c.claimed) {
+        if (c.usable) {
             ASSERT_TRUE(claim) << claim.error().message();
             EXPECT_NE(*claim, nullptr);
             // A new lock is open to every user; an old one keeps its mode.
@@ -148,20 +151,7 @@ protected:
 };
 
 TEST_F(OwnLog, LogIsWrittenOnlyIntoAPlainFileOfItsOwn) {
-    struct Case {
-        Planted at_path;
-        bool written;
-    };
-    const Case cases[] = {
-        {Planted::nothing, true},
-        {Planted::own_file, true},
-        {Planted::symlink_to_precious, false},
-        {Planted::dangling_symlink, false},
-        {Planted::hard_link_to_precious, false},
-        {Planted::fifo, false},
-        {Planted::folder, false},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : plantings) {
         SCOPED_TRACE(name_of(c.at_path));
         TempDir d;
         fake.set_local_app_data(d.path());
@@ -175,8 +165,9 @@ TEST_F(OwnLog, LogIsWrittenOnlyIntoAPlainFileOfItsOwn) {
         close_log_for_tests();
         log_line("a line naming the user's folders");
 
-        if (c.written) {
+        if (c.usable) {
             EXPECT_TRUE(test::read_file(log).ends_with("] a line naming the user's folders\n"));
+            EXPECT_EQ(mode_of(log), 0600u);  // an earlier run's 0640 log too
         } else if (reader) {
             char byte = 0;
             EXPECT_LE(::read(reader->get(), &byte, 1), 0);  // nothing went into the pipe
