@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <iterator>
+#include <initializer_list>
 #include <thread>
 
 #include "platform/posix/posix_platform.h"
@@ -15,10 +15,6 @@
 namespace qv::posix {
 
 namespace {
-
-// The folders the private temporary folder holds, outermost first: the
-// backups of moved folders are renamed through every one of them.
-constexpr const char* private_levels[] = {"Velmora", "backups"};
 
 Error not_private(const fs::path& p) { return Error("temporary folder is not private to this user: " + p.string()); }
 
@@ -36,22 +32,20 @@ Result<Fd> private_level(int parent_fd, const fs::path& name, const fs::path& fu
     return fd;
 }
 
-// `mine` under `base`, then each of private_levels inside it, level by level
-// through open folders, so a link swapped in between two checks is never
-// followed.
-Status ensure_private_tree(const fs::path& base, const fs::path& mine) {
+// Each of `levels` below `base`, one inside the other, checked level by
+// level through open folders: a link swapped in between two checks is
+// never followed.
+Status ensure_private_tree(const fs::path& base, std::initializer_list<fs::path> levels) {
     Fd parent(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent) return fail(os_error(errno));
     fs::path full = base;
-    fs::path name = mine;
-    for (std::size_t i = 0;; ++i) {
+    for (const auto& name : levels) {
         full /= name;
         auto level = private_level(parent.get(), name, full);
         if (!level) return fail(level.error());
-        if (i == std::size(private_levels)) return {};
         parent = std::move(*level);
-        name = private_levels[i];
     }
+    return {};
 }
 
 std::optional<fs::path> absolute_env(const char* name) {
@@ -65,7 +59,8 @@ std::optional<fs::path> absolute_env(const char* name) {
 Result<fs::path> PosixPlatform::temp_folder() {
     fs::path base = absolute_env("TMPDIR").value_or(fs::path("/tmp"));
     const fs::path mine = "quorvane-" + std::to_string(::geteuid());
-    if (auto r = ensure_private_tree(base, mine); !r) return fail(r.error());
+    // The backups of moved folders are renamed through every one of these.
+    if (auto r = ensure_private_tree(base, {mine, "Velmora", "backups"}); !r) return fail(r.error());
     return base / mine;
 }
 
