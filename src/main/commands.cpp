@@ -114,8 +114,7 @@ void choose_language(AppState& s, Language language) {
 }
 
 void show_log() {
-    const std::string path = log_path_text();
-    if (!path.empty()) reveal_log_file(path);
+    if (const auto path = log_file_path()) reveal_log_file(*path);
 }
 
 }  // namespace qv

@@ -18,6 +18,8 @@ trap cleanup EXIT
 
 # Keep the log and every user folder out of the real home.
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+# A claim of this test's own: a copy someone runs on this machine keeps its own.
+export QUORVANE_INSTANCE="window_test_$$"
 mkdir -p "$HOME"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
