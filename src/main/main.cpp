@@ -7,6 +7,7 @@
 
 #include "core/log/log.h"
 #include "main/app.h"
+#include "main/instance_name.h"
 #include "main/window_glfw.h"
 #include "platform/platform.h"
 
@@ -14,7 +15,7 @@ int main() {
     // Before the single-instance check, so even a second copy leaves the log folder behind.
     qv::open_log();
 
-    auto claim = qv::platform().claim_single_instance("Quorvane_SingleInstance_Mutex");
+    auto claim = qv::platform().claim_single_instance(qv::instance_name());
     // Another copy runs, or no claim could be made: leave quietly.
     if (!claim || !*claim) return EXIT_SUCCESS;
 
