@@ -90,14 +90,14 @@ click_at() {
 click_at 70 26
 sleep 4
 # Type the target on the second file system.
-click_at 400 84
-xdotool key ctrl+a
+click_at 1000 84
+xdotool key --delay 15 --repeat 40 BackSpace
 xdotool type --delay 20 "$target"
 sleep 0.5
 # Tick the two largest Local folders, then move and pause at once: the
 # folders are sparse, so the copy writes real bytes until it pauses.
-click_at 19 ROW1
-click_at 19 ROW2
+click_at 19 303
+click_at 19 329
 xdotool mousemove 900 700
 sleep 0.5
 click_at 210 26

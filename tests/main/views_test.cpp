@@ -236,6 +236,7 @@ TEST_F(ViewsTest, TheTargetCanBeTyped) {
     frame();
     io.KeysDown['A'] = false;
     io.KeyCtrl = false;
+    for (int i = 0; i < 4; ++i) frame();  // the window draws on while the selection waits
     io.AddInputCharactersUTF8("/srv/big");
     frame();
     frame();
