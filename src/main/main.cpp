@@ -2,38 +2,21 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "core/log/log.h"
 #include "main/app.h"
+#include "main/instance_name.h"
 #include "main/window_glfw.h"
 #include "platform/platform.h"
-
-namespace {
-
-// Tests run beside a copy the user may have open: QUORVANE_INSTANCE gives
-// them a claim of their own. Only letters, digits, '-' and '_', so the
-// claim's file stays where every claim is kept.
-std::string instance_name() {
-    std::string name = "Quorvane_SingleInstance_Mutex";
-    const auto suffix = qv::platform().env("QUORVANE_INSTANCE");
-    const auto plain = [](unsigned char c) { return std::isalnum(c) != 0 || c == '-' || c == '_'; };
-    if (suffix && !suffix->empty() && suffix->size() <= 64 && std::all_of(suffix->begin(), suffix->end(), plain))
-        name += "_" + *suffix;
-    return name;
-}
-
-}  // namespace
 
 int main() {
     // Before the single-instance check, so even a second copy leaves the log folder behind.
     qv::open_log();
 
-    auto claim = qv::platform().claim_single_instance(instance_name());
+    auto claim = qv::platform().claim_single_instance(qv::instance_name());
     if (!claim) {
         // Not a second copy: something else stands where the claim is kept.
         const std::string why = fmt::format("single-instance lock not taken: {}", claim.error().message());

@@ -104,9 +104,22 @@ struct CommandOutput {
     std::string err;  // raw bytes
 };
 
+// The file system that holds a path.
+struct VolumeInfo {
+    std::uint64_t free_bytes = 0;   // what an unprivileged user may still write
+    std::uint64_t total_bytes = 0;
+    std::string file_system;        // its type, e.g. "ext4"; empty when unknown
+    std::string mount_point;        // where it is mounted; empty when unknown
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
+
+    // --- volumes (a system without it answers with an error)
+    [[nodiscard]] virtual Result<VolumeInfo> volume_info(const fs::path& p) {
+        return fail(Error("volume information is not available here: " + p.string()));
+    }
 
     // --- metadata and listings
     [[nodiscard]] virtual Result<Metadata> read_metadata(const fs::path& p) = 0;       // links followed

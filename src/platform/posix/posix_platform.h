@@ -89,6 +89,7 @@ public:
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
     Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;
     Result<std::unique_ptr<InstanceGuard>> claim_single_instance(const std::string& name) override;
+    Result<VolumeInfo> volume_info(const fs::path& p) override;
 
     // --- the program's own files
     Result<std::unique_ptr<File>> open_append_private(const fs::path& p) override;
