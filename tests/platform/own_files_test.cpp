@@ -176,6 +176,20 @@ TEST_F(OwnLog, LogIsWrittenOnlyIntoAPlainFileOfItsOwn) {
     }
 }
 
+// Run as root, a log file another user put in place is not written either:
+// they could read every line.
+TEST_F(OwnLog, LogFileOfAnotherUserIsNotWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    TempDir d;
+    fake.set_local_app_data(d.path());
+    const fs::path log = d / "kestrun" / "Velmora" / "cache" / "logs" / "velmora.log";
+    test::write_file(log, "");
+    fs::permissions(log, fs::perms::all);
+    ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+    log_line("a line naming the user's folders");
+    EXPECT_EQ(test::read_file(log), "");
+}
+
 TEST_F(OwnLog, FoldersAndFileMadeForTheLogArePrivate) {
     TempDir d;
     fake.set_local_app_data(d / "share");  // missing, like a first start's ~/.local/share
