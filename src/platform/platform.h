@@ -192,8 +192,8 @@ public:
         const std::string& name) = 0;
 
     // --- the program's own files, where others may have put something first
-    // Create (0600) or open to append, an own file narrowed to 0600; never through
-    // a link, never waiting on a pipe: only a regular file with one name.
+    // Create (0600) or append, narrowed to 0600; never through a link, never
+    // waiting on a pipe: only a regular file of this user with one name.
     [[nodiscard]] virtual Result<std::unique_ptr<File>> open_append_private(const fs::path& p) = 0;
 };
 

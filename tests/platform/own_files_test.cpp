@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "support/fault_platform.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -176,6 +176,20 @@ TEST_F(OwnLog, LogIsWrittenOnlyIntoAPlainFileOfItsOwn) {
     }
 }
 
+// Run as root, a log file another user put in place is not written either:
+// they could read every line.
+TEST_F(OwnLog, LogFileOfAnotherUserIsNotWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    TempDir d;
+    fake.set_local_app_data(d.path());
+    const fs::path log = d / "kestrun" / "Velmora" / "cache" / "logs" / "velmora.log";
+    test::write_file(log, "");
+    fs::permissions(log, fs::perms::all);
+    ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+    log_line("a line naming the user's folders");
+    EXPECT_EQ(test::read_file(log), "");
+}
+
 TEST_F(OwnLog, FoldersAndFileMadeForTheLogArePrivate) {
     TempDir d;
     fake.set_local_app_data(d / "share");  // missing, like a first start's ~/.local/share
@@ -190,22 +204,6 @@ TEST_F(OwnLog, FoldersAndFileMadeForTheLogArePrivate) {
 }
 
 // --- the private temporary folder
-
-// TMPDIR pointed at a test folder for one scope.
-class TmpDirSet {
-public:
-    explicit TmpDirSet(const fs::path& p) {
-        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
-        ::setenv("TMPDIR", p.c_str(), 1);
-    }
-    ~TmpDirSet() {
-        if (saved_) ::setenv("TMPDIR", saved_->c_str(), 1);
-        else ::unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 TEST(OwnFiles, TemporaryFolderIsUsedOnlyWhenEveryLevelIsPrivate) {
     const std::string mine = "quorvane-" + std::to_string(::geteuid());
@@ -230,7 +228,7 @@ TEST(OwnFiles, TemporaryFolderIsUsedOnlyWhenEveryLevelIsPrivate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir d;
-        TmpDirSet tmpdir(d.path());
+        test::ScopedEnv tmpdir("TMPDIR", d.path());
         for (const auto& folder : c.loose) {
             fs::create_directory(d / folder);
             fs::permissions(d / folder, fs::perms::all);
@@ -255,7 +253,7 @@ TEST(OwnFiles, TemporaryFolderIsUsedOnlyWhenEveryLevelIsPrivate) {
 TEST(OwnFiles, TemporaryFolderLevelOfAnotherUserIsNotUsed) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
     TempDir d;
-    TmpDirSet tmpdir(d.path());
+    test::ScopedEnv tmpdir("TMPDIR", d.path());
     const fs::path velmora = d / ("quorvane-" + std::to_string(::geteuid())) / "Velmora";
     fs::create_directories(velmora);
     ASSERT_EQ(::chown(velmora.c_str(), 65534, 65534), 0);

@@ -79,7 +79,8 @@ rm -f "$lock"
 
 # Another user's copy holds the claim: a second copy, silent, status 0.
 touch "$lock"; chmod 666 "$lock"
-flock -x "$lock" sleep 60 &
+# The holder becomes the sleep itself, so ending it gives the lock back.
+( exec 9<"$lock" && flock -x 9 && exec sleep 60 ) </dev/null >/dev/null 2>&1 &
 holder=$!
 for _ in $(seq 50); do flock -n "$lock" true 2>/dev/null || break; sleep 0.1; done
 status=$(run_as_user "a running copy")

@@ -30,7 +30,8 @@ Error unusable(const fs::path& p, const std::string& why) { return Error(p.strin
 
 Error open_error(const fs::path& p, int err) {
     if (err == ELOOP) return unusable(p, "a symbolic link stands at the lock file's place");
-    return os_error(err).wrap(p.string() + ": " + os_error(err).message());
+    const Error os = os_error(err);
+    return os.wrap(p.string() + ": " + os.message());
 }
 
 // An existing lock file as it is: other users' copies made it, and a user

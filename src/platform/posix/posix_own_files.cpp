@@ -17,9 +17,11 @@ Result<std::unique_ptr<File>> PosixPlatform::open_append_private(const fs::path&
     if (!fd) return fail(os_error(errno));
     struct ::stat st{};
     if (::fstat(fd.get(), &st) != 0) return fail(os_error(errno));
-    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return fail(Error("not a plain file: " + p.string()));
+    // Someone else's file there would let them read what we write.
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid())
+        return fail(Error("not a plain file of this user: " + p.string()));
     // An earlier version left it readable to all; it lists the user's folders.
-    if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) (void)::fchmod(fd.get(), st.st_mode & 0700);
+    if ((st.st_mode & 077) != 0) (void)::fchmod(fd.get(), st.st_mode & 0700);
     return file_from_fd(std::move(fd));
 }
 

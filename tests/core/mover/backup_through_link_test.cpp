@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "core/mover/junction.h"
 #include "move_fixture.h"
+#include "support/scoped_env.h"
 
 namespace qv::test {
 namespace {
@@ -17,9 +16,7 @@ namespace {
 // the planted folder never sees the user's data.
 TEST_F(MoveFixture, BackupNeverPassesThroughAPlantedLink) {
     TempDir tmp;
-    const char* old = std::getenv("TMPDIR");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    ScopedEnv tmpdir("TMPDIR", tmp.path());
 
     const fs::path mine = tmp / ("quorvane-" + std::to_string(::geteuid()));
     fs::create_directory(mine);
@@ -44,9 +41,6 @@ TEST_F(MoveFixture, BackupNeverPassesThroughAPlantedLink) {
     EXPECT_TRUE(holds_reference(target));
     EXPECT_TRUE(logged_starting("place_junction backup " + path_text(source) + " -> " +
                                 path_text(source.parent_path() / "Foo.velmora_bak_")));
-
-    if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
-    else ::unsetenv("TMPDIR");
 }
 
 }  // namespace
