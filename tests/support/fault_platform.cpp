@@ -37,19 +37,10 @@ public:
         return inner_->write(d);
     }
     std::optional<Result<std::size_t>> copy_to(File& dest, std::size_t max) override {
-        auto* other = dynamic_cast<FaultFile*>(&dest);
-        if (!other) return std::nullopt;
-        // Counted as a read of this file and a write of the other.
-        if (auto e = owner_.check(Op::file_read, path_)) return Result<std::size_t>(fail(*e));
-        if (auto e = owner_.check(Op::file_write, other->path_)) return Result<std::size_t>(fail(*e));
-        return inner_->copy_to(*other->inner_, max);
+        return in_kernel(dest, [max](File& from, File& to) { return from.copy_to(to, max); });
     }
     std::optional<Result<std::size_t>> send_to(File& dest, std::size_t max) override {
-        auto* other = dynamic_cast<FaultFile*>(&dest);
-        if (!other) return std::nullopt;
-        if (auto e = owner_.check(Op::file_read, path_)) return Result<std::size_t>(fail(*e));
-        if (auto e = owner_.check(Op::file_write, other->path_)) return Result<std::size_t>(fail(*e));
-        return inner_->send_to(*other->inner_, max);
+        return in_kernel(dest, [max](File& from, File& to) { return from.send_to(to, max); });
     }
     Status set_modified(FileTime t) override {
         if (auto e = owner_.check(Op::file_set_modified, path_)) return fail(*e);
@@ -62,6 +53,16 @@ public:
     Status set_length(std::uint64_t length) override { return inner_->set_length(length); }
 
 private:
+    // A copy inside the kernel counts as a read of this file and a write of the other.
+    template <class Copy>
+    std::optional<Result<std::size_t>> in_kernel(File& dest, Copy copy) {
+        auto* other = dynamic_cast<FaultFile*>(&dest);
+        if (!other) return std::nullopt;
+        if (auto e = owner_.check(Op::file_read, path_)) return Result<std::size_t>(fail(*e));
+        if (auto e = owner_.check(Op::file_write, other->path_)) return Result<std::size_t>(fail(*e));
+        return copy(*inner_, *other->inner_);
+    }
+
     FaultPlatform& owner_;
     fs::path path_;
     std::unique_ptr<File> inner_;

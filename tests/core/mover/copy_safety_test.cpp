@@ -187,7 +187,7 @@ std::uint64_t allocated(const fs::path& p) {
 // between them and the length arrive exactly, and progress adds up to the length.
 TEST_P(WorkersTest, SparseFilesKeepTheirHoles) {
     TempDir shm = TempDir::on_shm();
-    const std::uint64_t length = 64 * mib + 5;
+    const std::uint64_t length = 32 * mib + 5;
     const fs::path file = disk / "src" / "sparse.bin";
     write_file(file, "");
     {
@@ -203,7 +203,8 @@ TEST_P(WorkersTest, SparseFilesKeepTheirHoles) {
         ASSERT_TRUE(copy(disk / "src", dst));
         EXPECT_EQ(fs::file_size(dst / "sparse.bin"), length);
         EXPECT_LT(allocated(dst / "sparse.bin"), mib) << dst;
-        EXPECT_EQ(read_file(dst / "sparse.bin"), read_file(file));
+        auto same = system_platform().run_captured("cmp", {file.string(), (dst / "sparse.bin").string()});
+        EXPECT_TRUE(same && same->exit_code == 0) << dst;
         EXPECT_EQ(sum(progress()), length);
     }
 }
