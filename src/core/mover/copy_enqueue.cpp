@@ -1,5 +1,7 @@
 // The walk of the parallel copy, on the calling thread.
 
+#include <utility>
+
 #include "core/mover/copy_entries.h"
 #include "core/mover/copy_parallel.h"
 
@@ -12,16 +14,22 @@ namespace fs = std::filesystem;
 Status enqueue_folder(const EnteredFolder& here, const fs::path& source, const fs::path& destination,
                       const fs::path& below_roots, TreeWalk& walk);
 
+// Waits while the queue is full; fails once every worker has ended.
+Status send_batch(TreeWalk& walk) {
+    if (walk.batch.empty()) return {};
+    if (!walk.tasks.send(std::exchange(walk.batch, {}))) return fail(queue_closed_text);
+    return {};
+}
+
 Status queue_file(const EnteredFolder& here, const fs::path& source, const fs::path& destination,
                   const fs::path& below_roots, const Metadata& listed, TreeWalk& walk) {
     // Tasks name their file below the two top folders rather than holding its
     // own folders open: thousands of queued tasks from one-file folders would
     // otherwise hold thousands of descriptors. The name is resolved without
     // following any link, so a folder swapped for a link is not followed.
-    // Waits while the queue is full; fails once every worker has ended.
-    if (!walk.tasks.send(make_copy_task(source, destination, listed, here.fresh, walk.roots, below_roots)))
-        return fail(queue_closed_text);
-    return {};
+    walk.batch.push_back(make_copy_task(source, destination, listed, here.fresh, walk.roots, below_roots));
+    if (walk.batch.size() < copy_tasks_per_batch) return {};
+    return send_batch(walk);
 }
 
 Status walk_entry(const EnteredFolder& here, const fs::path& source, const fs::path& destination,
@@ -56,7 +64,10 @@ Status enqueue_folder(const EnteredFolder& here, const fs::path& source, const f
 }  // namespace
 
 Status enqueue_tree(const EnteredFolder& top, const fs::path& source, const fs::path& destination, TreeWalk& walk) {
-    return enqueue_folder(top, source, destination, {}, walk);
+    if (auto walked = enqueue_folder(top, source, destination, {}, walk); !walked) return walked;
+    // A stopped walk's last tasks would not be copied anyway.
+    if (walk.stop_flag.load(std::memory_order_acquire)) return {};
+    return send_batch(walk);
 }
 
 }  // namespace qv

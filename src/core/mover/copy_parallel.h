@@ -20,6 +20,11 @@
 namespace qv {
 
 inline constexpr std::size_t copy_tasks_per_worker = 256;
+// Tasks travel in batches: one hand-over (and the wake-up of a waiting
+// worker) per batch rather than per small file. The queue still never holds
+// more than `copy_tasks_per_worker` tasks per worker.
+inline constexpr std::size_t copy_tasks_per_batch = 16;
+using TaskBatch = std::vector<CopyTask>;
 // The walk's send found no worker left: only a consequence of their failure.
 inline constexpr const char* queue_closed_text = "任务队列已关闭";
 
@@ -42,11 +47,12 @@ private:
 
 // What the walk carries through the tree.
 struct TreeWalk {
-    Sender<CopyTask>& tasks;
+    Sender<TaskBatch>& tasks;
     const PauseFlag& pause_flag;
     const std::atomic<bool>& stop_flag;
     OpenFolders roots;  // the top folders: tasks name their files below these
     WalkNotes notes;
+    TaskBatch batch;  // not yet sent
 };
 
 // Walks the entered top folder (one level, then each subfolder), creating the
@@ -57,7 +63,7 @@ struct TreeWalk {
 
 // One worker thread: copies tasks until the queue is closed and empty, or
 // `stop_flag` is set, or a file fails for good.
-void copy_worker(Receiver<CopyTask> tasks, EventSender events, PauseFlag pause_flag,
+void copy_worker(Receiver<TaskBatch> tasks, EventSender events, PauseFlag pause_flag,
                  std::atomic<bool>& stop_flag, FirstError& first_error);
 
 }  // namespace qv
