@@ -15,7 +15,7 @@ packages=(
 )
 
 mode="${1:-}"
-[ "$mode" = "--bench" ] && packages+=(gdu ncdu rsync python3 time)
+[ "$mode" = "--bench" ] && packages+=(gdu ncdu rsync python3 time strace)
 
 missing=()
 for p in "${packages[@]}"; do

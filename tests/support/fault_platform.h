@@ -20,6 +20,7 @@ enum class Op {
     open_read, create_write, open_append, set_modified, temp_folder, local_app_data,
     pids_holding, terminate_process, spawn_detached, run_captured, claim_single_instance, open_folder,
     file_read, file_write, file_set_modified,  // calls on an open File
+    make_pipe,  // on an open Folder
 };
 
 // The error a Windows machine would give for that class: codes 5, 17, 32,
@@ -82,7 +83,10 @@ public:
     Result<std::unique_ptr<File>> open_append(const fs::path& p) override;
     Status set_modified(const fs::path& p, FileTime t) override;
     // Calls on the open folder count and fail as the same calls by full path
-    // (its path / the name): open_read, create_write, list_folder, open_folder.
+    // (its path / the name): open_read, create_write (and create_new),
+    // list_folder (and list_types), open_folder (and open_folder_to_clear), read_link_metadata
+    // (read_metadata), make_folder, make_pipe, read_link, create_symlink,
+    // remove_file (remove_entry), remove_folder, set_permissions (the folder's own).
     Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) override;
     Result<fs::path> temp_folder() override;
     Result<fs::path> local_app_data() override;

@@ -41,6 +41,8 @@ public:
     // Once the kernel refused to copy between these file systems, later files
     // go straight to read/write instead of asking again.
     bool kernel_copy_refused = false;
+    // The same for the kernel's copy between any two file systems.
+    bool kernel_send_refused = false;
 
 private:
     std::optional<EventSender> events_;
