@@ -151,7 +151,8 @@ TEST_F(MoveSafety, WritesThatLandAfterTheCopyReachTheTarget) {
         fake.fail_when(Op::rename_entry, [&](const fs::path& from) -> std::optional<Error> {
             if (from == source) {
                 std::ofstream(source / "a.txt", std::ios::app) << "+" << ++appended;
-                write_file(source / "sub" / "new.txt", fmt::format("late {}", appended));
+                // Longer each time: a rewrite of the same size in the same second looks unchanged.
+                write_file(source / "sub" / "new.txt", std::string(static_cast<std::size_t>(appended), 'L'));
             }
             return std::nullopt;
         });
@@ -160,7 +161,7 @@ TEST_F(MoveSafety, WritesThatLandAfterTheCopyReachTheTarget) {
 
         EXPECT_EQ(appended, 2);
         EXPECT_EQ(read_file(kind_root / "Foo" / "a.txt"), "alpha+1+2");
-        EXPECT_EQ(read_file(kind_root / "Foo" / "sub" / "new.txt"), "late 2");
+        EXPECT_EQ(read_file(kind_root / "Foo" / "sub" / "new.txt"), "LL");
         EXPECT_TRUE(links_to(source, kind_root / "Foo"));
         EXPECT_TRUE(is_empty_or_missing(backups()));
     }
