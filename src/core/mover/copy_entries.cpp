@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/folder.h"
+#include "core/fs_checks.h"
 #include "core/log/log.h"
 #include "platform/platform.h"
 
@@ -71,6 +72,9 @@ Status copy_link(const OpenFolders& here, const fs::path& source, const fs::path
     log_line(fmt::format("copy symlink entry={} target={}", path_text(source), path_text(*target)));
     if (!fresh) {
         if (auto old = here.destination->read_link(name); old && *old == *target) return {};
+        // A link that leads to the very folder at the destination (one that an
+        // earlier child-link fallback put in the source) has nothing to copy.
+        if (same_entry(source, destination) && !is_link_entry(destination)) return {};
         if (auto cleared = make_way(*here.destination, source, destination); !cleared) return cleared;
     }
     if (auto made = here.destination->create_symlink(name, *target); !made) return fail(copy_failure(made.error(), source));

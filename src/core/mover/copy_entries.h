@@ -67,7 +67,8 @@ void give_final_modes(const WalkNotes& notes);
 // The sequential copy with what it left out.
 [[nodiscard]] Result<CopyReport> copy_tree_reporting(const std::filesystem::path& source,
                                                      const std::filesystem::path& destination,
-                                                     const EventSender& events, const PauseFlag& pause_flag);
+                                                     const EventSender& events, const PauseFlag& pause_flag,
+                                                     const CancelFlag& cancel = {});
 // The report of a finished walk; its log line when something was left out.
 CopyReport finish_report(const std::filesystem::path& source, const WalkNotes& notes);
 

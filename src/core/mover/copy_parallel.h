@@ -53,6 +53,7 @@ struct TreeWalk {
     OpenFolders roots;  // the top folders: tasks name their files below these
     WalkNotes notes;
     TaskBatch batch;  // not yet sent
+    const std::atomic<bool>* cancel = nullptr;  // the user ended the move
 };
 
 // Walks the entered top folder (one level, then each subfolder), creating the
@@ -64,6 +65,6 @@ struct TreeWalk {
 // One worker thread: copies tasks until the queue is closed and empty, or
 // `stop_flag` is set, or a file fails for good.
 void copy_worker(Receiver<TaskBatch> tasks, EventSender events, PauseFlag pause_flag,
-                 std::atomic<bool>& stop_flag, FirstError& first_error);
+                 std::atomic<bool>& stop_flag, FirstError& first_error, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace qv

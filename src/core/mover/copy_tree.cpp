@@ -40,6 +40,7 @@ Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::p
     if (!listing) return fail(listing.error());
     for (const DirEntry& entry : *listing) {
         walk.ctx.wait_while_paused();
+        if (walk.ctx.cancelled()) return fail(copy_cancelled_text);
         if (!entry.meta) return fail(entry.meta.error());
         Status copied = copy_entry(walk, *entered, source / entry.name, destination / entry.name, *entry.meta);
         if (!copied) return copied;
@@ -68,14 +69,14 @@ CopyReport finish_report(const fs::path& source, const WalkNotes& notes) {
 }
 
 Result<CopyReport> copy_tree_reporting(const fs::path& source, const fs::path& destination, const EventSender& events,
-                                       const PauseFlag& pause_flag) {
-    CopyContext ctx(events, pause_flag);
+                                       const PauseFlag& pause_flag, const CancelFlag& cancel) {
+    CopyContext ctx(events, pause_flag, nullptr, cancel.get());
     return copy_tree(ctx, source, destination);
 }
 
 Status copy_tree_with_progress(const fs::path& source, const fs::path& destination, const EventSender& events,
-                               const PauseFlag& pause_flag) {
-    auto copied = copy_tree_reporting(source, destination, events, pause_flag);
+                               const PauseFlag& pause_flag, const CancelFlag& cancel) {
+    auto copied = copy_tree_reporting(source, destination, events, pause_flag, cancel);
     if (!copied) return fail(copied.error());
     return {};
 }
