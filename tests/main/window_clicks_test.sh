@@ -60,7 +60,7 @@ done
 xdotool windowfocus --sync "$window"
 sleep 1
 
-list=1100x300+0+400
+list=1100x140+0+265
 row=560x50+0+0
 popup=180x90+400+44
 
@@ -80,7 +80,7 @@ shot popup_open "$popup"
 same popup_closed popup_open && fail "the language list did not open without further input"
 
 # Choosing English switches the buttons drawn before the drop-down too.
-tap 440 88
+tap 447 84
 sleep 1
 shot row_en "$row"
 same row_zh row_en && fail "the control row stayed as it was after choosing English"
