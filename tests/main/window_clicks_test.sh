@@ -8,14 +8,8 @@ set -euo pipefail
 app=$1
 close_window=$2
 
-work=$(mktemp -d)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; cp "$work"/*.png "${QV_TEST_SHOTS:-/nonexistent}" 2>/dev/null || true; exit 1; }
+source "$(dirname "$0")/../../scripts/window_session.sh"
+start_session
 
 # A claim of its own: a copy of the program a user runs on this machine
 # neither blocks this test nor is blocked by it.
@@ -44,19 +38,8 @@ tap() {
 
 "$app" &
 pid=$!
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name '^Quorvane$' 2>/dev/null || true)
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window within 30 s"
-for _ in $(seq 300); do
-  pixel=$(import -window root -crop 1x1+20+20 -depth 8 txt:- 2>/dev/null | tail -1 | awk '{print $3}')
-  [ -n "$pixel" ] && [ "$pixel" != "#000000" ] && break
-  sleep 0.1
-done
+window=$(wait_for_window)
+wait_for_first_frame
 xdotool windowfocus --sync "$window"
 sleep 1
 

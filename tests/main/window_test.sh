@@ -8,13 +8,8 @@ set -euo pipefail
 app=$1
 close_window=$2
 
-work=$(mktemp -d)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/window_session.sh"
+start_session
 
 # A claim of its own, so a copy a user runs on this machine does not count
 # as the first copy here.
@@ -22,23 +17,6 @@ export QUORVANE_INSTANCE="starts$$"
 # Keep the log and every user folder out of the real home.
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 mkdir -p "$HOME"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-find_window() {
-  xdotool search --name '^Quorvane$' 2>/dev/null || true
-}
-
-wait_for_window() {
-  for _ in $(seq 300); do
-    local ids
-    ids=$(find_window)
-    if [ -n "$ids" ]; then echo "$ids"; return 0; fi
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-    sleep 0.1
-  done
-  fail "no window titled Quorvane within 30 s"
-}
 
 wait_for_exit() {
   for _ in $(seq 200); do
