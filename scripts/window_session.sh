@@ -4,9 +4,15 @@
 
 pid=""
 
+# A work folder that also holds the program's home, log and user folders,
+# and a single-instance claim named `$1`, so a copy a user runs on this
+# machine neither blocks the test nor is blocked by it.
 start_session() {
   work=$(mktemp -d)
   trap session_cleanup EXIT
+  export QUORVANE_INSTANCE="$1$$"
+  export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+  mkdir -p "$HOME"
 }
 
 session_cleanup() {

@@ -9,14 +9,8 @@ app=$1
 close_window=$2
 
 source "$(dirname "$0")/../../scripts/window_session.sh"
-start_session
-
-# A claim of its own: a copy of the program a user runs on this machine
-# neither blocks this test nor is blocked by it.
-export QUORVANE_INSTANCE="clicks$$"
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+start_session clicks
 export LOCALAPPDATA=$work/Local APPDATA=$work/Roaming
-mkdir -p "$HOME"
 make_folder() {  # root name kilobytes
   mkdir -p "$1/$2"
   head -c "$(( $3 * 1024 ))" /dev/zero >"$1/$2/data.bin"

@@ -9,14 +9,8 @@ app=$1
 close_window=$2
 
 source "$(dirname "$0")/../../scripts/window_session.sh"
-start_session
-
-# A claim of its own, so a copy a user runs on this machine does not count
-# as the first copy here.
-export QUORVANE_INSTANCE="starts$$"
-# Keep the log and every user folder out of the real home.
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-mkdir -p "$HOME"
+# The log and every user folder stay out of the real home.
+start_session starts
 
 wait_for_exit() {
   for _ in $(seq 200); do
