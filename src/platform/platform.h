@@ -116,11 +116,6 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // --- volumes (a system without it answers with an error)
-    [[nodiscard]] virtual Result<VolumeInfo> volume_info(const fs::path& p) {
-        return fail(Error("volume information is not available here: " + p.string()));
-    }
-
     // --- metadata and listings
     [[nodiscard]] virtual Result<Metadata> read_metadata(const fs::path& p) = 0;       // links followed
     [[nodiscard]] virtual Result<Metadata> read_link_metadata(const fs::path& p) = 0;  // the entry itself
@@ -187,6 +182,11 @@ public:
     // Nothing when another copy holds the claim.
     [[nodiscard]] virtual Result<std::unique_ptr<InstanceGuard>> claim_single_instance(
         const std::string& name) = 0;
+
+    // --- volumes (a system without it answers with an error)
+    [[nodiscard]] virtual Result<VolumeInfo> volume_info(const fs::path& p) {
+        return fail(Error("volume information is not available here: " + p.string()));
+    }
 };
 
 // The process-wide instance (the real system unless a test replaced it).
