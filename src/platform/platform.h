@@ -158,6 +158,13 @@ public:
     // A folder to open entries in by name; a link to a folder is followed.
     [[nodiscard]] virtual Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) = 0;
 
+    // --- before old data goes
+    // Writes what the system holds in memory for the file system of `p` to its disk.
+    [[nodiscard]] virtual Status flush_file_system(const fs::path& p) = 0;
+    // The mount points at or below the folder `p` (links in `p` resolved): other
+    // file systems, and folders mounted again elsewhere, that a walk would enter.
+    [[nodiscard]] virtual Result<std::vector<fs::path>> mounts_within(const fs::path& p) = 0;
+
     // --- places
     // The user's private temporary folder with Velmora/backups inside it:
     // each level a folder owned by the user, not a link, mode 0700 (made so

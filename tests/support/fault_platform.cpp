@@ -240,6 +240,14 @@ Result<std::unique_ptr<Folder>> FaultPlatform::open_folder(const fs::path& p) {
     QV_CHECK(Op::open_folder, p);
     return wrap_folder(real_.open_folder(p));
 }
+Status FaultPlatform::flush_file_system(const fs::path& p) {
+    QV_CHECK(Op::flush_file_system, p);
+    return real_.flush_file_system(p);
+}
+Result<std::vector<fs::path>> FaultPlatform::mounts_within(const fs::path& p) {
+    QV_CHECK(Op::mounts_within, p);
+    return real_.mounts_within(p);
+}
 Result<fs::path> FaultPlatform::temp_folder() {
     QV_CHECK(Op::temp_folder, {});
     if (temp_folder_) return *temp_folder_;

@@ -11,12 +11,14 @@
 namespace qv {
 
 // Sequential below two workers, otherwise a walker feeding `worker_count` copy threads.
+// A set `cancel` ends the copy at the next file with copy_cancelled_text.
 [[nodiscard]] Status copy_dir_all(const std::filesystem::path& source, const std::filesystem::path& destination,
                                   const EventSender& events, const PauseFlag& pause_flag,
-                                  std::size_t worker_count);
+                                  std::size_t worker_count, const CancelFlag& cancel = {});
 [[nodiscard]] Status copy_tree_with_progress(const std::filesystem::path& source,
                                              const std::filesystem::path& destination,
-                                             const EventSender& events, const PauseFlag& pause_flag);
+                                             const EventSender& events, const PauseFlag& pause_flag,
+                                             const CancelFlag& cancel = {});
 [[nodiscard]] Status copy_tree_plain(const std::filesystem::path& source, const std::filesystem::path& destination,
                                      const PauseFlag& pause_flag);
 [[nodiscard]] Status copy_file_with_progress(const std::filesystem::path& source,

@@ -14,8 +14,14 @@ void wait_while_paused(const PauseFlag& pause_flag, const std::atomic<bool>* sto
     }
 }
 
-CopyContext::CopyContext(std::optional<EventSender> events, PauseFlag pause_flag, const std::atomic<bool>* stop)
-    : events_(std::move(events)), pause_flag_(std::move(pause_flag)), stop_(stop) {}
+CopyContext::CopyContext(std::optional<EventSender> events, PauseFlag pause_flag, const std::atomic<bool>* stop,
+                         const std::atomic<bool>* cancel)
+    : events_(std::move(events)), pause_flag_(std::move(pause_flag)), stop_(stop), cancel_(cancel) {}
+
+void CopyContext::wait_while_paused() const {
+    if (!pause_flag_) return;
+    while (pause_flag_->load(std::memory_order_relaxed) && !stopped()) platform().sleep(pause_poll_interval);
+}
 
 void CopyContext::report(std::uint64_t bytes) {
     if (events_) (void)events_->send(MoveProgress{bytes});

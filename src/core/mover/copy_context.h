@@ -18,6 +18,8 @@ namespace qv {
 
 inline constexpr std::size_t copy_chunk_size = std::size_t{1} << 20;
 inline constexpr std::chrono::milliseconds pause_poll_interval{100};
+// What a copy ended by the user's cancel flag fails with.
+inline constexpr const char* copy_cancelled_text = "迁移已取消";
 
 // Waits in steps of 100 ms while the pause flag is set. A set `stop` ends
 // the wait early: a stopped copy need not wait for the user to resume.
@@ -26,14 +28,16 @@ void wait_while_paused(const PauseFlag& pause_flag, const std::atomic<bool>* sto
 class CopyContext {
 public:
     // No sender: the plain variant, which reports nothing.
+    // `cancel`: the user ended the move; seen like `stop`, at the next chunk or file.
     CopyContext(std::optional<EventSender> events, PauseFlag pause_flag,
-                const std::atomic<bool>* stop = nullptr);
+                const std::atomic<bool>* stop = nullptr, const std::atomic<bool>* cancel = nullptr);
 
     // One MoveProgress; a closed channel is ignored.
     void report(std::uint64_t bytes);
-    void wait_while_paused() const { qv::wait_while_paused(pause_flag_, stop_); }
-    // Set when another thread ended the parallel copy.
-    bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
+    void wait_while_paused() const;
+    // Set when another thread ended the parallel copy, or the user the move.
+    bool stopped() const { return is_set(stop_) || cancelled(); }
+    bool cancelled() const { return is_set(cancel_); }
 
     // 1 MiB, allocated at the first read/write copy and kept for every later file.
     std::span<std::byte> buffer();
@@ -45,7 +49,12 @@ public:
 private:
     std::optional<EventSender> events_;
     PauseFlag pause_flag_;
+    static bool is_set(const std::atomic<bool>* flag) {
+        return flag != nullptr && flag->load(std::memory_order_relaxed);
+    }
+
     const std::atomic<bool>* stop_;
+    const std::atomic<bool>* cancel_;
     std::unique_ptr<std::byte[]> buffer_;
 };
 

@@ -53,7 +53,8 @@ Status enqueue_folder(const OpenFolders& parents, const fs::path& source, const 
     for (const DirEntry& entry : *listing) {
         // A worker failed: its error is the copy's result.
         if (walk.stop_flag.load(std::memory_order_acquire)) return {};
-        wait_while_paused(walk.pause_flag);
+        wait_while_paused(walk.pause_flag, walk.cancel);
+        if (walk.cancel && walk.cancel->load(std::memory_order_acquire)) return fail(copy_cancelled_text);
         if (!entry.meta) return fail(entry.meta.error());
         Status walked =
             walk_entry(*here, source / entry.name, destination / entry.name, *entry.meta, destination_fresh, walk);

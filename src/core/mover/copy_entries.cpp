@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/folder.h"
+#include "core/fs_checks.h"
 #include "core/log/log.h"
 #include "core/mover/copy_rules.h"
 #include "platform/platform.h"
@@ -76,6 +77,9 @@ Status copy_link(const std::filesystem::path& source, const std::filesystem::pat
     if (!target) return wrapped(target.error());
     log_line(fmt::format("copy symlink entry={} target={}", path_text(source), path_text(*target)));
     if (!destination_absent) {
+        // A link that leads to the very folder at the destination (one that an
+        // earlier child-link fallback put in the source) has nothing to copy.
+        if (same_entry(source, destination) && !is_link_entry(destination)) return {};
         if (auto existing = os.read_link_metadata(destination); existing && existing->is_link()) {
             if (auto old = os.read_link(destination); old && *old == *target) return {};
             if (auto removed = os.remove_link(destination); !removed) return wrapped(removed.error());

@@ -49,6 +49,7 @@ struct TreeWalk {
     const PauseFlag& pause_flag;
     const std::atomic<bool>& stop_flag;
     std::vector<DeferredMode> deferred_modes;  // deepest first
+    const std::atomic<bool>* cancel = nullptr;  // the user ended the move
 };
 
 // Walks `source` (one level, then each subfolder), creating the destination
@@ -60,6 +61,6 @@ struct TreeWalk {
 // One worker thread: copies tasks until the queue is closed and empty, or
 // `stop_flag` is set, or a file fails for good.
 void copy_worker(Receiver<CopyTask> tasks, EventSender events, PauseFlag pause_flag,
-                 std::atomic<bool>& stop_flag, FirstError& first_error);
+                 std::atomic<bool>& stop_flag, FirstError& first_error, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace qv

@@ -35,6 +35,7 @@ Status copy_folder(CopyContext& ctx, const OpenFolders& parents, const fs::path&
     if (!listing) return fail(listing.error());
     for (const DirEntry& entry : *listing) {
         ctx.wait_while_paused();
+        if (ctx.cancelled()) return fail(copy_cancelled_text);
         if (!entry.meta) return fail(entry.meta.error());
         Status copied =
             copy_entry(ctx, *here, source / entry.name, destination / entry.name, *entry.meta, prepared->fresh);
@@ -55,8 +56,8 @@ Status copy_tree(CopyContext& ctx, const fs::path& source, const fs::path& desti
 }  // namespace
 
 Status copy_tree_with_progress(const fs::path& source, const fs::path& destination, const EventSender& events,
-                               const PauseFlag& pause_flag) {
-    CopyContext ctx(events, pause_flag);
+                               const PauseFlag& pause_flag, const CancelFlag& cancel) {
+    CopyContext ctx(events, pause_flag, nullptr, cancel.get());
     return copy_tree(ctx, source, destination);
 }
 

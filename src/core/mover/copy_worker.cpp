@@ -3,12 +3,12 @@
 namespace qv {
 
 void copy_worker(Receiver<CopyTask> tasks, EventSender events, PauseFlag pause_flag,
-                 std::atomic<bool>& stop_flag, FirstError& first_error) {
-    CopyContext ctx(std::move(events), std::move(pause_flag), &stop_flag);
+                 std::atomic<bool>& stop_flag, FirstError& first_error, const std::atomic<bool>* cancel) {
+    CopyContext ctx(std::move(events), std::move(pause_flag), &stop_flag, cancel);
     while (std::optional<CopyTask> task = tasks.recv()) {
-        if (stop_flag.load(std::memory_order_acquire)) return;
+        if (ctx.stopped()) return;
         ctx.wait_while_paused();
-        if (stop_flag.load(std::memory_order_acquire)) return;
+        if (ctx.stopped()) return;
         // The walker created the task's folder before queueing it.
         Status copied = copy_one_file(ctx, *task);
         if (copied) continue;

@@ -77,6 +77,8 @@ public:
     Result<std::unique_ptr<File>> open_append(const fs::path& p) override;
     Status set_modified(const fs::path& p, FileTime t) override;
     Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) override;
+    Status flush_file_system(const fs::path& p) override;
+    Result<std::vector<fs::path>> mounts_within(const fs::path& p) override;
     Result<fs::path> temp_folder() override;
     Result<fs::path> local_app_data() override;
     Result<fs::path> absolute(const fs::path& p) override;
