@@ -1,0 +1,101 @@
+// Every platform call of a move, failed in turn with each class of error:
+// nothing may be lost, and a failure is never reported as success.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <map>
+
+#include "core/mover/move_road.h"
+#include "core/mover/move_fixture.h"
+#include "move_sandbox.h"
+
+namespace qv::test {
+
+namespace {
+
+struct ErrorKind {
+    const char* name;
+    Error error;
+};
+
+// What a Linux machine answers; sharing and device errors carry their class.
+std::vector<ErrorKind> error_kinds() {
+    return {
+        {"not found", Error::os(ENOENT, ErrorClass::other, "No such file or directory (os error 2)")},
+        {"access denied", Error::os(EACCES, ErrorClass::access_denied, "Permission denied (os error 13)")},
+        {"sharing violation", Error::os(EBUSY, ErrorClass::sharing_violation, "Device or resource busy (os error 16)")},
+        {"not same device", Error::os(EXDEV, ErrorClass::not_same_device, "Invalid cross-device link (os error 18)")},
+        {"disk full", Error::os(ENOSPC, ErrorClass::other, "No space left on device (os error 28)")},
+        {"name too long", Error::os(ENAMETOOLONG, ErrorClass::other, "File name too long (os error 36)")},
+    };
+}
+
+// The calls a move makes; process and program-file calls are not reached.
+constexpr Op swept_ops[] = {
+    Op::read_metadata, Op::read_link_metadata, Op::list_folder, Op::read_link, Op::rename_entry,
+    Op::replace_file, Op::make_folder_tree, Op::make_folder, Op::set_permissions, Op::delete_tree,
+    Op::remove_link, Op::remove_file, Op::remove_folder, Op::create_symlink, Op::open_read,
+    Op::create_write, Op::set_modified, Op::temp_folder, Op::open_folder, Op::flush_file_system,
+    Op::mounts_within, Op::file_read, Op::file_write, Op::file_set_modified,
+};
+
+class FaultSweep : public MoveFixture {
+protected:
+    // Calls of each operation in a move that nothing disturbs.
+    std::map<Op, int> clean_run(MoveRoad road) {
+        std::map<Op, int> before;
+        for (Op op : swept_ops) before[op] = fake.calls(op);
+        MoveSandbox box(fake, road, reference / "Foo");
+        auto moved = box.move();
+        EXPECT_TRUE(moved) << (moved ? "" : moved.error().message());
+        if (moved) EXPECT_EQ(*moved, road);
+        std::map<Op, int> made;
+        for (Op op : swept_ops) made[op] = fake.calls(op) - before[op];
+        return made;
+    }
+
+    // One move with the nth call of `op` failing; returns what went wrong.
+    std::vector<std::string> faulted_run(MoveRoad road, Op op, int nth, const Error& error) {
+        MoveSandbox box(fake, road, reference / "Foo");
+        fake.fail_nth(op, nth, error);
+        auto moved = box.move();
+        fake.clear_faults();
+        const auto places = box.places();
+        std::vector<std::string> problems;
+        for (auto& f : lost_files(reference / "Foo", places)) problems.push_back("lost " + f);
+        if (moved) {
+            for (auto& p : unfinished(reference / "Foo", places)) problems.push_back("reported success, but " + p);
+        } else if (moved.error().message().empty()) {
+            problems.push_back("failed without a message");
+        }
+        ++injected;
+        return problems;
+    }
+
+    int injected = 0;
+};
+
+TEST_F(FaultSweep, EveryCallFailedWithEveryErrorLosesNothingAndNeverReportsFailureAsSuccess) {
+    for (MoveRoad road : {MoveRoad::rename, MoveRoad::staged_copy, MoveRoad::incremental}) {
+        const auto counts = clean_run(road);
+        for (const auto& kind : error_kinds()) {
+            for (const auto& [op, count] : counts) {
+                for (int nth = 1; nth <= count; ++nth) {
+                    for (const auto& problem : faulted_run(road, op, nth, kind.error))
+                        ADD_FAILURE() << fmt::format("road {}, call {} of op {} fails with {}: {}", road_text(road),
+                                                     nth, static_cast<int>(op), kind.name, problem);
+                }
+            }
+        }
+    }
+    RecordProperty("faults_injected", injected);
+    std::printf("faults injected: %d\n", injected);
+    EXPECT_GT(injected, 100);
+}
+
+}  // namespace
+
+}  // namespace qv::test

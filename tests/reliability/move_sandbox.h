@@ -1,0 +1,35 @@
+#pragma once
+// One folder to move on a chosen road, in fresh folders of its own, with the
+// fault platform's temporary folder and log pointed inside them.
+
+#include <filesystem>
+
+#include "core/error.h"
+#include "core/mover/move_road.h"
+#include "no_loss.h"
+#include "support/fault_platform.h"
+#include "support/temp_dir.h"
+
+namespace qv::test {
+
+class MoveSandbox {
+public:
+    // The source gets a copy of `reference`; the incremental road finds part
+    // of it (one file stale) already at the target.
+    MoveSandbox(FaultPlatform& fake, MoveRoad road, const std::filesystem::path& reference);
+
+    Result<MoveRoad> move(std::size_t workers = 1);
+    MovePlaces places() const;
+
+    const std::filesystem::path& source() const { return source_; }
+    const std::filesystem::path& kind_root() const { return kind_root_; }
+
+private:
+    TempDir home_;
+    TempDir disk_;
+    TempDir far_;
+    std::filesystem::path source_;
+    std::filesystem::path kind_root_;
+};
+
+}  // namespace qv::test
