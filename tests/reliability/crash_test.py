@@ -22,6 +22,9 @@ import time
 
 ROADS = ("rename", "staged_copy", "incremental")
 AWAY_MARKS = (".velmora_bak_", ".velmora_new_", ".partial")
+FINISHED = "finished before the kill"
+GAP = "rerun refused, data whole in target (journal gap)"
+NOT_KILLS = (FINISHED, GAP)
 
 
 def make_tree(root, rnd, files):
@@ -77,11 +80,9 @@ class Case:
         if road == "incremental":
             # Half the files already there, one of them stale.
             shutil.copytree(self.source, self.target, ignore=lambda d, names: names[::2])
-            for dirpath, _, names in os.walk(self.target):
-                for n in names[:1]:
-                    with open(os.path.join(dirpath, n), "ab") as f:
-                        f.write(b"stale")
-                break
+            stale = next(os.path.join(d, names[0]) for d, _, names in os.walk(self.target) if names)
+            with open(stale, "ab") as f:
+                f.write(b"stale")
 
     def env(self):
         e = dict(os.environ)
@@ -173,28 +174,34 @@ def timing(bench, args, road, rnd):
 
 
 def one_kill(bench, args, road, seed, took, tally):
+    """None, or what went wrong; timing varies between runs, so the delay is told too."""
     rnd = random.Random(seed)
     case = Case(args.disk, args.shm, road, rnd, args.files)
     try:
-        delay = rnd.uniform(0.0, took * 1.1)
-        rc, _, _ = run_move(bench, case, kill_after=delay)
-        kind = case.state() if rc == -signal.SIGKILL else "finished before the kill"
-        tally[road][kind] += 1
-        lost = case.lost()
-        if lost:
-            return f"LOSS after kill ({kind}): {len(lost)} files, e.g. {lost[:3]}"
-        rc, _, err = run_move(bench, case)
-        if rc == 0:
-            problems = case.finished()
-            return f"rerun reported success but: {problems}" if problems else None
-        if journal_gap(case):
-            tally[road]["rerun refused, data whole in target (journal gap)"] += 1
-            return None
-        lost = case.lost()
-        what = f"LOSS after rerun: {lost[:3]}" if lost else "rerun failed"
-        return f"{what} ({kind}): {err.strip()}"
+        delay = rnd.uniform(0.0, took * 1.1) if args.delay is None else args.delay
+        problem = kill_and_rerun(bench, case, delay, tally[road])
+        return problem and f"{problem} (killed after {delay:.4f} s; --delay {delay:.4f} to retry)"
     finally:
         case.drop()
+
+
+def kill_and_rerun(bench, case, delay, tally):
+    rc, _, _ = run_move(bench, case, kill_after=delay)
+    kind = case.state() if rc == -signal.SIGKILL else FINISHED
+    tally[kind] += 1
+    lost = case.lost()
+    if lost:
+        return f"LOSS after kill ({kind}): {len(lost)} files, e.g. {lost[:3]}"
+    rc, _, err = run_move(bench, case)
+    if rc == 0:
+        problems = case.finished()
+        return f"rerun reported success but: {problems}" if problems else None
+    if journal_gap(case):
+        tally[GAP] += 1
+        return None
+    lost = case.lost()
+    what = f"LOSS after rerun: {lost[:3]}" if lost else "rerun failed"
+    return f"{what} ({kind}): {err.strip()}"
 
 
 def main():
@@ -203,6 +210,7 @@ def main():
     ap.add_argument("--kills", type=int, default=210, help="kill points in all, spread over the roads")
     ap.add_argument("--seed", type=int, default=None, help="one run of this seed only (to reproduce)")
     ap.add_argument("--road", choices=ROADS, default=None)
+    ap.add_argument("--delay", type=float, default=None, help="kill after this many seconds (with --seed)")
     ap.add_argument("--files", type=int, default=120)
     ap.add_argument("--shm", default="/dev/shm")
     ap.add_argument("--disk", default=os.environ.get("QV_CRASH_DISK", os.getcwd()))
@@ -217,7 +225,11 @@ def main():
     failures = []
     for road in roads:
         took = timing(args.bench, args, road, random.Random(base_seed))
-        for i in range(rounds):
+        # Runs the move finished before the kill are not kill points: go on
+        # until there are enough real ones (at most three times as many runs).
+        for i in range(rounds * 3):
+            if sum(n for k, n in tally[road].items() if k not in NOT_KILLS) >= rounds:
+                break
             seed = base_seed if args.seed is not None else base_seed * 100000 + ROADS.index(road) * 10000 + i
             problem = one_kill(args.bench, args, road, seed, took, tally)
             if problem:
@@ -229,11 +241,13 @@ def main():
         print(f"road {road}:")
         for kind, n in sorted(tally[road].items()):
             print(f"  {n:4d}  {kind}")
-            if "journal gap" not in kind:
+            if kind not in NOT_KILLS:
                 total += n
     print(f"kill points: {total}, failures: {len(failures)}")
+    if args.seed is None and total < args.kills:
+        failures.append(("all", f"only {total} kill points"))
     for road, seed in failures:
-        print(f"  reproduce: {sys.argv[0]} {args.bench} --road {road} --seed {seed}")
+        print(f"  reproduce: {sys.argv[0]} {args.bench} --road {road} --seed {seed} [--delay D]")
     return 1 if failures else 0
 
 

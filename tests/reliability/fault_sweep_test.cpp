@@ -48,10 +48,12 @@ protected:
     std::map<Op, int> clean_run(MoveRoad road) {
         std::map<Op, int> before;
         for (Op op : swept_ops) before[op] = fake.calls(op);
-        MoveSandbox box(fake, road, reference / "Foo");
+        MoveSandbox box(fake, road, "Foo", make_data_tree);
         auto moved = box.move();
         EXPECT_TRUE(moved) << (moved ? "" : moved.error().message());
-        if (moved) EXPECT_EQ(*moved, road);
+        if (moved) {
+            EXPECT_EQ(*moved, road);
+        }
         std::map<Op, int> made;
         for (Op op : swept_ops) made[op] = fake.calls(op) - before[op];
         return made;
@@ -59,7 +61,7 @@ protected:
 
     // One move with the nth call of `op` failing; returns what went wrong.
     std::vector<std::string> faulted_run(MoveRoad road, Op op, int nth, const Error& error) {
-        MoveSandbox box(fake, road, reference / "Foo");
+        MoveSandbox box(fake, road, "Foo", make_data_tree);
         fake.fail_nth(op, nth, error);
         auto moved = box.move();
         fake.clear_faults();

@@ -28,7 +28,7 @@ void make_deep_chain(const fs::path& root, int levels, const std::string& name) 
         fs::create_directory(name);
         fs::current_path(name);
     }
-    write_file("bottom.txt", "at the bottom");
+    write_file("./bottom.txt", "at the bottom");
     fs::current_path(back);
 }
 
@@ -115,34 +115,30 @@ protected:
     }
 
     // Scans and moves `top` (built by `build`) and says what went wrong.
-    std::vector<std::string> try_tree(MoveRoad road, const HostileTree& tree, const std::function<void()>& during = {}) {
-        TempDir shape;
-        const auto made = shape / tree.top;
-        fs::create_directories(made);
-        tree.build(made);
-        const auto before = snapshot(made);
+    std::vector<std::string> try_tree(MoveRoad road, const HostileTree& tree) {
+        MoveSandbox box(fake, road, tree.top, tree.build);
+        const auto before = snapshot(box.source());
         std::vector<std::string> problems;
         if (!before.complete) problems.push_back("the test could not read the tree it made");
-        if (folder_size(made) != before.file_bytes)
-            problems.push_back(fmt::format("scan size {} != {}", folder_size(made), before.file_bytes));
+        if (const auto scanned = folder_size(box.source()); scanned != before.file_bytes)
+            problems.push_back(fmt::format("scan size {} != {}", scanned, before.file_bytes));
 
-        MoveSandbox box(fake, road, made);
-        make_writable(shape.path());
-        if (during) during();
         auto moved = box.move(4);
         ++tried;
         const auto places = box.places();
         if (moved) {
-            const auto after = snapshot(places.target);
-            if (data_entries(after) != data_entries(before)) problems.push_back("the target differs from the original");
+            if (data_entries(snapshot(places.target)) != data_entries(before))
+                problems.push_back("the target differs from the original");
             if (!fs::is_symlink(fs::symlink_status(places.source))) problems.push_back("no link at the old place");
         } else {
             if (moved.error().message().empty()) problems.push_back("failed without a message");
             if (data_entries(snapshot(places.source)) != data_entries(before))
                 problems.push_back("failed and the data is not whole in place: " + moved.error().message());
         }
+        // Read-only folders made by the test must go with it.
         make_writable(box.source().parent_path());
         make_writable(box.kind_root());
+        for (const auto& a : places.away) make_writable(a);
         return problems;
     }
 
@@ -160,20 +156,18 @@ TEST_F(HostileTrees, EachTreeIsSizedRightAndMovedWholeOrLeftInPlaceOnEveryRoad) 
 }
 
 TEST_F(HostileTrees, AMountPointInsideIsNeitherCopiedNorDeletedThrough) {
-    TempDir shape;
-    const auto source = shape / "App";
-    write_file(source / "own.txt", "ours");
-    fs::create_directories(source / "mnt");
-    InnerMount mount(source / "mnt");
+    MoveSandbox box(fake, MoveRoad::staged_copy, "App", [](const fs::path& r) {
+        write_file(r / "own.txt", "ours");
+        fs::create_directories(r / "mnt");
+    });
+    InnerMount mount(box.source() / "mnt");
     if (!mount.ok) GTEST_SKIP() << "mounting needs privileges";
-    MoveSandbox box(fake, MoveRoad::staged_copy, source);
-    // The copy in the sandbox is a plain folder: mount again inside it.
-    InnerMount inner(box.source() / "mnt");
-    ASSERT_TRUE(inner.ok);
     auto moved = box.move(4);
-    EXPECT_EQ(read_file(inner.other / "mounted.txt"), "not ours to move");
+    EXPECT_EQ(read_file(mount.other / "mounted.txt"), "not ours to move");
     EXPECT_FALSE(fs::exists(box.places().target / "mnt" / "mounted.txt"));
-    if (!moved) EXPECT_EQ(read_file(box.source() / "own.txt"), "ours");
+    if (!moved) {
+        EXPECT_EQ(read_file(box.source() / "own.txt"), "ours");
+    }
 }
 
 // A file changed, or swapped for a link, as the copy opens or reads it.
@@ -188,11 +182,10 @@ TEST_F(HostileTrees, FilesChangedOrSwappedForLinksDuringTheCopyAreNeverFollowedN
     const std::string rewritten = read_file(outside / "rewritten.bin");
     for (const Race race : {Race{Op::open_read, true}, Race{Op::file_read, true}, Race{Op::file_read, false}}) {
         SCOPED_TRACE(fmt::format("op {} swap {}", static_cast<int>(race.when), race.swap));
-        TempDir shape;
-        const auto made = shape / "Busy";
-        write_pattern_file(made / "busy.bin", 300'000, 3);
-        write_file(made / "calm.txt", "calm");
-        MoveSandbox box(fake, MoveRoad::staged_copy, made);
+        MoveSandbox box(fake, MoveRoad::staged_copy, "Busy", [](const fs::path& r) {
+            write_pattern_file(r / "busy.bin", 300'000, 3);
+            write_file(r / "calm.txt", "calm");
+        });
         const auto busy = box.source() / "busy.bin";
         const std::string original = read_file(busy);
         bool done = false;
@@ -215,13 +208,19 @@ TEST_F(HostileTrees, FilesChangedOrSwappedForLinksDuringTheCopyAreNeverFollowedN
                                        ? read_file(target / "busy.bin") : std::string();
         EXPECT_NE(copied, "not part of the folder") << "the link was followed";
         if (moved) {
-            if (!race.swap) EXPECT_TRUE(copied == rewritten) << "the copy kept data the user had replaced";
+            if (!race.swap) {
+                EXPECT_TRUE(copied == rewritten) << "the copy kept data the user had replaced";
+            }
             EXPECT_EQ(read_file(target / "calm.txt"), "calm");
         } else {
             EXPECT_EQ(read_file(box.source() / "calm.txt"), "calm");
-            if (!race.swap) EXPECT_TRUE(read_file(busy) == rewritten);
+            if (!race.swap) {
+                EXPECT_TRUE(read_file(busy) == rewritten);
+            }
         }
-        if (race.swap) EXPECT_EQ(read_file(outside / "busy.bin"), original);
+        if (race.swap) {
+            EXPECT_EQ(read_file(outside / "busy.bin"), original);
+        }
     }
 }
 

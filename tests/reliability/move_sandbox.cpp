@@ -8,25 +8,25 @@ namespace qv::test {
 
 namespace fs = std::filesystem;
 
-MoveSandbox::MoveSandbox(FaultPlatform& fake, MoveRoad road, const fs::path& reference)
+MoveSandbox::MoveSandbox(FaultPlatform& fake, MoveRoad road, const std::string& name, const Build& build)
     : far_(road == MoveRoad::rename ? TempDir() : TempDir::on_shm()) {
     close_log_for_tests();
     fs::create_directories(home_ / "tmp");
     fake.set_local_app_data(home_.path());
     fake.set_temp_folder(home_ / "tmp");
-    source_ = disk_ / "Local" / reference.filename();
+    source_ = disk_ / "Local" / name;
     kind_root_ = far_ / "Local";
-    fs::create_directories(source_.parent_path());
-    fs::copy(reference, source_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    if (road == MoveRoad::incremental) {
-        const auto target = kind_root_ / reference.filename();
-        fs::create_directories(target);
-        bool stale = false;
-        for (const auto& e : fs::directory_iterator(reference)) {
-            if (!e.is_regular_file()) continue;
-            if (!stale) write_file(target / e.path().filename(), "stale");
-            stale = true;
-        }
+    fs::create_directories(source_);
+    build(source_);
+    if (road != MoveRoad::incremental) return;
+    const auto target = kind_root_ / name;
+    fs::create_directories(target);
+    bool stale = true;
+    for (const auto& e : fs::directory_iterator(source_)) {
+        if (!e.is_regular_file() || e.is_symlink()) continue;
+        if (stale) write_file(target / e.path().filename(), "stale");
+        else fs::copy_file(e.path(), target / e.path().filename());
+        stale = false;
     }
 }
 

@@ -3,6 +3,8 @@
 // fault platform's temporary folder and log pointed inside them.
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "core/error.h"
 #include "core/mover/move_road.h"
@@ -14,9 +16,10 @@ namespace qv::test {
 
 class MoveSandbox {
 public:
-    // The source gets a copy of `reference`; the incremental road finds part
-    // of it (one file stale) already at the target.
-    MoveSandbox(FaultPlatform& fake, MoveRoad road, const std::filesystem::path& reference);
+    using Build = std::function<void(const std::filesystem::path&)>;
+    // The source folder `name` is made by `build`; the incremental road finds
+    // its top-level files already at the target, the first one stale.
+    MoveSandbox(FaultPlatform& fake, MoveRoad road, const std::string& name, const Build& build);
 
     Result<MoveRoad> move(std::size_t workers = 1);
     MovePlaces places() const;
