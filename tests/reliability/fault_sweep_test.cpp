@@ -42,13 +42,23 @@ constexpr Op swept_ops[] = {
     Op::mounts_within, Op::file_read, Op::file_write, Op::file_set_modified,
 };
 
+// Small enough that sweeping every call of every kind stays quick, with a
+// file of several copy chunks, nested folders, an empty file and folder.
+void make_sweep_tree(const fs::path& root) {
+    write_file(root / "a.txt", "alpha");
+    write_file(root / "empty.txt", "");
+    write_pattern_file(root / "sub" / "chunks.bin", 200'000, 7);
+    write_file(root / "sub" / "deep" / "c.txt", "gamma");
+    fs::create_directories(root / "hollow");
+}
+
 class FaultSweep : public MoveFixture {
 protected:
     // Calls of each operation in a move that nothing disturbs.
     std::map<Op, int> clean_run(MoveRoad road) {
         std::map<Op, int> before;
         for (Op op : swept_ops) before[op] = fake.calls(op);
-        MoveSandbox box(fake, road, "Foo", make_data_tree);
+        MoveSandbox box(fake, road, "Sweep", make_sweep_tree);
         auto moved = box.move();
         EXPECT_TRUE(moved) << (moved ? "" : moved.error().message());
         if (moved) {
@@ -61,20 +71,28 @@ protected:
 
     // One move with the nth call of `op` failing; returns what went wrong.
     std::vector<std::string> faulted_run(MoveRoad road, Op op, int nth, const Error& error) {
-        MoveSandbox box(fake, road, "Foo", make_data_tree);
+        MoveSandbox box(fake, road, "Sweep", make_sweep_tree);
         fake.fail_nth(op, nth, error);
         auto moved = box.move();
         fake.clear_faults();
-        const auto places = box.places();
+        auto places = box.places();
+        // A backup that could not be deleted after the link stood is a
+        // success with a log line naming it.
+        if (moved) std::erase_if(places.away, [&](const fs::path& a) { return box.backup_kept_in_log(a); });
         std::vector<std::string> problems;
-        for (auto& f : lost_files(reference / "Foo", places)) problems.push_back("lost " + f);
+        for (auto& f : lost_files(reference / "Sweep", places)) problems.push_back("lost " + f);
         if (moved) {
-            for (auto& p : unfinished(reference / "Foo", places)) problems.push_back("reported success, but " + p);
+            for (auto& p : unfinished(reference / "Sweep", places)) problems.push_back("reported success, but " + p);
         } else if (moved.error().message().empty()) {
             problems.push_back("failed without a message");
         }
         ++injected;
         return problems;
+    }
+
+    void SetUp() override {
+        MoveFixture::SetUp();
+        make_sweep_tree(reference / "Sweep");
     }
 
     int injected = 0;
@@ -83,6 +101,9 @@ protected:
 TEST_F(FaultSweep, EveryCallFailedWithEveryErrorLosesNothingAndNeverReportsFailureAsSuccess) {
     for (MoveRoad road : {MoveRoad::rename, MoveRoad::staged_copy, MoveRoad::incremental}) {
         const auto counts = clean_run(road);
+        int calls = 0;
+        for (const auto& [op, count] : counts) calls += count;
+        std::printf("road %s: %d calls to fail\n", std::string(road_text(road)).c_str(), calls);
         for (const auto& kind : error_kinds()) {
             for (const auto& [op, count] : counts) {
                 for (int nth = 1; nth <= count; ++nth) {

@@ -66,7 +66,7 @@ std::vector<HostileTree> hostile_trees() {
         {"leading dash", "-rf", [](const fs::path& r) { write_file(r / "-n" / "--help", "z"); }},
         {"invalid UTF-8", "bad\xff\xfe", [](const fs::path& r) { write_file(r / "x\xc3(" / "\x80.bin", "w"); }},
         {"255-byte names", long_name,
-         [&](const fs::path& r) { write_file(r / long_name / long_chinese, std::string(1000, 'q')); }},
+         [long_name, long_chinese](const fs::path& r) { write_file(r / long_name / long_chinese, std::string(1000, 'q')); }},
         {"deeper than PATH_MAX", "deep", [](const fs::path& r) { fs::create_directories(r);
                                                                 make_deep_chain(r, 24, std::string(200, 'd')); }},
         {"many empty folders", "hollow",

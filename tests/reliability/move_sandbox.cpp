@@ -1,8 +1,10 @@
 #include "move_sandbox.h"
 
 #include "core/events.h"
+#include "core/folder.h"
 #include "core/log/log.h"
 #include "core/pause.h"
+#include "support/log_reader.h"
 
 namespace qv::test {
 
@@ -41,6 +43,17 @@ Result<MoveRoad> MoveSandbox::move(std::size_t workers) {
 
 MovePlaces MoveSandbox::places() const {
     return move_places(source_, kind_root_, {home_.path(), disk_.path(), far_.path()});
+}
+
+}  // namespace qv::test
+
+namespace qv::test {
+
+bool MoveSandbox::backup_kept_in_log(const fs::path& p) const {
+    const std::string said = "remove backup failed " + path_text(p) + ":";
+    for (const auto& m : log_messages(home_.path()))
+        if (m.starts_with(said)) return true;
+    return false;
 }
 
 }  // namespace qv::test

@@ -23,6 +23,8 @@ public:
 
     Result<MoveRoad> move(std::size_t workers = 1);
     MovePlaces places() const;
+    // True when the log says the backup `p` could not be deleted.
+    bool backup_kept_in_log(const std::filesystem::path& p) const;
 
     const std::filesystem::path& source() const { return source_; }
     const std::filesystem::path& kind_root() const { return kind_root_; }
