@@ -189,6 +189,7 @@ def kill_and_rerun(bench, case, delay, tally):
     rc, _, _ = run_move(bench, case, kill_after=delay)
     kind = case.state() if rc == -signal.SIGKILL else FINISHED
     tally[kind] += 1
+    print(f"  {case.road} after {delay:.4f} s: {kind}", flush=True)
     lost = case.lost()
     if lost:
         return f"LOSS after kill ({kind}): {len(lost)} files, e.g. {lost[:3]}"

@@ -52,7 +52,7 @@ void make_sweep_tree(const fs::path& root) {
     fs::create_directories(root / "hollow");
 }
 
-class FaultSweep : public MoveFixture {
+class FaultSweep : public MoveFixture, public ::testing::WithParamInterface<MoveRoad> {
 protected:
     // Calls of each operation in a move that nothing disturbs.
     std::map<Op, int> clean_run(MoveRoad road) {
@@ -98,26 +98,28 @@ protected:
     int injected = 0;
 };
 
-TEST_F(FaultSweep, EveryCallFailedWithEveryErrorLosesNothingAndNeverReportsFailureAsSuccess) {
-    for (MoveRoad road : {MoveRoad::rename, MoveRoad::staged_copy, MoveRoad::incremental}) {
-        const auto counts = clean_run(road);
-        int calls = 0;
-        for (const auto& [op, count] : counts) calls += count;
-        std::printf("road %s: %d calls to fail\n", std::string(road_text(road)).c_str(), calls);
-        for (const auto& kind : error_kinds()) {
-            for (const auto& [op, count] : counts) {
-                for (int nth = 1; nth <= count; ++nth) {
-                    for (const auto& problem : faulted_run(road, op, nth, kind.error))
-                        ADD_FAILURE() << fmt::format("road {}, call {} of op {} fails with {}: {}", road_text(road),
-                                                     nth, static_cast<int>(op), kind.name, problem);
-                }
+TEST_P(FaultSweep, EveryCallFailedWithEveryErrorLosesNothingAndNeverReportsFailureAsSuccess) {
+    const MoveRoad road = GetParam();
+    const auto counts = clean_run(road);
+    int calls = 0;
+    for (const auto& [op, count] : counts) calls += count;
+    for (const auto& kind : error_kinds()) {
+        for (const auto& [op, count] : counts) {
+            for (int nth = 1; nth <= count; ++nth) {
+                for (const auto& problem : faulted_run(road, op, nth, kind.error))
+                    ADD_FAILURE() << fmt::format("road {}, call {} of op {} fails with {}: {}", road_text(road), nth,
+                                                 static_cast<int>(op), kind.name, problem);
             }
         }
     }
     RecordProperty("faults_injected", injected);
-    std::printf("faults injected: %d\n", injected);
+    std::printf("road %s: %d calls, faults injected: %d\n", std::string(road_text(road)).c_str(), calls, injected);
     EXPECT_GT(injected, 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, FaultSweep,
+                         ::testing::Values(MoveRoad::rename, MoveRoad::staged_copy, MoveRoad::incremental),
+                         [](const auto& info) { return std::string(road_text(info.param)); });
 
 }  // namespace
 
