@@ -5,7 +5,8 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config python3
+  clang-19 libclang-rt-19-dev
   libgtest-dev libgmock-dev
   libtbb-dev nlohmann-json3-dev libfmt-dev
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libgl1-mesa-dri

@@ -1,0 +1,59 @@
+#include "move_sandbox.h"
+
+#include "core/events.h"
+#include "core/folder.h"
+#include "core/log/log.h"
+#include "core/pause.h"
+#include "support/log_reader.h"
+
+namespace qv::test {
+
+namespace fs = std::filesystem;
+
+MoveSandbox::MoveSandbox(FaultPlatform& fake, MoveRoad road, const std::string& name, const Build& build)
+    : far_(road == MoveRoad::rename ? TempDir() : TempDir::on_shm()) {
+    close_log_for_tests();
+    fs::create_directories(home_ / "tmp");
+    fake.set_local_app_data(home_.path());
+    fake.set_temp_folder(home_ / "tmp");
+    source_ = disk_ / "Local" / name;
+    kind_root_ = far_ / "Local";
+    fs::create_directories(source_);
+    build(source_);
+    if (road != MoveRoad::incremental) return;
+    const auto target = kind_root_ / name;
+    fs::create_directories(target);
+    bool stale = true;
+    for (const auto& e : fs::directory_iterator(source_)) {
+        if (!e.is_regular_file() || e.is_symlink()) continue;
+        if (stale) write_file(target / e.path().filename(), "stale");
+        else fs::copy_file(e.path(), target / e.path().filename());
+        stale = false;
+    }
+}
+
+Result<MoveRoad> MoveSandbox::move(std::size_t workers) {
+    auto [tx, rx] = make_channel<WorkerEvent>();
+    auto road = relocate_folder(source_, kind_root_, tx, make_pause_flag(), workers, false);
+    while (rx.try_recv()) {
+    }
+    close_log_for_tests();
+    return road;
+}
+
+MovePlaces MoveSandbox::places() const {
+    return move_places(source_, kind_root_, {home_.path(), disk_.path(), far_.path()});
+}
+
+}  // namespace qv::test
+
+namespace qv::test {
+
+bool MoveSandbox::backup_kept_in_log(const fs::path& p) const {
+    const std::string said = "remove backup failed " + path_text(p) + ":";
+    for (const auto& m : log_messages(home_.path()))
+        if (m.starts_with(said)) return true;
+    return false;
+}
+
+}  // namespace qv::test
