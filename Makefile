@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`.
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench clean windows windows-configure windows-test
 
 WERROR := $(if $(QV_WERROR),-DQV_WERROR=$(QV_WERROR),)
 
@@ -19,6 +19,23 @@ test: deps
 	cmake --preset test $(WERROR) >/dev/null
 	cmake --build --preset test
 	scripts/with-display.sh ctest --preset test -j2
+	$(MAKE) windows-test
+
+# The Windows program, cross-built with mingw-w64 into build/windows:
+# Quorvane.exe and quorvane-bench.exe in build/windows/bin.
+WINDOWS_DIR := build/windows
+windows-configure:
+	@scripts/install-deps.sh --windows
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=ON $(WERROR) >/dev/null
+
+windows: windows-configure
+	cmake --build $(WINDOWS_DIR) --target quorvane quorvane-bench
+
+# The Windows tests run under Wine through CTest, with a display for the window test.
+windows-test: windows-configure
+	cmake --build $(WINDOWS_DIR)
+	scripts/with-display.sh ctest --test-dir $(WINDOWS_DIR) --output-on-failure --timeout 600 -j2
 
 bench: build
 	@scripts/install-deps.sh --bench
