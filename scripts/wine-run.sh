@@ -4,9 +4,9 @@
 # folder on /dev/shm, another Linux file system than the build tree, so a
 # rename from C: to D: fails as across volumes on Windows.
 set -euo pipefail
-prefix="$1"
+mkdir -p "$1/home" "$1/xdg"
+prefix="$(cd "$1" && pwd)"
 shift
-mkdir -p "$prefix/home" "$prefix/xdg"
 export WINEPREFIX="$prefix" WINEDEBUG=-all HOME="$prefix/home"
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 export XDG_CACHE_HOME="$prefix/xdg/cache" XDG_CONFIG_HOME="$prefix/xdg/config" XDG_DATA_HOME="$prefix/xdg/data"
@@ -20,7 +20,10 @@ drive_d="/dev/shm/quorvane-wine-$(id -u)-$(printf '%s' "$prefix" | md5sum | cut 
   fi
   mkdir -p "$drive_d"
   [ -L "$prefix/dosdevices/d:" ] || ln -sfn "$drive_d" "$prefix/dosdevices/d:"
+  # One server (and its background services) for the whole test run, started
+  # here without our output streams: a service holding them open would keep
+  # CTest waiting for the end of the output. It leaves a minute after the last program.
+  wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+  wineserver -p60 </dev/null >/dev/null 2>&1 || true
 ) 9>"$prefix.lock"
-# One server for the whole test run; it leaves by itself a minute after the last program.
-wineserver -p60 2>/dev/null || true
 exec wine "$@"
