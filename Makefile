@@ -1,5 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
-.PHONY: all deps build run test bench clean windows windows-configure windows-test
+.PHONY: all deps build run test bench install uninstall package clean windows windows-configure windows-test
+
+PREFIX ?= /usr/local
 
 WERROR := $(if $(QV_WERROR),-DQV_WERROR=$(QV_WERROR),)
 
@@ -18,6 +20,7 @@ run: build
 test: deps
 	cmake --preset test $(WERROR) >/dev/null
 	cmake --build --preset test
+	$(MAKE) --no-print-directory package
 	scripts/with-display.sh ctest --preset test -j2
 	$(MAKE) windows-test
 
@@ -36,6 +39,18 @@ windows: windows-configure
 windows-test: windows-configure
 	cmake --build $(WINDOWS_DIR)
 	scripts/with-display.sh ctest --test-dir $(WINDOWS_DIR) --output-on-failure --timeout 600 -j2
+
+# DESTDIR, when given, is put before every installed path (for packagers).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+uninstall:
+	@[ -f build/release/install_manifest.txt ] || { echo "nothing was installed from this build" >&2; exit 1; }
+	xargs -d '\n' rm -f -- < build/release/install_manifest.txt
+
+# A .deb in build/release, for `apt install ./build/release/quorvane_*.deb`.
+package: build
+	cd build/release && cpack -G DEB >/dev/null && ls quorvane_*.deb
 
 bench: build
 	@scripts/install-deps.sh --bench

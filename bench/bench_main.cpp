@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "bench_commands.h"
+#include "core/version.h"
 
 namespace {
 
 int usage() {
     std::fputs(
         "usage:\n"
+        "  quorvane-bench --version\n"
         "  quorvane-bench scan\n"
         "  quorvane-bench copy SRC DST [--workers N]\n"
         "  quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill]\n",
@@ -23,6 +25,10 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const char* cmd = argv[1];
+    if (std::strcmp(cmd, "--version") == 0) {
+        std::printf("quorvane-bench %s\n", qv::app_version());
+        return 0;
+    }
     if (std::strcmp(cmd, "scan") == 0) return bench_scan(argc - 1, argv + 1);
     if (std::strcmp(cmd, "copy") == 0) return bench_copy(argc - 1, argv + 1);
     if (std::strcmp(cmd, "move") == 0) return bench_move(argc - 1, argv + 1);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the window after a scan of a small made-up
-# pair of application-data roots, on a private X server the size of the
+# pair of application-data roots, with a move to a second file system
+# (/dev/shm) started and paused, on a private X server the size of the
 # window. Usage: scripts/screenshot.sh [path/to/quorvane]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,10 +16,11 @@ work=${TMPDIR:-/tmp}/quorvane-demo
 rm -rf "$work"
 mkdir -p "$work"
 xvfb="" pid=""
+target=/dev/shm/quorvane-demo-target
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
+  rm -rf "$work" "$target"
 }
 trap cleanup EXIT
 
@@ -41,6 +43,9 @@ make_folder "$roaming_root" "Zoom" 20M
 
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 export LOCALAPPDATA=$local_root APPDATA=$roaming_root
+# A claim of its own, so a copy of the program already running does not stop this one.
+export QUORVANE_INSTANCE="screenshot$$"
+rm -rf "$target"
 mkdir -p "$HOME"
 
 for n in $(seq 130 160); do
@@ -84,13 +89,20 @@ click_at() {
 # The scan button is the first of the control row.
 click_at 70 26
 sleep 4
-# The finished scan shows at the next frame; a pointer move draws one.
-xdotool mousemove 600 700
+# Type the target on the second file system.
+click_at 1000 84
+xdotool key --delay 15 --repeat 40 BackSpace
+xdotool type --delay 20 "$target"
 sleep 0.5
-# Tick the first two rows, then move the pointer out of the way.
-click_at 19 189
-click_at 19 215
-xdotool mousemove 700 600
-sleep 1
+# Tick the two largest Local folders, then move and pause at once: the
+# folders are sparse, so the copy writes real bytes until it pauses.
+click_at 19 303
+click_at 19 329
+xdotool mousemove 900 700
+sleep 0.5
+click_at 210 26
+xdotool click 1
+xdotool mousemove 900 700
+sleep 1.5
 import -window root "$out"
 echo "wrote $out"

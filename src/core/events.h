@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -36,6 +37,9 @@ struct ItemMoved {
 struct MoveFinished {};
 struct MoveError {
     std::string message;
+    // The row (as in ItemMoved) the failure is about, when the sender knows
+    // it; nothing: the folder the move was working on.
+    std::optional<std::size_t> index = std::nullopt;
 };
 
 using WorkerEvent = std::variant<ScanProgress, ScanDone, ScanError, MoveStarted, MoveProgress,

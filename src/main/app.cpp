@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "core/i18n/i18n.h"
+#include "main/commands.h"
 #include "main/frame_update.h"
 
 namespace qv {
@@ -13,11 +14,14 @@ QuorvaneApp::QuorvaneApp(const CreationContext& context) : state_(make_app_state
     set_language(state_.language);
 }
 
-bool QuorvaneApp::frame() {
+FrameWish QuorvaneApp::frame(int tab_steps) {
+    ui_.tab_steps = tab_steps;
     update_frame(state_, ui_);
     note_visible_texts(state_, fonts_);
-    return ui_.frame_again;
+    return ui_.wish;
 }
+
+bool QuorvaneApp::may_close() { return request_close(state_); }
 
 bool QuorvaneApp::refresh_fonts() {
     if (!fonts_.stale()) return false;
@@ -33,7 +37,11 @@ std::unique_ptr<WindowApp> create_app(const CreationContext& context) {
 void note_visible_texts(const AppState& s, FontBook& fonts) {
     fonts.need(s.status);
     fonts.need(s.scan_current);
-    fonts.need(path_text(s.target_root));
+    fonts.need(s.target_input);
+    for (const auto& [path, row] : s.rows) {
+        fonts.need(path_text(row.destination));
+        fonts.need(row.cause);
+    }
     for (const auto& item : s.items) {
         fonts.need(item.name);
         fonts.need(path_text(item.path));

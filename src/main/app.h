@@ -13,8 +13,9 @@ namespace qv {
 class QuorvaneApp final : public WindowApp {
 public:
     explicit QuorvaneApp(const CreationContext& context);
-    bool frame() override;
+    FrameWish frame(int tab_steps) override;
     bool refresh_fonts() override;
+    bool may_close() override;
 
     AppState& state() { return state_; }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The window's one state record. Lives on the user-interface thread; workers
-// reach it only through WorkerEvent messages and the shared pause flag.
+// reach it only through WorkerEvent messages and the shared pause and cancel
+// flags.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,24 +15,54 @@
 
 #include "core/events.h"
 #include "core/folder.h"
+#include "core/mover/move.h"
 #include "core/pause.h"
+#include "main/target_check.h"
 
 namespace qv {
 
 // Which job owns the window while `busy`.
 enum class BusyKind : std::uint8_t { Idle = 0, Scan = 1, Move = 2 };
 
+// Where a folder stands in this run's moves. Rows without an entry were not
+// part of a move.
+enum class RowStatus : std::uint8_t { waiting, moving, moved, failed };
+
+struct RowState {
+    RowStatus status = RowStatus::waiting;
+    std::filesystem::path destination;  // where a moved folder went
+    std::string cause;                  // why a folder failed, as the engine said it
+};
+
+enum class SortKey : std::uint8_t { size, name };
+
+using Clock = std::chrono::steady_clock;
+
 struct AppState {
     EventReceiver events_rx;
     EventSender events_tx;  // kept so the channel never counts as closed
     std::vector<FolderItem> items;
     std::filesystem::path target_root;
+    std::string target_input;  // the target as the user types it
     std::string status;
     std::string scan_current;
-    std::optional<std::chrono::steady_clock::time_point> move_started;
-    std::set<std::size_t> selected;
-    std::set<std::size_t> moved;
+    std::optional<Clock::time_point> move_started;
+    // Ticks and row states follow the folder, not its place in the list:
+    // a scan during a paused move reorders the list under them.
+    std::set<std::filesystem::path> selected;
+    std::map<std::filesystem::path, RowState> rows;
     PauseFlag pause_flag;
+    CancelFlag cancel_flag;
+    // The running move: what it was given, in its order, and how far it is.
+    std::vector<MoveItem> move_work;
+    std::size_t move_next = 0;
+    std::filesystem::path move_target;
+    std::uint64_t row_start_bytes = 0;  // copied_bytes when the current folder began
+    // Paused time does not count towards the speed.
+    std::optional<Clock::time_point> paused_since;
+    Clock::duration paused_total{};
+    TargetReport target;
+    bool target_stale = true;
     std::size_t scan_done = 0;
     std::size_t scan_total = 0;
     std::uint64_t total_bytes = 0;
@@ -44,6 +76,12 @@ struct AppState {
     bool paused = false;
     bool auto_kill = false;
     bool parallel_copy = true;
+    // Closing during a move: asked, then confirmed (the move is told to stop).
+    bool close_asked = false;
+    bool closing = false;
+    std::optional<Clock::time_point> close_deadline;
+    SortKey sort_key = SortKey::size;
+    bool sort_descending = true;
     Language language = Language::Chinese;
     BusyKind busy_kind = BusyKind::Idle;
 };
@@ -53,5 +91,14 @@ std::filesystem::path default_target_root();
 
 // A fresh state with its own event channel and the start-up defaults.
 AppState make_app_state();
+
+// The state of a row; nothing when it took no part in a move.
+const RowState* row_state(const AppState& state, const std::filesystem::path& folder);
+// A moved folder cannot be ticked or moved again.
+bool can_tick(const AppState& state, const FolderItem& item);
+// Replaces the target root (typed or picked) and keeps the edit field in step.
+void set_target_root(AppState& state, std::filesystem::path root);
+// The ticked folders in list order.
+std::vector<FolderItem> ticked_folders(const AppState& state);
 
 }  // namespace qv

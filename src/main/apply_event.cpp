@@ -1,12 +1,17 @@
 #include "main/apply_event.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
+#include "core/mover/target_roots.h"
 #include "main/captions.h"
+#include "main/folder_order.h"
 #include "main/numbers.h"
 #include "main/status_texts.h"
 #include "platform/platform.h"
@@ -31,10 +36,21 @@ void on(AppState& s, ScanProgress e) {
     s.scan_current = std::move(e.current);
 }
 
+// Ticks and row states of folders the new list no longer holds go; a move
+// that holds the window keeps its own rows.
+void keep_listed(AppState& s) {
+    std::set<std::filesystem::path> listed;
+    for (const auto& item : s.items) listed.insert(item.path);
+    std::erase_if(s.selected, [&](const auto& p) { return !listed.contains(p); });
+    if (s.busy_kind != BusyKind::Move) s.rows.clear();
+}
+
 void on(AppState& s, ScanDone e) {
     end_scan(s);
     s.items = std::move(e.items);
-    s.moved.clear();
+    sort_items(s);
+    keep_listed(s);
+    s.target_stale = true;
     s.status = scan_done_status(s.language, s.items.size());
 }
 
@@ -46,8 +62,11 @@ void on(AppState& s, ScanError e) {
 void on(AppState& s, MoveStarted e) {
     s.total_bytes = e.total_bytes;
     s.copied_bytes = 0;
+    s.row_start_bytes = 0;
     s.move_started = platform().monotonic_now();
     s.paused = false;
+    s.paused_since.reset();
+    s.paused_total = {};
     s.pause_flag->store(false);
     s.error_count = 0;
     s.speed = 0.0;
@@ -58,7 +77,7 @@ void on(AppState& s, MoveStarted e) {
 void on(AppState& s, MoveProgress e) {
     s.copied_bytes += e.bytes;
     if (!s.move_started || s.paused) return;
-    const std::chrono::duration<double> elapsed = platform().monotonic_now() - *s.move_started;
+    const std::chrono::duration<double> elapsed = platform().monotonic_now() - *s.move_started - s.paused_total;
     const double t = elapsed.count();
     // Too early for a meaningful average.
     if (!(t > 0.5)) return;
@@ -69,7 +88,29 @@ void on(AppState& s, MoveProgress e) {
     }
 }
 
-void on(AppState& s, ItemMoved e) { s.moved.insert(e.index); }
+// The move reports each folder once, in the order it was given them: the
+// folder a report is about is the one at `index`, else the next unfinished.
+const MoveItem* finished_item(AppState& s, std::optional<std::size_t> index) {
+    std::size_t at = s.move_next;
+    if (index) {
+        at = 0;
+        while (at < s.move_work.size() && s.move_work[at].index != *index) ++at;
+    }
+    if (at >= s.move_work.size()) return nullptr;
+    s.move_next = std::max(s.move_next, at + 1);
+    s.row_start_bytes = s.copied_bytes;
+    if (s.move_next < s.move_work.size()) s.rows[s.move_work[s.move_next].folder.path].status = RowStatus::moving;
+    return &s.move_work[at];
+}
+
+void on(AppState& s, ItemMoved e) {
+    const MoveItem* item = finished_item(s, e.index);
+    if (!item) return;
+    RowState& row = s.rows[item->folder.path];
+    row.status = RowStatus::moved;
+    row.destination = kind_root_of(s.move_target, item->folder.kind) / item->folder.path.filename();
+    s.selected.erase(item->folder.path);
+}
 
 void on(AppState& s, MoveFinished) {
     s.busy = false;
@@ -78,11 +119,23 @@ void on(AppState& s, MoveFinished) {
     s.status = s.error_count > 0 ? finished_with_errors_status(s.language, s.error_count, log_path_text())
                                  : tr(caption::all_done);
     s.copied_bytes = s.total_bytes;
+    // Folders the move never reached (a stopped move) are as they were.
+    std::erase_if(s.rows, [](const auto& row) {
+        return row.second.status == RowStatus::waiting || row.second.status == RowStatus::moving;
+    });
+    s.move_work.clear();
+    s.move_next = 0;
+    s.target_stale = true;
 }
 
 void on(AppState& s, MoveError e) {
     if (s.error_count < std::numeric_limits<std::uint32_t>::max()) ++s.error_count;
     log_line("move error: " + e.message);
+    if (const MoveItem* item = finished_item(s, e.index)) {
+        RowState& row = s.rows[item->folder.path];
+        row.status = RowStatus::failed;
+        row.cause = e.message;
+    }
     s.status = fill(tr(caption::error), e.message);
 }
 

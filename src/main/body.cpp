@@ -38,24 +38,6 @@ void draw_worker_slider(AppState& s) {
 
 }  // namespace
 
-void draw_target_root_row(AppState& s) {
-    ImGui::AlignTextToFramePadding();
-    text(tr(caption::target_root));
-    ImGui::SameLine();
-    const std::string root = path_text(s.target_root);
-    text(root);
-    note_item("target_root", root);
-    ImGui::SameLine();
-    const std::string browse = tr(caption::browse);
-    ImGui::BeginDisabled(s.busy);
-    const bool clicked = ImGui::Button(labelled(browse, "browse").c_str());
-    note_item("browse", browse);
-    ImGui::EndDisabled();
-    if (clicked) {
-        if (auto chosen = pick_target_root()) s.target_root = std::move(*chosen);
-    }
-}
-
 void draw_parallel_copy_row(AppState& s) {
     const std::string caption = tr(caption::parallel_copy);
     ImGui::Checkbox(labelled(caption, "parallel_copy").c_str(), &s.parallel_copy);
@@ -80,7 +62,7 @@ void draw_body(AppState& s, UiContext& ui) {
     draw_control_row(s, ui);
     text(tr(caption::steps));
     ImGui::Separator();
-    draw_target_root_row(s);
+    draw_target_panel(s);
     draw_auto_kill_option(s);
     draw_parallel_copy_row(s);
     ImGui::Separator();
@@ -93,7 +75,7 @@ void draw_body(AppState& s, UiContext& ui) {
         note_item("status", s.status);
     }
     ImGui::Separator();
-    draw_folder_list(s);
+    draw_folder_table(s);
 }
 
 }  // namespace qv

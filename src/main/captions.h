@@ -25,6 +25,40 @@ inline constexpr std::string_view scan_error = "扫描出错: {}";
 inline constexpr std::string_view pause = "暂停";
 inline constexpr std::string_view resume = "继续";
 
+inline constexpr std::string_view paused = "已暂停";
+
+// The target panel.
+inline constexpr std::string_view target_fs = "文件系统: {}";
+inline constexpr std::string_view target_free = "可用: {}";
+inline constexpr std::string_view will_free = "将从系统盘释放 {}";
+inline constexpr std::string_view target_missing = "目标不存在，迁移时将创建";
+inline constexpr std::string_view target_same_fs = "目标与所选文件夹在同一文件系统上，迁移不会释放空间";
+inline constexpr std::string_view target_too_small = "目标空间不足: 需要 {}";
+inline constexpr std::string_view target_relative = "目标根目录必须是完整路径";
+inline constexpr std::string_view target_unknown = "无法读取目标所在的文件系统";
+
+// The folder table.
+inline constexpr std::string_view col_name = "名称";
+inline constexpr std::string_view col_size = "大小";
+inline constexpr std::string_view col_root = "根目录";
+inline constexpr std::string_view col_path = "路径";
+inline constexpr std::string_view col_status = "状态";
+inline constexpr std::string_view select_all = "全选";
+inline constexpr std::string_view select_none = "全不选";
+inline constexpr std::string_view root_total = "{} 个文件夹，共 {}";
+inline constexpr std::string_view row_waiting = "等待中";
+inline constexpr std::string_view row_moving = "迁移中";
+inline constexpr std::string_view row_moved = "已迁移到: {}";
+inline constexpr std::string_view row_failed = "失败: {}";
+inline constexpr std::string_view moving_folder = "正在迁移: {}";
+
+// Closing during a move.
+inline constexpr std::string_view close_title = "迁移正在进行";
+inline constexpr std::string_view close_question = "停止迁移并关闭窗口吗？已完成的文件夹保持迁移后的状态。";
+inline constexpr std::string_view close_confirm = "停止并关闭";
+inline constexpr std::string_view close_cancel = "继续迁移";
+inline constexpr std::string_view stopping = "正在停止迁移...";
+
 // Texts shown as they are in both languages.
 inline constexpr std::string_view chinese_name = "中文";
 inline constexpr std::string_view english_name = "English";
@@ -36,7 +70,11 @@ inline constexpr std::string_view moved_mark = "✅";
 inline constexpr std::array all = {
     scan, scan_init, move, select_first, target_root, browse, auto_kill, open_log, steps,
     parallel_copy, parallel_hint, ready, all_done, error, scan_error, pause, resume,
-    chinese_name, english_name, hint_mark, moved_mark,
+    chinese_name, english_name, hint_mark, moved_mark, paused,
+    target_fs, target_free, will_free, target_missing, target_same_fs, target_too_small, target_relative,
+    target_unknown, col_name, col_size, col_root, col_path, col_status, select_all, select_none, root_total,
+    row_waiting, row_moving, row_moved, row_failed, moving_folder, close_title, close_question, close_confirm,
+    close_cancel, stopping,
 };
 
 // What the control row shows, at its own text size.

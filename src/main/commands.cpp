@@ -1,12 +1,15 @@
 #include "main/commands.h"
 
+#include <optional>
 #include <utility>
 
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
+#include "core/format.h"
 #include "main/captions.h"
 #include "main/shell_actions.h"
 #include "main/status_texts.h"
+#include "platform/platform.h"
 
 namespace qv {
 
@@ -40,7 +43,7 @@ void start_scan(AppState& s, UiContext& ui) {
         s.busy_kind = BusyKind::Scan;
         s.items.clear();
         s.selected.clear();
-        s.moved.clear();
+        s.rows.clear();
     }
     s.status = tr(caption::scan_init);
     s.scan_done = 0;
@@ -61,7 +64,7 @@ void start_scan(AppState& s, UiContext& ui) {
 std::vector<MoveItem> ticked_rows(const AppState& s) {
     std::vector<MoveItem> work;
     for (std::size_t i = 0; i < s.items.size(); ++i) {
-        if (s.selected.contains(i)) work.push_back(MoveItem{i, s.items[i]});
+        if (s.selected.contains(s.items[i].path) && can_tick(s, s.items[i])) work.push_back(MoveItem{i, s.items[i]});
     }
     return work;
 }
@@ -73,6 +76,7 @@ MoveOptions build_move_options(const AppState& s, std::vector<MoveItem> work, co
     o.target_root = s.target_root;
     o.auto_kill = s.auto_kill;
     o.pause_flag = s.pause_flag;
+    o.cancel_flag = s.cancel_flag;
     o.worker_count = s.parallel_copy ? (s.worker_count == 0 ? 1 : s.worker_count) : 1;
     o.total_bytes = 0;
     for (const auto& item : work) o.total_bytes += item.folder.size;  // wraps, as unsigned sums do
@@ -80,16 +84,45 @@ MoveOptions build_move_options(const AppState& s, std::vector<MoveItem> work, co
     return o;
 }
 
+namespace {
+
+// Why the target cannot take the ticked folders; nothing when it can.
+std::optional<std::string> target_refusal(const AppState& s) {
+    const TargetReport& t = s.target;
+    if (t.relative) return tr(caption::target_relative);
+    if (t.same_file_system) return tr(caption::target_same_fs);
+    if (t.too_small()) return fill(tr(caption::target_too_small), format_size(t.ticked_bytes));
+    return std::nullopt;
+}
+
+// The rows of the move as it starts: the first one is worked on at once.
+void track_move(AppState& s, const std::vector<MoveItem>& work) {
+    s.move_work = work;
+    s.move_next = 0;
+    s.move_target = s.target_root;
+    for (const auto& item : work) s.rows[item.folder.path] = RowState{};
+    s.rows[work.front().folder.path].status = RowStatus::moving;
+}
+
+}  // namespace
+
 void start_move(AppState& s, UiContext& ui) {
     auto work = ticked_rows(s);
     if (work.empty()) {
         s.status = tr(caption::select_first);
         return;
     }
+    refresh_target(s);
+    if (auto refused = target_refusal(s)) {
+        s.status = std::move(*refused);
+        return;
+    }
     s.busy = true;
     s.paused = false;
     s.busy_kind = BusyKind::Move;
     s.pause_flag->store(false);
+    s.cancel_flag->store(false);
+    track_move(s, work);
     auto started = ui.jobs.start(
         [move = ui.jobs.move, options = build_move_options(s, std::move(work), ui.redraw)]() mutable {
             move(std::move(options));
@@ -97,6 +130,8 @@ void start_move(AppState& s, UiContext& ui) {
     if (!started) {
         s.busy = false;
         s.busy_kind = BusyKind::Idle;
+        s.rows.clear();
+        s.move_work.clear();
         report_refused_thread(s, started.error());
     }
 }
@@ -104,6 +139,58 @@ void start_move(AppState& s, UiContext& ui) {
 void toggle_pause(AppState& s) {
     s.paused = !s.paused;
     s.pause_flag->store(s.paused);
+    const auto now = platform().monotonic_now();
+    if (s.paused) {
+        s.paused_since = now;
+    } else if (s.paused_since) {
+        s.paused_total += now - *s.paused_since;
+        s.paused_since.reset();
+    }
+}
+
+void refresh_target(AppState& s) {
+    s.target = check_target(s.target_root, ticked_folders(s));
+    s.target_stale = false;
+}
+
+void type_target(AppState& s) {
+    set_target_root(s, std::filesystem::path(s.target_input));
+}
+
+void set_tick(AppState& s, const FolderItem& item, bool ticked) {
+    if (ticked && can_tick(s, item))
+        s.selected.insert(item.path);
+    else
+        s.selected.erase(item.path);
+    s.target_stale = true;
+}
+
+void select_all(AppState& s, bool ticked) {
+    for (const auto& item : s.items) set_tick(s, item, ticked);
+}
+
+bool request_close(AppState& s) {
+    if (s.busy_kind != BusyKind::Move) return true;
+    s.close_asked = true;
+    return false;
+}
+
+void confirm_close(AppState& s) {
+    s.close_asked = false;
+    s.closing = true;
+    s.cancel_flag->store(true);
+    // A paused copy must run on to see the cancel.
+    s.paused = false;
+    s.pause_flag->store(false);
+    s.close_deadline = platform().monotonic_now() + close_wait;
+    log_line("window closed during a move: the move is told to stop");
+}
+
+void cancel_close(AppState& s) { s.close_asked = false; }
+
+bool ready_to_close(const AppState& s) {
+    if (!s.closing) return false;
+    return s.busy_kind != BusyKind::Move || platform().monotonic_now() >= *s.close_deadline;
 }
 
 void choose_language(AppState& s, Language language) {
@@ -114,8 +201,7 @@ void choose_language(AppState& s, Language language) {
 }
 
 void show_log() {
-    const std::string path = log_path_text();
-    if (!path.empty()) reveal_log_file(path);
+    if (const auto path = log_file_path()) reveal_log_file(*path);
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 // The commands of the control row and when they are available.
 
+#include <chrono>
 #include <string_view>
 
 #include "core/mover/move.h"
@@ -20,7 +21,26 @@ std::string_view move_caption(const AppState& state);
 
 void start_scan(AppState& state, UiContext& ui);
 void start_move(AppState& state, UiContext& ui);
+// Also keeps the paused time out of the speed.
 void toggle_pause(AppState& state);
+
+// Checks the target root against the ticked folders now.
+void refresh_target(AppState& state);
+// The edit field's text becomes the target root.
+void type_target(AppState& state);
+// A moved folder cannot be ticked again.
+void set_tick(AppState& state, const FolderItem& item, bool ticked);
+void select_all(AppState& state, bool ticked);
+
+// How long a confirmed close waits for the move to stop.
+inline constexpr std::chrono::seconds close_wait{5};
+// The user asked to close: true to close now; during a move it asks first.
+bool request_close(AppState& state);
+// Closing confirmed: the move is told to stop; the window ends when it has.
+void confirm_close(AppState& state);
+void cancel_close(AppState& state);
+// A confirmed close may end the window: the move stopped or the wait ran out.
+bool ready_to_close(const AppState& state);
 // The language selector's choice; changes the text table only on a real change.
 void choose_language(AppState& state, Language language);
 // Opens the file manager on the log, when there is a log.

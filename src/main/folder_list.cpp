@@ -1,53 +1,194 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <string>
 
 #include "core/format.h"
+#include "core/i18n/i18n.h"
 #include "main/captions.h"
+#include "main/commands.h"
+#include "main/folder_order.h"
 #include "main/item_probe.h"
+#include "main/progress_panel.h"
 #include "main/shell_actions.h"
 #include "main/views.h"
 #include "main/widgets.h"
 
 namespace qv {
 
-void draw_folder_row(AppState& s, std::size_t index, const FolderItem& item) {
-    ImGui::PushID(static_cast<int>(index));
-    const std::string row = std::to_string(index);
+namespace {
 
-    bool ticked = s.selected.contains(index);
-    ImGui::BeginDisabled(s.busy);
-    if (ImGui::Checkbox("##tick", &ticked)) {
-        if (ticked)
-            s.selected.insert(index);
-        else
-            s.selected.erase(index);
+enum Column : int { tick_col, name_col, size_col, root_col, path_col, status_col, column_count };
+
+void setup_columns() {
+    ImGui::TableSetupScrollFreeze(0, 1);
+    ImGui::TableSetupColumn("##tick", ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoSort, 24);
+    ImGui::TableSetupColumn(tr(caption::col_name).c_str(),
+                            ImGuiTableColumnFlags_WidthStretch | ImGuiTableColumnFlags_PreferSortAscending, 1.0f);
+    ImGui::TableSetupColumn(tr(caption::col_size).c_str(),
+                            ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_DefaultSort |
+                                ImGuiTableColumnFlags_PreferSortDescending,
+                            110);
+    ImGui::TableSetupColumn(tr(caption::col_root).c_str(),
+                            ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoSort, 70);
+    ImGui::TableSetupColumn(tr(caption::col_path).c_str(),
+                            ImGuiTableColumnFlags_WidthStretch | ImGuiTableColumnFlags_NoSort, 1.6f);
+    ImGui::TableSetupColumn(tr(caption::col_status).c_str(),
+                            ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoSort, 170);
+    // The header row by hand, so each header is noted like any widget.
+    ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
+    for (int column = 0; column < column_count; ++column) {
+        ImGui::TableSetColumnIndex(column);
+        const char* name = ImGui::TableGetColumnName(column);
+        ImGui::TableHeader(name);
+        note_item("header" + std::to_string(column), name);
     }
+}
+
+// The header's sort choice, when the user changed it.
+void take_sort(AppState& s) {
+    ImGuiTableSortSpecs* specs = ImGui::TableGetSortSpecs();
+    if (!specs || !specs->SpecsDirty) return;
+    if (specs->SpecsCount > 0) {
+        const ImGuiTableColumnSortSpecs& spec = specs->Specs[0];
+        set_sort(s, spec.ColumnIndex == name_col ? SortKey::name : SortKey::size,
+                 spec.SortDirection == ImGuiSortDirection_Descending);
+    }
+    specs->SpecsDirty = false;
+}
+
+// The size with a bar behind it, as long as the size against the largest folder.
+void draw_size_cell(const FolderItem& item, std::uint64_t largest) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    const float height = ImGui::GetFrameHeight();
+    const float share = largest == 0 ? 0.0f : static_cast<float>(static_cast<double>(item.size) / largest);
+    ImVec4 colour = ImGui::GetStyleColorVec4(ImGuiCol_PlotHistogram);
+    colour.w = 0.35f;
+    ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + width * share, at.y + height),
+                                              ImGui::GetColorU32(colour));
+    ImGui::AlignTextToFramePadding();
+    text(format_size(item.size));
+}
+
+void tooltip(const std::string& s) {
+    if (!ImGui::IsItemHovered()) return;
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35);
+    text(s);
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
+void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& item) {
+    const RowState* row = row_state(s, item.path);
+    if (!row) return;
+    const std::string n = std::to_string(index);
+    switch (row->status) {
+        case RowStatus::waiting:
+            weak_text(tr(caption::row_waiting));
+            note_item("status" + n, tr(caption::row_waiting));
+            break;
+        case RowStatus::moving: {
+            const std::string bar = fmt::format("{} {}", tr(caption::row_moving), move_bar_text(row_fraction(s)));
+            ImGui::ProgressBar(row_fraction(s), ImVec2(-FLT_MIN, 0), bar.c_str());
+            note_item("status" + n, bar);
+            break;
+        }
+        case RowStatus::moved: {
+            const std::string where = fill(tr(caption::row_moved), path_text(row->destination));
+            text(fmt::format("{} {}", caption::moved_mark, where));
+            note_item("moved" + n, caption::moved_mark);
+            tooltip(where);
+            break;
+        }
+        case RowStatus::failed: {
+            const std::string why = fill(tr(caption::row_failed), row->cause);
+            warning_text(why.substr(0, why.find('\n')), true);
+            note_item("failed" + n, row->cause);
+            tooltip(why);
+            break;
+        }
+    }
+}
+
+void draw_group_row(const AppState& s, RootKind kind) {
+    std::size_t count = 0;
+    std::uint64_t total = 0;
+    for (const auto& item : s.items) {
+        if (item.kind != kind) continue;
+        ++count;
+        total += item.size;
+    }
+    if (count == 0) return;
+    ImGui::TableNextRow();
+    ImGui::TableSetColumnIndex(name_col);
+    ImGui::AlignTextToFramePadding();
+    text(root_kind_text(kind));
+    ImGui::TableSetColumnIndex(path_col);
+    const std::string sum = fill(fill(tr(caption::root_total), std::to_string(count)), format_size(total));
+    text(sum);
+    note_item(kind == RootKind::Local ? "total_local" : "total_roaming", sum);
+}
+
+}  // namespace
+
+void draw_folder_row(AppState& s, std::size_t index, const FolderItem& item, std::uint64_t largest) {
+    ImGui::PushID(item.path.native().c_str());
+    const std::string row = std::to_string(index);
+    ImGui::TableNextRow();
+
+    ImGui::TableSetColumnIndex(tick_col);
+    bool ticked = s.selected.contains(item.path) && can_tick(s, item);
+    ImGui::BeginDisabled(s.busy || !can_tick(s, item));
+    if (ImGui::Checkbox("##tick", &ticked)) set_tick(s, item, ticked);
     note_item("tick" + row, "");
     ImGui::EndDisabled();
 
-    ImGui::SameLine();
-    if (link("name" + row, fmt::format("{} ({})", item.name, format_size(item.size)))) reveal_folder(item.path);
-    ImGui::SameLine();
+    ImGui::TableSetColumnIndex(name_col);
+    if (link("name" + row, item.name)) reveal_folder(item.path);
+    ImGui::TableSetColumnIndex(size_col);
+    draw_size_cell(item, largest);
+    ImGui::TableSetColumnIndex(root_col);
+    ImGui::AlignTextToFramePadding();
     weak_text(fmt::format("[{}]", root_kind_text(item.kind)));
-    ImGui::SameLine();
+    ImGui::TableSetColumnIndex(path_col);
     if (link("path" + row, path_text(item.path))) reveal_folder(item.path);
-    if (s.moved.contains(index)) {
-        ImGui::SameLine();
-        text(caption::moved_mark);
-        note_item("moved" + row, caption::moved_mark);
-    }
+    ImGui::TableSetColumnIndex(status_col);
+    draw_status_cell(s, index, item);
     ImGui::PopID();
 }
 
-void draw_folder_list(AppState& s) {
-    ImGui::BeginChild("##folders", ImVec2(0, 0), false, ImGuiWindowFlags_None);
-    for (std::size_t i = 0; i < s.items.size(); ++i) {
-        ImGui::AlignTextToFramePadding();
-        draw_folder_row(s, i, s.items[i]);
+void draw_selection_row(AppState& s) {
+    ImGui::BeginDisabled(s.busy || s.items.empty());
+    const std::string all = tr(caption::select_all);
+    if (ImGui::Button(labelled(all, "select_all").c_str())) select_all(s, true);
+    note_item("select_all", all);
+    ImGui::SameLine();
+    const std::string none = tr(caption::select_none);
+    if (ImGui::Button(labelled(none, "select_none").c_str())) select_all(s, false);
+    note_item("select_none", none);
+    ImGui::EndDisabled();
+}
+
+void draw_folder_table(AppState& s) {
+    draw_selection_row(s);
+    constexpr ImGuiTableFlags flags = ImGuiTableFlags_Sortable | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
+                                      ImGuiTableFlags_Resizable | ImGuiTableFlags_ScrollY |
+                                      ImGuiTableFlags_SizingFixedFit;
+    if (!ImGui::BeginTable("##folders", column_count, flags)) return;
+    setup_columns();
+    take_sort(s);
+    std::uint64_t largest = 0;
+    for (const auto& item : s.items) largest = std::max(largest, item.size);
+    for (RootKind kind : {RootKind::Local, RootKind::Roaming}) {
+        draw_group_row(s, kind);
+        for (std::size_t i = 0; i < s.items.size(); ++i)
+            if (s.items[i].kind == kind) draw_folder_row(s, i, s.items[i], largest);
     }
-    ImGui::EndChild();
+    ImGui::EndTable();
 }
 
 }  // namespace qv

@@ -17,8 +17,10 @@ bool chooser_missing(const Result<CommandOutput>& r) {
 // The folder a chooser printed, or nothing when it was cancelled.
 std::optional<std::filesystem::path> chosen_folder(const CommandOutput& out) {
     if (out.exit_code != 0) return std::nullopt;
+    // The chooser ends its answer with one line feed; anything before it,
+    // a line feed or carriage return included, belongs to the name.
     std::string text = out.out;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.ends_with('\n')) text.pop_back();
     std::filesystem::path folder(text);
     if (text.empty() || !folder.is_absolute()) return std::nullopt;
     return folder;

@@ -3,16 +3,23 @@
 #include <imgui.h>
 
 #include "main/apply_event.h"
+#include "main/commands.h"
+#include "main/focus_ring.h"
 #include "main/views.h"
 
 namespace qv {
 
+NextFrame next_frame(const AppState& s) {
+    if (s.closing || s.scanning) return NextFrame::soon;
+    if (s.busy_kind == BusyKind::Move && !s.paused) return NextFrame::soon;
+    return NextFrame::on_input;
+}
+
 void update_frame(AppState& state, UiContext& ui) {
     drain_events(state);
-    // The copy code asks for no redraws itself; continuous frames keep the
-    // figures moving and apply its messages promptly.
-    ui.frame_again = state.busy_kind == BusyKind::Move;
+    if (state.target_stale) refresh_target(state);
 
+    begin_focus_ring();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->WorkPos);
     ImGui::SetNextWindowSize(viewport->WorkSize);
@@ -20,7 +27,12 @@ void update_frame(AppState& state, UiContext& ui) {
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
     ImGui::Begin("##central", nullptr, panel);
     draw_body(state, ui);
+    draw_close_dialog(state);
     ImGui::End();
+    move_focus(ui.tab_steps);
+
+    // Decided after the commands of this frame ran: their effect must be drawn.
+    ui.wish = FrameWish{next_frame(state), ready_to_close(state)};
 }
 
 }  // namespace qv

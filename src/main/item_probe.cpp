@@ -2,6 +2,8 @@
 
 #include <imgui_internal.h>
 
+#include "main/focus_ring.h"
+
 namespace qv {
 
 namespace {
@@ -21,10 +23,11 @@ ItemProbe* set_item_probe(ItemProbe* probe) {
 }
 
 void note_item(std::string_view id, std::string_view caption) {
+    note_focusable();
     if (!g_probe) return;
     const bool disabled = (GImGui->LastItemData.InFlags & ImGuiItemFlags_Disabled) != 0;
     g_probe->add(ProbedItem{std::string(id), std::string(caption), ImGui::GetItemRectMin(),
-                            ImGui::GetItemRectMax(), disabled});
+                            ImGui::GetItemRectMax(), disabled, GImGui->LastItemData.ID});
 }
 
 }  // namespace qv

@@ -16,6 +16,7 @@ struct ProbedItem {
     std::string caption;  // what the widget shows
     ImVec2 min, max;
     bool disabled = false;
+    ImGuiID widget = 0;  // the toolkit's id; 0 for plain text
 
     ImVec2 centre() const { return ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2); }
 };

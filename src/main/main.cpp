@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/log/log.h"
 #include "main/app.h"
+#include "main/instance_name.h"
 #include "main/window_glfw.h"
 #include "platform/platform.h"
 
@@ -14,9 +16,15 @@ int main() {
     // Before the single-instance check, so even a second copy leaves the log folder behind.
     qv::open_log();
 
-    auto claim = qv::platform().claim_single_instance("Quorvane_SingleInstance_Mutex");
-    // Another copy runs, or no claim could be made: leave quietly.
-    if (!claim || !*claim) return EXIT_SUCCESS;
+    auto claim = qv::platform().claim_single_instance(qv::instance_name());
+    if (!claim) {
+        // Not a second copy: something else stands where the claim is kept.
+        const std::string why = fmt::format("single-instance lock not taken: {}", claim.error().message());
+        qv::log_line(why);
+        fmt::print(stderr, "Error: {}\n", why);
+        return EXIT_FAILURE;
+    }
+    if (!*claim) return EXIT_SUCCESS;  // another copy runs: leave quietly
 
     const qv::Status shown = qv::run_window("Quorvane", qv::create_app);
     claim->reset();

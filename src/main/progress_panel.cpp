@@ -7,6 +7,8 @@
 #include <cfloat>
 
 #include "core/format.h"
+#include "core/i18n/i18n.h"
+#include "main/captions.h"
 #include "main/item_probe.h"
 #include "main/numbers.h"
 #include "main/status_texts.h"
@@ -46,12 +48,35 @@ std::string move_speed_text(const AppState& s) {
 
 std::string move_eta_text(const AppState& s) { return eta_text(s.language, format_duration(s.eta_secs)); }
 
+const MoveItem* current_move_item(const AppState& s) {
+    return s.move_next < s.move_work.size() ? &s.move_work[s.move_next] : nullptr;
+}
+
+float row_fraction(const AppState& s) {
+    const MoveItem* item = current_move_item(s);
+    if (!item || s.copied_bytes < s.row_start_bytes) return 0.0f;
+    return ratio(static_cast<double>(s.copied_bytes - s.row_start_bytes), static_cast<double>(item->folder.size));
+}
+
 namespace {
 void label(std::string_view id, const std::string& s) {
     text(s);
     note_item(id, s);
 }
 }  // namespace
+
+// Which folder the move works on and how far it is.
+void draw_current_folder(const AppState& s) {
+    const MoveItem* item = current_move_item(s);
+    if (!item) return;
+    ImGui::AlignTextToFramePadding();
+    label("current", fill(tr(caption::moving_folder), item->folder.name));
+    ImGui::SameLine();
+    const float row = row_fraction(s);
+    const std::string bar = move_bar_text(row);
+    ImGui::ProgressBar(row, ImVec2(-FLT_MIN, 0), bar.c_str());
+    note_item("row_progress", bar);
+}
 
 void draw_move_stats_row(const AppState& s) {
     label("sizes", move_sizes_text(s));
@@ -76,7 +101,13 @@ void draw_progress_panel(const AppState& s) {
             const std::string bar = move_bar_text(fraction);
             ImGui::ProgressBar(fraction, full_width, bar.c_str());
             note_item("progress", bar);
-            draw_move_stats_row(s);
+            if (s.closing)
+                label("paused", tr(caption::stopping));
+            else if (s.paused)
+                label("paused", tr(caption::paused));
+            else
+                draw_move_stats_row(s);
+            draw_current_folder(s);
             break;
         }
         case BusyKind::Idle:

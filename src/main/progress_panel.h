@@ -16,5 +16,9 @@ std::string move_bar_text(float fraction);            // 42%
 std::string move_sizes_text(const AppState& state);   // 1.25 GB/12.40 GB
 std::string move_speed_text(const AppState& state);   // Speed: 85.31 MB/s
 std::string move_eta_text(const AppState& state);     // ETA: 2m 26s
+// How far the folder the move works on is: its bytes copied against its size.
+float row_fraction(const AppState& state);
+// The folder the move works on; nothing between folders and after the last.
+const MoveItem* current_move_item(const AppState& state);
 
 }  // namespace qv

@@ -11,12 +11,12 @@ namespace qv {
 
 namespace {
 
-void open_with_desktop(const std::string& target) {
-    (void)platform().spawn_detached("xdg-open", {target});
-}
-
-std::string parent_text(const std::string& file_path) {
-    return std::filesystem::path(file_path).parent_path().native();
+// xdg-open takes no "--": an absolute path is what keeps a name that
+// starts with '-' from being read as an option.
+void open_with_desktop(const std::filesystem::path& target) {
+    auto absolute = platform().absolute(target);
+    if (!absolute) return;
+    (void)platform().spawn_detached("xdg-open", {absolute->native()});
 }
 
 bool unreserved(unsigned char c) {
@@ -40,10 +40,10 @@ std::string file_uri(const std::string& path) {
 void reveal_folder(const std::filesystem::path& folder) {
     // The native bytes, not display text: a name that is not valid UTF-8
     // must still reach the same folder.
-    open_with_desktop(folder.native());
+    open_with_desktop(folder);
 }
 
-void show_file_in_file_manager(const std::string& file_path) {
+void show_file_in_file_manager(const std::filesystem::path& file_path) {
     // The escaped address holds no quote or backslash, so it is a safe
     // string inside the D-Bus argument text.
     const std::vector<std::string> args = {
@@ -51,18 +51,18 @@ void show_file_in_file_manager(const std::string& file_path) {
         "--dest", "org.freedesktop.FileManager1",
         "--object-path", "/org/freedesktop/FileManager1",
         "--method", "org.freedesktop.FileManager1.ShowItems",
-        fmt::format("['{}']", file_uri(file_path)), "",
+        fmt::format("['{}']", file_uri(file_path.native())), "",
     };
     auto shown = platform().run_captured("gdbus", args);
     if (shown && shown->exit_code == 0) return;
-    open_with_desktop(parent_text(file_path));
+    open_with_desktop(file_path.parent_path());
 }
 
-void reveal_log_file(const std::string& log_path) {
+void reveal_log_file(const std::filesystem::path& log_path) {
     // The D-Bus call has to be waited for to know whether to fall back, so
     // it waits on its own thread.
     auto started = start_detached([log_path] { show_file_in_file_manager(log_path); });
-    if (!started) open_with_desktop(parent_text(log_path));
+    if (!started) open_with_desktop(log_path.parent_path());
 }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/events.h"
 #include "core/mover/move.h"
+#include "main/frame_pacing.h"
 
 struct ImFont;
 
@@ -29,8 +30,10 @@ struct UiContext {
     Jobs jobs = real_jobs();
     // The control row's text size; nothing: the toolkit's font.
     ImFont* large_font = nullptr;
-    // Set by update_frame: the next frame must follow at once.
-    bool frame_again = false;
+    // Tab presses of this frame, for update_frame (negative: Shift+Tab).
+    int tab_steps = 0;
+    // Set by update_frame: when the next frame is due and whether the window may end.
+    FrameWish wish;
 };
 
 }  // namespace qv

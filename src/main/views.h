@@ -3,6 +3,7 @@
 // every frame inside the toolkit's current window.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -14,12 +15,19 @@ namespace qv {
 
 void draw_body(AppState& state, UiContext& ui);
 void draw_control_row(AppState& state, UiContext& ui);
+// The target root (typed or picked), its file system, free space and warnings.
+void draw_target_panel(AppState& state);
 void draw_target_root_row(AppState& state);
 void draw_parallel_copy_row(AppState& state);
 void draw_progress_panel(const AppState& state);
 void draw_move_stats_row(const AppState& state);
-void draw_folder_list(AppState& state);
-void draw_folder_row(AppState& state, std::size_t index, const FolderItem& item);
+void draw_current_folder(const AppState& state);
+// Select all / none, then the folders grouped by root with their totals.
+void draw_folder_table(AppState& state);
+void draw_selection_row(AppState& state);
+void draw_folder_row(AppState& state, std::size_t index, const FolderItem& item, std::uint64_t largest);
+// Asks before a close during a move ends it.
+void draw_close_dialog(AppState& state);
 
 // The desktop's folder chooser; nothing when cancelled or unavailable.
 std::optional<std::filesystem::path> pick_target_root();

@@ -3,8 +3,15 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <string>
 
 #include "main/item_probe.h"
+
+// The toolkit's std::string overload (built into the library; its header is not installed).
+namespace ImGui {
+IMGUI_API bool InputText(const char* label, std::string* str, ImGuiInputTextFlags flags,
+                         ImGuiInputTextCallback callback, void* user_data);
+}  // namespace ImGui
 
 namespace qv {
 
@@ -56,6 +63,22 @@ bool link(std::string_view id, std::string_view s) {
     }
     note_item(id, s);
     return clicked;
+}
+
+bool text_field(std::string_view id, std::string& value) {
+    const std::string label = "##" + std::string(id);
+    const bool changed = ImGui::InputText(label.c_str(), &value, ImGuiInputTextFlags_None, nullptr, nullptr);
+    note_item(id, value);
+    return changed;
+}
+
+void warning_text(std::string_view s, bool severe) {
+    const ImVec4 colour = severe ? ImVec4(1.0f, 0.45f, 0.4f, 1.0f) : ImVec4(1.0f, 0.8f, 0.3f, 1.0f);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::PushTextWrapPos(0.0f);
+    text(s);
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
 }
 
 }  // namespace qv

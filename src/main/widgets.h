@@ -16,5 +16,9 @@ void weak_text(std::string_view s);
 // Clickable text in the link colour, underlined while hovered or focused,
 // with the pointing hand; true when clicked or activated from the keyboard.
 bool link(std::string_view id, std::string_view s);
+// A one-line edit field over `value`; true when the text changed.
+bool text_field(std::string_view id, std::string& value);
+// Text in a warning colour (`severe`: the move is refused), wrapped at the window's edge.
+void warning_text(std::string_view s, bool severe);
 
 }  // namespace qv

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <string>
 
+#include "main/input_queue.h"
+#include "main/window_icon.h"
+
 namespace qv {
 
 namespace {
@@ -52,7 +55,10 @@ struct ImGuiSession {
         io.IniFilename = nullptr;  // nothing of the window is saved
         // Links and buttons can be reached and activated from the keyboard.
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-        ImGui_ImplGlfw_InitForOpenGL(window, true);
+        // A blinking caret would keep the window drawing while a field has focus.
+        io.ConfigInputTextCursorBlink = false;
+        // Input goes through the shell's queue, not the backend's callbacks.
+        ImGui_ImplGlfw_InitForOpenGL(window, false);
         ImGui_ImplOpenGL3_Init("#version 130");
     }
     ~ImGuiSession() {
@@ -62,12 +68,66 @@ struct ImGuiSession {
     }
 };
 
-void render_frame(GLFWwindow* window, bool& again, WindowApp& app) {
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
-    ImGui::NewFrame();
-    again = app.frame();
-    ImGui::Render();
+// What the GLFW callbacks reach through the window's user pointer.
+struct Shell {
+    InputQueue input;
+    WindowApp* app = nullptr;
+    bool close_asked = false;
+};
+
+Shell& shell_of(GLFWwindow* window) { return *static_cast<Shell*>(glfwGetWindowUserPointer(window)); }
+
+Modifiers modifiers(int mods, int key, int action) {
+    Modifiers m{(mods & GLFW_MOD_CONTROL) != 0, (mods & GLFW_MOD_SHIFT) != 0, (mods & GLFW_MOD_ALT) != 0,
+                (mods & GLFW_MOD_SUPER) != 0};
+    // The bits may still describe the state before this key's own change.
+    const bool down = action != GLFW_RELEASE;
+    if (key == GLFW_KEY_LEFT_CONTROL || key == GLFW_KEY_RIGHT_CONTROL) m.ctrl = down;
+    if (key == GLFW_KEY_LEFT_SHIFT || key == GLFW_KEY_RIGHT_SHIFT) m.shift = down;
+    if (key == GLFW_KEY_LEFT_ALT || key == GLFW_KEY_RIGHT_ALT) m.alt = down;
+    if (key == GLFW_KEY_LEFT_SUPER || key == GLFW_KEY_RIGHT_SUPER) m.super = down;
+    return m;
+}
+
+void install_callbacks(GLFWwindow* window) {
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
+        shell_of(w).input.pointer(static_cast<float>(x), static_cast<float>(y));
+    });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
+        if (!entered) shell_of(w).input.pointer_left();
+    });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
+        shell_of(w).input.button(button, action == GLFW_PRESS);
+    });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double dx, double dy) {
+        shell_of(w).input.wheel(static_cast<float>(dx), static_cast<float>(dy));
+    });
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int mods) {
+        shell_of(w).input.key(key, action != GLFW_RELEASE, modifiers(mods, key, action));
+    });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) { shell_of(w).input.character(c); });
+    glfwSetWindowCloseCallback(window, [](GLFWwindow* w) {
+        Shell& shell = shell_of(w);
+        shell.close_asked = true;
+        if (shell.app && !shell.app->may_close()) glfwSetWindowShouldClose(w, GLFW_FALSE);
+    });
+}
+
+void wait_for(NextFrame next) {
+    switch (next) {
+        case NextFrame::at_once:
+            glfwPollEvents();
+            break;
+        case NextFrame::soon:
+            glfwWaitEventsTimeout(0.1);
+            break;
+        case NextFrame::on_input:
+            glfwWaitEvents();
+            break;
+    }
+}
+
+void present(GLFWwindow* window) {
     int width = 0, height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     glViewport(0, 0, width, height);
@@ -78,28 +138,30 @@ void render_frame(GLFWwindow* window, bool& again, WindowApp& app) {
     glfwSwapBuffers(window);
 }
 
-void event_loop(GLFWwindow* window, WindowApp& app) {
-    // After any wake-up a couple of frames let hover and press states settle.
-    constexpr int settle_frames = 2;
-    int frames_left = settle_frames;
-    bool again = false;
-    while (!glfwWindowShouldClose(window)) {
-        if (frames_left > 0) {
-            glfwPollEvents();
-        } else if (again) {
-            // Continuous frames, but not faster than the screen when vsync is absent.
-            glfwWaitEventsTimeout(1.0 / 60);
-        } else {
-            glfwWaitEvents();
-            frames_left = settle_frames;
-        }
-        render_frame(window, again, app);
+void event_loop(GLFWwindow* window, Shell& shell, WindowApp& app) {
+    FramePacer pacer;
+    NextFrame next = NextFrame::at_once;
+    bool first = true;
+    while (true) {
+        wait_for(next);
+        if (glfwWindowShouldClose(window)) return;
+        const bool had_input = first || shell.input.pending() || shell.close_asked;
+        first = false;
+        shell.close_asked = false;
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        const bool waiting = shell.input.apply(ImGui::GetIO());
+        ImGui::NewFrame();
+        const FrameWish wish = app.frame(shell.input.take_tab());
+        ImGui::Render();
+        present(window);
+        if (wish.close) return;
+        next = pacer.after_frame(draw_digest(*ImGui::GetDrawData()), had_input, waiting, wish.next);
         if (app.refresh_fonts()) {
             ImGui_ImplOpenGL3_DestroyFontsTexture();
             ImGui_ImplOpenGL3_CreateFontsTexture();
-            frames_left = settle_frames;
+            next = NextFrame::at_once;
         }
-        if (frames_left > 0) --frames_left;
     }
 }
 
@@ -112,12 +174,21 @@ Status run_window(const std::string& title, const AppFactory& create) {
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    // The class the desktop entry's StartupWMClass names.
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "quorvane");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "quorvane");
     GLFWwindow* window = glfwCreateWindow(1100, 720, title.c_str(), nullptr, nullptr);
     if (!window) return fail("cannot create the window: " + g_last_glfw_error);
     WindowHandle handle{window};
+    set_window_icon(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
+    glfwSetWindowSizeLimits(window, min_window_width, min_window_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+
+    Shell shell;
+    glfwSetWindowUserPointer(window, &shell);
+    install_callbacks(window);
     ImGuiSession imgui(window);
     set_window_alive(true);
     {
@@ -125,7 +196,9 @@ Status run_window(const std::string& title, const AppFactory& create) {
         context.redraw = request_redraw;
         // The first frame uploads the atlas the application built.
         auto app = create(context);
-        event_loop(window, *app);
+        shell.app = app.get();
+        event_loop(window, shell, *app);
+        shell.app = nullptr;
     }
     set_window_alive(false);
     return {};

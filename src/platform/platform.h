@@ -104,9 +104,22 @@ struct CommandOutput {
     std::string err;  // raw bytes
 };
 
+// The file system that holds a path.
+struct VolumeInfo {
+    std::uint64_t free_bytes = 0;   // what an unprivileged user may still write
+    std::uint64_t total_bytes = 0;
+    std::string file_system;        // its type, e.g. "ext4"; empty when unknown
+    std::string mount_point;        // where it is mounted; empty when unknown
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
+
+    // --- volumes (a system without it answers with an error)
+    [[nodiscard]] virtual Result<VolumeInfo> volume_info(const fs::path& p) {
+        return fail(Error("volume information is not available here: " + p.string()));
+    }
 
     // --- metadata and listings
     [[nodiscard]] virtual Result<Metadata> read_metadata(const fs::path& p) = 0;       // links followed
@@ -146,7 +159,9 @@ public:
     [[nodiscard]] virtual Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) = 0;
 
     // --- places
-    // The user's private temporary folder (0700, owned by the user, not a link).
+    // The user's private temporary folder with Velmora/backups inside it:
+    // each level a folder owned by the user, not a link, mode 0700 (made so
+    // when missing or looser). Fails when one level is not.
     [[nodiscard]] virtual Result<fs::path> temp_folder() = 0;
     // The local application-data folder (XDG data home on Linux).
     [[nodiscard]] virtual Result<fs::path> local_app_data() = 0;
@@ -171,9 +186,15 @@ public:
     // Runs a program, captures both streams, waits for it.
     [[nodiscard]] virtual Result<CommandOutput> run_captured(const std::string& program,
                                                              const std::vector<std::string>& args) = 0;
-    // Nothing when another copy holds the claim.
+    // Nothing when another copy holds the claim; an error when the claim
+    // cannot be made for another reason (say why: it is not a second copy).
     [[nodiscard]] virtual Result<std::unique_ptr<InstanceGuard>> claim_single_instance(
         const std::string& name) = 0;
+
+    // --- the program's own files, where others may have put something first
+    // Create (0600) or append, narrowed to 0600; never through a link, never
+    // waiting on a pipe: only a regular file of this user with one name.
+    [[nodiscard]] virtual Result<std::unique_ptr<File>> open_append_private(const fs::path& p) = 0;
 };
 
 // The process-wide instance (the real system unless a test replaced it).

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,17 @@ protected:
     ScopedPlatform scoped_;
 
 public:
+    // Ticks rows by their place in `items`.
+    void tick(std::initializer_list<std::size_t> rows) {
+        for (std::size_t i : rows) state.selected.insert(state.items[i].path);
+    }
+    // The paths of those rows, as `selected` holds them.
+    std::set<std::filesystem::path> paths(std::initializer_list<std::size_t> rows) const {
+        std::set<std::filesystem::path> out;
+        for (std::size_t i : rows) out.insert(state.items[i].path);
+        return out;
+    }
+
     FakeJobs fake;
     AppState state = make_app_state();
     UiContext ui;

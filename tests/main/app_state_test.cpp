@@ -9,7 +9,7 @@ TEST_F(AppStateTest, FreshStartDefaults) {
     const AppState s = make_app_state();
     EXPECT_TRUE(s.items.empty());
     EXPECT_TRUE(s.selected.empty());
-    EXPECT_TRUE(s.moved.empty());
+    EXPECT_TRUE(s.rows.empty());
     EXPECT_EQ(s.status, "准备就绪");
     EXPECT_EQ(s.target_root, std::filesystem::path("/mnt/data/AppData"));
     EXPECT_FALSE(s.auto_kill);
@@ -21,6 +21,9 @@ TEST_F(AppStateTest, FreshStartDefaults) {
     EXPECT_FALSE(s.move_started.has_value());
     ASSERT_TRUE(s.pause_flag);
     EXPECT_FALSE(s.pause_flag->load());
+    ASSERT_TRUE(s.cancel_flag);
+    EXPECT_FALSE(s.cancel_flag->load());
+    EXPECT_EQ(s.target_input, "/mnt/data/AppData");
 }
 
 TEST_F(AppStateTest, EachStateOwnsOneOpenChannel) {

@@ -5,6 +5,7 @@
 
 #include "app_fixture.h"
 #include "main/apply_event.h"
+#include "main/commands.h"
 
 namespace qv::test {
 namespace {
@@ -180,30 +181,98 @@ TEST_F(ApplyEventTest, MoveFinishedFillsTheBarAndKeepsThePauseFlag) {
     EXPECT_EQ(state.copied_bytes, 70u);
 }
 
-TEST_F(ApplyEventTest, ScanResultDuringAPausedMoveKeepsTheTicksAndDropsTheMarks) {
-    state.items = {folder("old0", 1), folder("old1", 2), folder("old2", 3)};
-    state.selected = {0, 2};
-    state.moved = {0};
-    state.busy = true;
-    state.busy_kind = BusyKind::Move;
-    state.paused = true;
-    state.scanning = true;
-    apply_event(state, ScanDone{{folder("new0", 9), folder("new1", 8)}});
-    ASSERT_EQ(state.items.size(), 2u);
-    EXPECT_EQ(state.items[0].name, "new0");
-    EXPECT_EQ(state.selected, (std::set<std::size_t>{0, 2}));
-    EXPECT_TRUE(state.moved.empty());
-    EXPECT_TRUE(state.busy);
-    EXPECT_EQ(state.status, "扫描完成，共找到 2 个大文件夹");
+// The move of rows `ticked` as the move button starts it (the job is fake).
+void start_moving(AppTest& t, std::initializer_list<std::size_t> ticked) {
+    t.tick(ticked);
+    start_move(t.state, t.ui);
+    ASSERT_EQ(t.state.busy_kind, BusyKind::Move) << t.state.status;
+}
 
-    // Indices from the move thread are trusted as they are.
-    apply_event(state, ItemMoved{7});
-    EXPECT_EQ(state.moved, (std::set<std::size_t>{7}));
+TEST_F(ApplyEventTest, TicksAndMarksFollowTheFolderAcrossARescan) {
+    state.items = {folder("a", 30), folder("b", 20), folder("c", 10)};
+    start_moving(*this, {0, 2});
+    toggle_pause(state);
+    state.scanning = true;
+    // The rescan lists a new folder first; b is gone.
+    apply_event(state, ScanDone{{folder("x", 99), folder("c", 10), folder("a", 30)}});
+    EXPECT_EQ(state.items[0].name, "x");
+    EXPECT_EQ(state.selected, (std::set<std::filesystem::path>{"/data/a", "/data/c"}));
+    EXPECT_EQ(row_state(state, "/data/x"), nullptr) << "the folder now at row 0 was never chosen";
+
+    // The move reports the rows as it was given them.
+    apply_event(state, ItemMoved{0});
+    ASSERT_NE(row_state(state, "/data/a"), nullptr);
+    EXPECT_EQ(row_state(state, "/data/a")->status, RowStatus::moved);
+    EXPECT_EQ(row_state(state, "/data/x"), nullptr);
+    EXPECT_EQ(row_state(state, "/data/c")->status, RowStatus::moving);
+    apply_event(state, ItemMoved{2});
+    EXPECT_EQ(row_state(state, "/data/c")->status, RowStatus::moved);
+}
+
+TEST_F(ApplyEventTest, ScanResultWhileIdleDropsTheMarksAndKeepsListedTicks) {
+    state.items = {folder("a", 3), folder("b", 2)};
+    tick({0, 1});
+    state.rows["/data/a"].status = RowStatus::failed;
+    state.scanning = true;
+    apply_event(state, ScanDone{{folder("b", 2)}});
+    EXPECT_EQ(state.selected, (std::set<std::filesystem::path>{"/data/b"}));
+    EXPECT_TRUE(state.rows.empty());
+    EXPECT_EQ(state.status, "扫描完成，共找到 1 个大文件夹");
+}
+
+TEST_F(ApplyEventTest, AMovedFolderIsUntickedShowsWhereItWentAndCannotBeTickedAgain) {
+    state.items = {folder("a", 3), folder("b", 2, RootKind::Roaming)};
+    set_target_root(state, "/mnt/big/AppData");
+    start_moving(*this, {0, 1});
+    apply_event(state, ItemMoved{0});
+    apply_event(state, ItemMoved{1});
+    apply_event(state, MoveFinished{});
+    EXPECT_TRUE(state.selected.empty());
+    EXPECT_EQ(row_state(state, "/data/a")->destination, std::filesystem::path("/mnt/big/AppData/Local/a"));
+    EXPECT_EQ(row_state(state, "/data/b")->destination, std::filesystem::path("/mnt/big/AppData/Roaming/b"));
+
+    set_tick(state, state.items[0], true);
+    EXPECT_TRUE(state.selected.empty());
+    state.selected.insert("/data/a");  // even a stale tick is not moved again
+    EXPECT_TRUE(ticked_rows(state).empty());
+}
+
+TEST_F(ApplyEventTest, AFailedFolderKeepsItsCause) {
+    state.items = {folder("a", 3), folder("b", 2), folder("c", 1)};
+    start_moving(*this, {0, 1, 2});
+    EXPECT_EQ(row_state(state, "/data/a")->status, RowStatus::moving);
+    EXPECT_EQ(row_state(state, "/data/b")->status, RowStatus::waiting);
+
+    apply_event(state, MoveError{"a 失败: No space left on device (os error 28)"});
+    EXPECT_EQ(row_state(state, "/data/a")->status, RowStatus::failed);
+    EXPECT_EQ(row_state(state, "/data/a")->cause, "a 失败: No space left on device (os error 28)");
+    EXPECT_EQ(row_state(state, "/data/b")->status, RowStatus::moving);
+
+    // A sender that names the row is taken at its word.
+    apply_event(state, MoveError{"c 失败: boom", 2});
+    EXPECT_EQ(row_state(state, "/data/c")->cause, "c 失败: boom");
+    apply_event(state, MoveFinished{});
+    EXPECT_EQ(row_state(state, "/data/b"), nullptr) << "a folder the move never finished is as it was";
+    EXPECT_EQ(state.error_count, 2u);
+}
+
+TEST_F(ApplyEventTest, PausedTimeDoesNotCountTowardsTheSpeed) {
+    state.items = {folder("a", 1000)};
+    start_moving(*this, {0});
+    apply_event(state, MoveStarted{1000});
+    toggle_pause(state);
+    // Ten seconds since the start, eight of them paused.
+    state.move_started = platform().monotonic_now() - 10s;
+    state.paused_since = platform().monotonic_now() - 8s;
+    toggle_pause(state);
+    apply_event(state, MoveProgress{400});
+    EXPECT_NEAR(state.speed, 200.0, 5.0);
+    EXPECT_EQ(state.eta_secs, 3u);
 }
 
 TEST_F(ApplyEventTest, ScanErrorLeavesTheListAlone) {
     state.items = {folder("a", 1)};
-    state.selected = {0};
+    tick({0});
     state.scanning = true;
     apply_event(state, ScanError{"boom"});
     EXPECT_EQ(state.items.size(), 1u);
@@ -221,15 +290,18 @@ TEST_F(ApplyEventTest, DrainAppliesEveryWaitingMessageInOrder) {
     drain_events(state);
     EXPECT_EQ(state.status, "准备就绪") << "an empty channel changes nothing";
 
+    state.items = {folder("a", 4), folder("b", 6)};
+    start_moving(*this, {0, 1});
     EventSender worker = state.events_tx;
     worker.send(MoveStarted{10});
     worker.send(MoveProgress{4});
-    worker.send(ItemMoved{1});
+    worker.send(ItemMoved{0});
     worker.send(MoveError{"x"});
     drain_events(state);
     EXPECT_EQ(state.total_bytes, 10u);
     EXPECT_EQ(state.copied_bytes, 4u);
-    EXPECT_EQ(state.moved, (std::set<std::size_t>{1}));
+    EXPECT_EQ(row_state(state, "/data/a")->status, RowStatus::moved);
+    EXPECT_EQ(row_state(state, "/data/b")->status, RowStatus::failed);
     EXPECT_EQ(state.status, "错误: x");
     EXPECT_FALSE(state.events_rx.try_recv().has_value());
 }

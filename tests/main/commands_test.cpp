@@ -1,14 +1,19 @@
+#include <chrono>
+#include <filesystem>
 #include <future>
 #include <limits>
 #include <string>
 #include <thread>
 
 #include "app_fixture.h"
+#include "main/apply_event.h"
 #include "main/captions.h"
 #include "main/commands.h"
 
 namespace qv::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 struct Mode {
     const char* name;
@@ -63,8 +68,8 @@ TEST_F(CommandsTest, AvailabilityByState) {
 
 TEST_F(CommandsTest, StartScanFromIdleEmptiesTheList) {
     state.items = {folder("a", 1), folder("b", 2)};
-    state.selected = {1};
-    state.moved = {0};
+    tick({1});
+    state.rows[state.items[0].path].status = RowStatus::moved;
     state.scan_done = 4;
     state.scan_total = 9;
     state.scan_current = "last";
@@ -75,7 +80,7 @@ TEST_F(CommandsTest, StartScanFromIdleEmptiesTheList) {
     EXPECT_EQ(state.busy_kind, BusyKind::Scan);
     EXPECT_TRUE(state.items.empty());
     EXPECT_TRUE(state.selected.empty());
-    EXPECT_TRUE(state.moved.empty());
+    EXPECT_TRUE(state.rows.empty());
     EXPECT_EQ(state.status, "正在初始化扫描...");
     EXPECT_EQ(state.scan_done, 0u);
     EXPECT_EQ(state.scan_total, 0u);
@@ -85,8 +90,8 @@ TEST_F(CommandsTest, StartScanFromIdleEmptiesTheList) {
 TEST_F(CommandsTest, StartScanDuringAPausedMoveKeepsTheMove) {
     set_mode(state, paused);
     state.items = {folder("a", 1)};
-    state.selected = {0};
-    state.moved = {0};
+    tick({0});
+    state.rows[state.items[0].path].status = RowStatus::moved;
     english();
     start_scan(state, ui);
     EXPECT_EQ(fake.scans, 1);
@@ -94,7 +99,7 @@ TEST_F(CommandsTest, StartScanDuringAPausedMoveKeepsTheMove) {
     EXPECT_EQ(state.busy_kind, BusyKind::Move);
     EXPECT_EQ(state.items.size(), 1u);
     EXPECT_EQ(state.selected.size(), 1u);
-    EXPECT_EQ(state.moved.size(), 1u);
+    EXPECT_EQ(state.rows.size(), 1u);
     EXPECT_EQ(move_caption(state), caption::resume);
     EXPECT_EQ(state.status, "Initializing scan...");
 }
@@ -114,10 +119,10 @@ TEST_F(CommandsTest, StartMoveWithoutTicksOnlyAsks) {
 
 TEST_F(CommandsTest, StartMoveHandsOverTheTickedRowsInOrder) {
     for (int i = 0; i < 6; ++i) state.items.push_back(folder("f" + std::to_string(i), 100u + i));
-    state.selected.insert(5);
-    state.selected.insert(0);
-    state.selected.insert(2);
-    state.target_root = "/mnt/big/AppData";
+    tick({5});
+    tick({0});
+    tick({2});
+    set_target_root(state, "/mnt/big/AppData");
     state.auto_kill = true;
     state.worker_count = 9;
     state.paused = true;
@@ -136,6 +141,7 @@ TEST_F(CommandsTest, StartMoveHandsOverTheTickedRowsInOrder) {
     EXPECT_TRUE(o.auto_kill);
     EXPECT_EQ(o.worker_count, 9u);
     EXPECT_EQ(o.pause_flag, state.pause_flag) << "the same shared flag";
+    EXPECT_EQ(o.cancel_flag, state.cancel_flag) << "the same shared flag";
     EXPECT_TRUE(o.ui != nullptr);
 
     EXPECT_TRUE(state.busy);
@@ -150,12 +156,10 @@ TEST_F(CommandsTest, StartMoveHandsOverTheTickedRowsInOrder) {
     EXPECT_TRUE(state.events_rx.try_recv().has_value());
 }
 
-TEST_F(CommandsTest, StartMoveTotalWraps) {
+TEST_F(CommandsTest, MoveTotalWraps) {
     state.items = {folder("a", std::numeric_limits<std::uint64_t>::max()), folder("b", 3)};
-    state.selected = {0, 1};
-    start_move(state, ui);
-    ASSERT_EQ(fake.moves.size(), 1u);
-    EXPECT_EQ(fake.moves[0].total_bytes, 2u);
+    tick({0, 1});
+    EXPECT_EQ(build_move_options(state, ticked_rows(state), ui.redraw).total_bytes, 2u);
 }
 
 TEST_F(CommandsTest, WorkerCountRules) {
@@ -166,7 +170,7 @@ TEST_F(CommandsTest, WorkerCountRules) {
     };
     const Case cases[] = {{true, 6, 6}, {true, 0, 1}, {true, 16, 16}, {false, 6, 1}, {false, 0, 1}};
     state.items = {folder("a", 1)};
-    state.selected = {0};
+    tick({0});
     for (const auto& c : cases) {
         state.parallel_copy = c.parallel;
         state.worker_count = c.slider;
@@ -178,7 +182,7 @@ TEST_F(CommandsTest, WorkerCountRules) {
 TEST_F(CommandsTest, StartMoveWhileAScanRunsWithoutTheWindow) {
     set_mode(state, idle_scanning);
     state.items = {folder("a", 1)};
-    state.selected = {0};
+    tick({0});
     start_move(state, ui);
     EXPECT_EQ(state.busy_kind, BusyKind::Move);
     EXPECT_TRUE(state.scanning);
@@ -206,7 +210,7 @@ TEST_F(CommandsTest, RefusedThreadIsReportedAndTheWindowStaysUsable) {
 
     english();
     state.items = {folder("a", 1)};
-    state.selected = {0};
+    tick({0});
     start_move(state, ui);
     EXPECT_FALSE(state.busy);
     EXPECT_EQ(state.busy_kind, BusyKind::Idle);
@@ -238,6 +242,96 @@ TEST_F(CommandsTest, LanguageChoice) {
     choose_language(state, Language::Chinese);
     EXPECT_EQ(current_language(), Language::Chinese);
     EXPECT_EQ(state.status, "kept") << "the status is hidden while busy and keeps its text";
+}
+
+TEST_F(CommandsTest, TheTargetIsCheckedBeforeAMove) {
+    TempDir disk;                       // the build tree's file system
+    TempDir other = TempDir::on_shm();  // another one
+    std::filesystem::create_directories(disk / "Local/app");
+    struct Case {
+        const char* name;
+        std::filesystem::path target;
+        std::uint64_t size;
+        bool starts;
+        std::string status;  // when refused
+        bool exists;
+    };
+    const Case cases[] = {
+        {"relative", "AppData", 10, false, "目标根目录必须是完整路径", false},
+        {"same file system", disk / "AppData", 10, false, "目标与所选文件夹在同一文件系统上，迁移不会释放空间", false},
+        {"too small", other / "AppData", std::uint64_t{1} << 62, false, "目标空间不足: 需要 4294967296.00 GB", false},
+        {"missing but elsewhere", other / "AppData", 10, true, "", false},
+        {"existing elsewhere", other.path(), 10, true, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = make_app_state();
+        fake.moves.clear();
+        state.items = {FolderItem{disk / "Local/app", "app", c.size, RootKind::Local}};
+        tick({0});
+        set_target_root(state, c.target);
+        start_move(state, ui);
+        EXPECT_EQ(fake.moves.size(), c.starts ? 1u : 0u);
+        EXPECT_EQ(state.busy, c.starts);
+        if (!c.starts) {
+            EXPECT_EQ(state.status, c.status);
+        }
+        EXPECT_EQ(state.target.exists, c.exists);
+        if (c.starts) {
+            ASSERT_TRUE(state.target.volume.has_value());
+            EXPECT_EQ(state.target.volume->file_system, "tmpfs");
+            EXPECT_EQ(state.target.ticked_bytes, c.size);
+        }
+    }
+}
+
+TEST_F(CommandsTest, ClosingDuringAMoveAsksThenStopsTheMove) {
+    EXPECT_TRUE(request_close(state)) << "nothing runs: the window closes at once";
+    set_mode(state, scanning);
+    EXPECT_TRUE(request_close(state)) << "a scan changes no data";
+
+    state.items = {folder("a", 1)};
+    state.busy = false;
+    state.busy_kind = BusyKind::Idle;
+    tick({0});
+    start_move(state, ui);
+    toggle_pause(state);
+    EXPECT_FALSE(request_close(state));
+    EXPECT_TRUE(state.close_asked);
+    cancel_close(state);
+    EXPECT_FALSE(state.close_asked);
+    EXPECT_FALSE(state.cancel_flag->load());
+    EXPECT_FALSE(ready_to_close(state));
+
+    EXPECT_FALSE(request_close(state));
+    confirm_close(state);
+    EXPECT_TRUE(state.cancel_flag->load());
+    EXPECT_TRUE(fake.moves[0].cancel_flag->load()) << "the move thread sees it";
+    EXPECT_FALSE(state.pause_flag->load()) << "a paused copy runs on to see the stop";
+    EXPECT_FALSE(ready_to_close(state)) << "waits for the move to finish";
+    state.events_tx.send(MoveFinished{});
+    drain_events(state);
+    EXPECT_TRUE(ready_to_close(state));
+}
+
+TEST_F(CommandsTest, AConfirmedCloseWaitsOnlySoLong) {
+    state.items = {folder("a", 1)};
+    tick({0});
+    start_move(state, ui);
+    EXPECT_FALSE(request_close(state));
+    confirm_close(state);
+    EXPECT_FALSE(ready_to_close(state));
+    state.close_deadline = platform().monotonic_now() - 1s;
+    EXPECT_TRUE(ready_to_close(state));
+}
+
+TEST_F(CommandsTest, SelectAllSkipsMovedFolders) {
+    state.items = {folder("a", 1), folder("b", 2), folder("c", 3)};
+    state.rows["/data/b"].status = RowStatus::moved;
+    select_all(state, true);
+    EXPECT_EQ(state.selected, paths({0, 2}));
+    select_all(state, false);
+    EXPECT_TRUE(state.selected.empty());
 }
 
 TEST_F(CommandsTest, RealThreadStartRunsTheBody) {

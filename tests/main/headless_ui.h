@@ -80,6 +80,7 @@ public:
         return item ? *item : none;
     }
     bool shown(std::string_view id) const { return probe_.find(id) != nullptr; }
+    const std::vector<ProbedItem>& items() const { return probe_.items(); }
 
 private:
     ImGuiContext* context_;

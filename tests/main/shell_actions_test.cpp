@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_fixture.h"
@@ -35,10 +38,42 @@ TEST_F(ShellActionsTest, FileUriEscapesEverythingButPlainPathCharacters) {
     EXPECT_EQ(file_uri("/x/[a],\"b\\"), "file:///x/%5Ba%5D%2C%22b%5C");
 }
 
-TEST_F(ShellActionsTest, RevealFolderOpensItWithOneArgument) {
-    reveal_folder("/data/with space/x");
-    ASSERT_EQ(platform_.spawned.size(), 1u);
-    EXPECT_EQ(platform_.spawned[0], (Command{"xdg-open", "/data/with space/x"}));
+TEST_F(ShellActionsTest, RevealFolderOpensItWithOneAbsoluteArgument) {
+    const auto cwd = std::filesystem::current_path();
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {"/data/with space/x", "/data/with space/x"},
+        {"/data/\xff\xfe raw", "/data/\xff\xfe raw"},  // bytes, not display text
+        // xdg-open would read a leading '-' as an option.
+        {"-n", (cwd / "-n").native()},
+    };
+    for (const auto& [folder, argument] : cases) {
+        platform_.spawned.clear();
+        reveal_folder(folder);
+        ASSERT_EQ(platform_.spawned.size(), 1u);
+        EXPECT_EQ(platform_.spawned[0], (Command{"xdg-open", argument}));
+    }
+}
+
+// "Open Log" in a data folder whose name is not UTF-8: the file manager is
+// asked for the log's real bytes, not for the U+FFFD display text.
+TEST_F(ShellActionsTest, OpenLogPassesThePathsOwnBytes) {
+    const auto data = home_ / "data\xff";
+    platform_.set_local_app_data(data);
+    std::atomic<bool> asked{false};
+    answer([&asked](const std::string&) {
+        asked = true;
+        return CommandOutput{0, "()\n", ""};
+    });
+    show_log();
+    for (int i = 0; i < 500 && !asked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(asked);
+    const auto commands = platform_.commands();
+    ASSERT_EQ(commands.size(), 1u);
+    const auto log = data / "kestrun" / "Velmora" / "cache" / "logs" / "velmora.log";
+    EXPECT_EQ(commands[0][commands[0].size() - 2], "['" + file_uri(log.native()) + "']");
+    EXPECT_NE(commands[0][commands[0].size() - 2].find("data%FF"), std::string::npos);
+    // The call has answered; let its thread return before the fixture goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 TEST_F(ShellActionsTest, LogShownThroughTheFileManagerService) {
@@ -94,6 +129,11 @@ TEST_F(ShellActionsTest, FolderPickerChoices) {
         {"no chooser", [](const std::string&) { return missing(); }, std::nullopt, {"zenity", "kdialog"}},
         {"not a folder path", [](const std::string&) { return CommandOutput{0, "relative\n", ""}; },
          std::nullopt, {"zenity"}},
+        // Only the chooser's own line feed is taken off: the rest is the name.
+        {"a name ending in a line feed", [](const std::string&) { return CommandOutput{0, "/mnt/n\n\n", ""}; },
+         std::filesystem::path("/mnt/n\n"), {"zenity"}},
+        {"a name ending in a carriage return", [](const std::string&) { return CommandOutput{0, "/mnt/r\r\n", ""}; },
+         std::filesystem::path("/mnt/r\r"), {"zenity"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

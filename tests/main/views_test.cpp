@@ -1,7 +1,13 @@
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "app_fixture.h"
 #include "headless_ui.h"
+#include "main/commands.h"
+#include "main/focus_ring.h"
+
+#include <imgui_internal.h>
 
 namespace qv::test {
 namespace {
@@ -12,9 +18,10 @@ protected:
     void click(std::string_view id) { ui_.click(id, state, ui); }
     const ProbedItem& at(std::string_view id) { return ui_.at(id); }
 
+    // Largest first, as a scan delivers them (the table keeps that order).
     void fill_list(int rows) {
         for (int i = 0; i < rows; ++i)
-            state.items.push_back(folder("folder" + std::to_string(i), 1000u * (i + 1),
+            state.items.push_back(folder("folder" + std::to_string(i), 1000u * (rows - i),
                                          i % 2 ? RootKind::Roaming : RootKind::Local));
     }
 
@@ -116,12 +123,16 @@ TEST_F(ViewsTest, TickingRows) {
     fill_list(5);
     frame();
     click("tick3");
-    EXPECT_EQ(state.selected, (std::set<std::size_t>{3}));
+    EXPECT_EQ(state.selected, paths({3}));
     click("tick3");
     EXPECT_TRUE(state.selected.empty());
     click("tick4");
     click("tick1");
-    EXPECT_EQ(state.selected, (std::set<std::size_t>{1, 4}));
+    EXPECT_EQ(state.selected, paths({1, 4}));
+    click("select_none");
+    EXPECT_TRUE(state.selected.empty());
+    click("select_all");
+    EXPECT_EQ(state.selected, paths({0, 1, 2, 3, 4}));
 }
 
 TEST_F(ViewsTest, BusyFreezesTheTicksButNotTheLinks) {
@@ -140,17 +151,139 @@ TEST_F(ViewsTest, BusyFreezesTheTicksButNotTheLinks) {
     EXPECT_EQ(platform_.spawned[1], (std::vector<std::string>{"xdg-open", "/data/folder0"}));
 }
 
-TEST_F(ViewsTest, RowTextsAndMovedMark) {
-    state.items = {folder("Foo", 13312000000u), folder("", 2048, RootKind::Roaming)};
-    state.selected = {0};
-    state.moved = {0};
+TEST_F(ViewsTest, RowTextsAndStates) {
+    state.items = {folder("Foo", 13312000000u), folder("Bar", 4096), folder("", 2048, RootKind::Roaming)};
+    tick({0});
+    state.rows["/data/Foo"] = RowState{RowStatus::moved, "/mnt/t/Local/Foo", ""};
+    state.rows["/data/Bar"] = RowState{RowStatus::failed, "", "Bar 失败: No space left on device (os error 28)"};
     frame();
-    EXPECT_EQ(at("name0").caption, "Foo (12.40 GB)");
+    EXPECT_EQ(at("name0").caption, "Foo");
     EXPECT_EQ(at("path0").caption, "/data/Foo");
-    EXPECT_EQ(at("name1").caption, " (2.00 KB)");
-    EXPECT_TRUE(ui_.shown("moved0"));
+    EXPECT_EQ(at("name2").caption, "");
     EXPECT_EQ(at("moved0").caption, "✅");
-    EXPECT_FALSE(ui_.shown("moved1"));
+    EXPECT_TRUE(at("tick0").disabled) << "a moved folder cannot be moved again";
+    EXPECT_FALSE(ui_.shown("moved2"));
+    EXPECT_EQ(at("failed1").caption, "Bar 失败: No space left on device (os error 28)");
+    EXPECT_EQ(at("total_local").caption, "2 个文件夹，共 12.40 GB");
+    EXPECT_EQ(at("total_roaming").caption, "1 个文件夹，共 2.00 KB");
+}
+
+TEST_F(ViewsTest, MovingRowShowsItsOwnProgress) {
+    state.items = {folder("a", 1000), folder("b", 400)};
+    tick({0, 1});
+    start_move(state, ui);
+    state.events_tx.send(MoveStarted{1400});
+    state.events_tx.send(MoveProgress{1000});
+    state.events_tx.send(ItemMoved{0});
+    state.events_tx.send(MoveProgress{100});
+    frame();
+    EXPECT_EQ(at("current").caption, "正在迁移: b");
+    EXPECT_EQ(at("row_progress").caption, "25%");
+    EXPECT_EQ(at("status1").caption, "迁移中 25%");
+    EXPECT_EQ(at("moved0").caption, "✅");
+
+    click("move");
+    EXPECT_EQ(at("paused").caption, "已暂停");
+    EXPECT_FALSE(ui_.shown("speed")) << "no speed while nothing moves";
+    EXPECT_EQ(ui.wish.next, NextFrame::on_input) << "a paused move draws nothing";
+}
+
+TEST_F(ViewsTest, HeaderSortsBySizeAndName) {
+    state.items = {folder("b", 1), folder("C", 3), folder("a", 2)};
+    frame();
+    frame();
+    auto names = [&] {
+        std::string out;
+        for (const auto& item : state.items) out += item.name;
+        return out;
+    };
+    EXPECT_EQ(names(), "Cab") << "largest first";
+    click("header1");
+    EXPECT_EQ(names(), "abC") << "names from A";
+    click("header1");
+    EXPECT_EQ(names(), "Cba");
+    click("header2");
+    EXPECT_EQ(names(), "Cab") << "sizes from the largest";
+}
+
+TEST_F(ViewsTest, TargetPanelWarnsBeforeTheMove) {
+    TempDir disk;
+    std::filesystem::create_directories(disk / "app");
+    state.items = {FolderItem{disk / "app", "app", 10, RootKind::Local}};
+    tick({0});
+    set_target_root(state, disk / "AppData");
+    frame();
+    EXPECT_EQ(at("target_warning").caption, "目标与所选文件夹在同一文件系统上，迁移不会释放空间");
+    EXPECT_EQ(at("target_missing").caption, "目标不存在，迁移时将创建");
+    EXPECT_EQ(at("will_free").caption, "将从系统盘释放 0 B");
+
+    TempDir other = TempDir::on_shm();
+    set_target_root(state, other.path());
+    frame();
+    EXPECT_FALSE(ui_.shown("target_warning"));
+    EXPECT_FALSE(ui_.shown("target_missing"));
+    EXPECT_EQ(at("target_fs").caption.rfind("文件系统: tmpfs", 0), 0u) << at("target_fs").caption;
+    EXPECT_EQ(at("will_free").caption, "将从系统盘释放 10 B");
+}
+
+TEST_F(ViewsTest, TheTargetCanBeTyped) {
+    frame();
+    click("target_root");
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_A] = 'A';
+    io.KeyCtrl = true;
+    io.KeysDown['A'] = true;
+    frame();
+    io.KeysDown['A'] = false;
+    io.KeyCtrl = false;
+    for (int i = 0; i < 4; ++i) frame();  // the window draws on while the selection waits
+    io.AddInputCharactersUTF8("/srv/big");
+    frame();
+    frame();
+    EXPECT_EQ(state.target_input, "/srv/big");
+    EXPECT_EQ(state.target_root, std::filesystem::path("/srv/big"));
+}
+
+TEST_F(ViewsTest, TabReachesEveryControl) {
+    fill_list(2);
+    frame();
+    std::set<std::string> reached;
+    for (int i = 0; i < 60; ++i) {
+        ui.tab_steps = 1;
+        frame();
+        ui.tab_steps = 0;
+        for (const auto& item : ui_.items())
+            if (item.widget != 0 && item.widget == ImGui::GetFocusID()) reached.insert(item.id);
+    }
+    for (const char* id : {"scan", "move", "open_log", "language", "target_root", "browse", "auto_kill",
+                           "parallel_copy", "workers", "select_all", "select_none", "tick0", "name0", "path0",
+                           "tick1", "name1", "path1"})
+        EXPECT_TRUE(reached.contains(id)) << id;
+    EXPECT_FALSE(reached.contains("status")) << "plain text takes no focus";
+}
+
+TEST_F(ViewsTest, CloseDialogDuringAMove) {
+    state.items = {folder("a", 1)};
+    tick({0});
+    start_move(state, ui);
+    EXPECT_FALSE(request_close(state));
+    frame();
+    frame();
+    ASSERT_TRUE(ui_.shown("close_confirm"));
+    click("close_cancel");
+    EXPECT_FALSE(state.close_asked);
+    EXPECT_FALSE(ui_.shown("close_confirm"));
+
+    EXPECT_FALSE(request_close(state));
+    frame();
+    frame();
+    click("close_confirm");
+    EXPECT_TRUE(state.cancel_flag->load());
+    EXPECT_TRUE(ui_.shown("closing"));
+    EXPECT_FALSE(ui.wish.close);
+    state.events_tx.send(MoveFinished{});
+    frame();
+    EXPECT_TRUE(ui.wish.close);
 }
 
 TEST_F(ViewsTest, WorkerSliderStaysWithinItsBounds) {
@@ -255,7 +388,7 @@ TEST_F(ViewsTest, MoveProgressPanel) {
     EXPECT_EQ(at("sizes").caption, "429 B/1000 B");
     EXPECT_EQ(at("speed").caption, "速度: 2.00 KB/s");
     EXPECT_EQ(at("eta").caption, "剩余: 1m 15s");
-    EXPECT_TRUE(ui.frame_again) << "continuous frames while a move runs";
+    EXPECT_EQ(ui.wish.next, NextFrame::soon) << "the figures move while a move runs";
 
     // The language switches the panel's texts at the next frame.
     click("language");
@@ -264,9 +397,10 @@ TEST_F(ViewsTest, MoveProgressPanel) {
     EXPECT_EQ(at("speed").caption, "Speed: 2.00 KB/s");
     EXPECT_EQ(at("eta").caption, "ETA: 1m 15s");
 
-    state.busy_kind = BusyKind::Scan;
+    state.busy = false;
+    state.busy_kind = BusyKind::Idle;
     frame();
-    EXPECT_FALSE(ui.frame_again);
+    EXPECT_EQ(ui.wish.next, NextFrame::on_input);
 }
 
 }  // namespace

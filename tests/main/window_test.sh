@@ -16,6 +16,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A claim of its own, so a copy a user runs on this machine does not count
+# as the first copy here.
+export QUORVANE_INSTANCE="starts$$"
 # Keep the log and every user folder out of the real home.
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 mkdir -p "$HOME"

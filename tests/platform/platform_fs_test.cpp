@@ -185,7 +185,7 @@ TEST(PlatformPlaces, TempFolderIsPrivateAndRefusesALink) {
     EXPECT_EQ(t->parent_path(), d.path());
     EXPECT_EQ(sys().read_link_metadata(*t)->permissions & 0777, 0700u);
 
-    fs::remove(*t);
+    fs::remove_all(*t);
     fs::create_directory(d / "elsewhere");
     fs::create_directory_symlink(d / "elsewhere", *t);
     EXPECT_FALSE(sys().temp_folder());

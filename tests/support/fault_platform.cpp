@@ -306,6 +306,12 @@ Result<std::unique_ptr<InstanceGuard>> FaultPlatform::claim_single_instance(cons
     return real_.claim_single_instance(name);
 }
 
+// The program's own files.
+Result<std::unique_ptr<File>> FaultPlatform::open_append_private(const fs::path& p) {
+    QV_CHECK(Op::open_append, p);
+    return wrap_file(p, real_.open_append_private(p));
+}
+
 #undef QV_CHECK
 
 }  // namespace qv::test

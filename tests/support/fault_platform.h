@@ -96,6 +96,10 @@ public:
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
     Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;
     Result<std::unique_ptr<InstanceGuard>> claim_single_instance(const std::string& name) override;
+    Result<VolumeInfo> volume_info(const fs::path& p) override { return real_.volume_info(p); }
+
+    // The program's own files; open_append_private counts and fails as open_append.
+    Result<std::unique_ptr<File>> open_append_private(const fs::path& p) override;
 
     // Used by the wrapped File and Folder objects.
     std::optional<Error> check(Op op, const fs::path& p);

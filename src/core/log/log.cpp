@@ -39,6 +39,15 @@ std::string escape_line_feeds(std::string_view message) {
     return out;
 }
 
+// Every missing folder down to `p`, each made 0700: XDG asks that of the
+// folders it names, and the log lists the user's folders. Folders that
+// exist stay as they are; errors are left to the open that follows.
+void make_private_folders(const fs::path& p) {
+    if (p.empty() || platform().read_metadata(p)) return;
+    if (p.has_relative_path()) make_private_folders(p.parent_path());
+    (void)platform().make_folder(p, 0700);
+}
+
 }  // namespace
 
 Result<fs::path> app_cache_dir() {
@@ -51,7 +60,7 @@ std::optional<fs::path> log_file_path() {
     auto cache = app_cache_dir();
     if (!cache) return std::nullopt;
     fs::path folder = *cache / "logs";
-    (void)platform().make_folder_tree(folder);
+    make_private_folders(folder);
     return folder / "velmora.log";
 }
 
@@ -64,8 +73,10 @@ void open_log() {
     if (current_sink()) return;
     auto path = log_file_path();
     if (!path) return;
-    auto file = platform().open_append(*path);
-    if (!file) return;  // the next line tries again
+    // Not through a link, not into a pipe: a log that cannot be opened as
+    // a plain file of its own is no log, and the next line tries again.
+    auto file = platform().open_append_private(*path);
+    if (!file) return;
     std::lock_guard lock(g_install_mutex);
     if (g_sink) return;  // another thread was first; ours closes here
     auto sink = std::make_shared<LogSink>();

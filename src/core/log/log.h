@@ -13,7 +13,8 @@ namespace qv {
 
 // kestrun/Velmora/cache under the local application-data folder.
 Result<std::filesystem::path> app_cache_dir();
-// Creates the log folder (errors ignored); nothing when there is no cache dir.
+// Creates the missing log folders 0700 (errors ignored); nothing when there
+// is no cache dir.
 std::optional<std::filesystem::path> log_file_path();
 // The log path as display text, or "" when there is none.
 std::string log_path_text();

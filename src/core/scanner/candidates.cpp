@@ -30,7 +30,7 @@ void add_root(const std::filesystem::path& root, RootKind kind, std::vector<Scan
 std::vector<ScanCandidate> find_candidates(const ScanRoots& roots) {
     std::vector<ScanCandidate> out;
     add_root(path_from_utf8(roots.local), RootKind::Local, out);
-    add_root(path_from_utf8(roots.roaming), RootKind::Roaming, out);
+    if (!roots.same_folder) add_root(path_from_utf8(roots.roaming), RootKind::Roaming, out);
     return out;
 }
 

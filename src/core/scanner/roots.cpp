@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/fs_checks.h"
 #include "core/utf8_text.h"
 #include "platform/platform.h"
 
@@ -20,7 +21,8 @@ struct RootSource {
 constexpr RootSource local_source{"LOCALAPPDATA", "XDG_DATA_HOME", ".local", "share"};
 constexpr RootSource roaming_source{"APPDATA", "XDG_CONFIG_HOME", ".config", nullptr};
 
-// Empty or relative counts as unset, as XDG asks.
+// Empty or relative counts as unset, as XDG asks; a relative root would
+// name a different folder for every working folder.
 std::optional<std::string> set_value(const char* name) {
     auto value = platform().env(name);
     if (value && !value->starts_with('/')) return std::nullopt;
@@ -28,7 +30,7 @@ std::optional<std::string> set_value(const char* name) {
 }
 
 std::optional<std::string> root_value(const RootSource& source) {
-    if (auto v = platform().env(source.variable)) return v;
+    if (auto v = set_value(source.variable)) return v;
     if (auto v = set_value(source.xdg_variable)) return v;
     const auto home = set_value("HOME");
     if (!home) return std::nullopt;
@@ -53,7 +55,10 @@ Result<ScanRoots> read_scan_roots() {
     if (!local) return fail(local.error());
     auto roaming = read_root(roaming_source);
     if (!roaming) return fail(roaming.error());
-    return ScanRoots{std::move(*local), std::move(*roaming)};
+    ScanRoots roots{std::move(*local), std::move(*roaming)};
+    // "R" and "R/" or "L/../R" name one folder: its folders count once.
+    roots.same_folder = same_entry(path_from_utf8(roots.local), path_from_utf8(roots.roaming));
+    return roots;
 }
 
 }  // namespace qv

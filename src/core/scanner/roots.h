@@ -10,6 +10,7 @@ namespace qv {
 struct ScanRoots {
     std::string local;    // LOCALAPPDATA, or its XDG stand-in
     std::string roaming;  // APPDATA, or its XDG stand-in
+    bool same_folder = false;  // both lead to one folder (device and inode): scanned once, as Local
 };
 
 // Fails with "environment variable not found" or "environment variable was

@@ -72,10 +72,12 @@ private:
 
 }  // namespace
 
+std::unique_ptr<File> file_from_fd(Fd fd) { return std::make_unique<PosixFile>(std::move(fd)); }
+
 Result<std::unique_ptr<File>> open_file_at(int dirfd, const fs::path& name, int flags, std::uint32_t mode) {
     int fd = ::openat(dirfd, name.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return fail(os_error(errno));
-    return std::unique_ptr<File>(std::make_unique<PosixFile>(Fd(fd)));
+    return file_from_fd(Fd(fd));
 }
 
 Result<std::unique_ptr<File>> PosixPlatform::open_read(const fs::path& p) {

@@ -1,11 +1,13 @@
 // Folders of the user, environment, clocks and sleeping.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 #include <thread>
 
 #include "platform/posix/posix_platform.h"
@@ -14,15 +16,35 @@ namespace qv::posix {
 
 namespace {
 
-// A folder only this user can enter: refuses links, other owners and
-// folders others can read or write.
-Status ensure_private_folder(const fs::path& p) {
-    if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_error(errno));
+Error not_private(const fs::path& p) { return Error("temporary folder is not private to this user: " + p.string()); }
+
+// One level below `parent_fd`, made 0700 when missing. An existing one must
+// be a folder of this user and not a link; a looser mode is tightened on
+// the folder itself, so nobody else can change what is inside it any more.
+Result<Fd> private_level(int parent_fd, const fs::path& name, const fs::path& full) {
+    if (::mkdirat(parent_fd, name.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_error(errno));
+    Fd fd(::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return fail(errno == ELOOP || errno == ENOTDIR ? not_private(full) : os_error(errno));
     struct ::stat st{};
-    if (::lstat(p.c_str(), &st) != 0) return fail(os_error(errno));
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return fail(Error("temporary folder is not private to this user: " + p.string()));
-    if ((st.st_mode & 077) != 0 && ::chmod(p.c_str(), 0700) != 0) return fail(os_error(errno));
+    if (::fstat(fd.get(), &st) != 0) return fail(os_error(errno));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return fail(not_private(full));
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0) return fail(os_error(errno));
+    return fd;
+}
+
+// Each of `levels` below `base`, one inside the other, checked level by
+// level through open folders: a link swapped in between two checks is
+// never followed.
+Status ensure_private_tree(const fs::path& base, std::initializer_list<fs::path> levels) {
+    Fd parent(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent) return fail(os_error(errno));
+    fs::path full = base;
+    for (const auto& name : levels) {
+        full /= name;
+        auto level = private_level(parent.get(), name, full);
+        if (!level) return fail(level.error());
+        parent = std::move(*level);
+    }
     return {};
 }
 
@@ -36,9 +58,10 @@ std::optional<fs::path> absolute_env(const char* name) {
 
 Result<fs::path> PosixPlatform::temp_folder() {
     fs::path base = absolute_env("TMPDIR").value_or(fs::path("/tmp"));
-    fs::path mine = base / ("quorvane-" + std::to_string(::geteuid()));
-    if (auto r = ensure_private_folder(mine); !r) return fail(r.error());
-    return mine;
+    const fs::path mine = "quorvane-" + std::to_string(::geteuid());
+    // The backups of moved folders are renamed through every one of these.
+    if (auto r = ensure_private_tree(base, {mine, "Velmora", "backups"}); !r) return fail(r.error());
+    return base / mine;
 }
 
 Result<fs::path> PosixPlatform::local_app_data() {

@@ -49,6 +49,8 @@ bool folder_in_use(const fs::path& p);
 // Access time left alone, last-write time set: the pair utimensat takes.
 std::array<struct ::timespec, 2> modified_only(FileTime t);
 
+// An open descriptor as a File, which owns it from now on.
+std::unique_ptr<File> file_from_fd(Fd fd);
 // A file opened at `name` relative to the folder `dirfd` (AT_FDCWD: the current one).
 Result<std::unique_ptr<File>> open_file_at(int dirfd, const fs::path& name, int flags, std::uint32_t mode);
 // The entries of the open folder `dirfd_owned`, which this closes.
@@ -87,6 +89,16 @@ public:
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
     Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;
     Result<std::unique_ptr<InstanceGuard>> claim_single_instance(const std::string& name) override;
+    Result<VolumeInfo> volume_info(const fs::path& p) override;
+
+    // --- the program's own files
+    Result<std::unique_ptr<File>> open_append_private(const fs::path& p) override;
 };
+
+// The single-instance claim on the lock file `p`: nothing when another
+// process holds it; an error when the file cannot serve as a lock.
+Result<std::unique_ptr<InstanceGuard>> claim_lock_file(const fs::path& p);
+// Where the claim named `name` is kept: the same file for every user.
+fs::path instance_lock_path(const std::string& name);
 
 }  // namespace qv::posix

@@ -1,12 +1,10 @@
-// Processes: who holds a file, ending one, starting programs, the
-// single-instance claim.
+// Processes: who holds a file, ending one, starting programs.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,14 +101,6 @@ Result<int> wait_exit(pid_t pid) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + WTERMSIG(status);
 }
-
-class FlockGuard final : public InstanceGuard {
-public:
-    explicit FlockGuard(Fd fd) : fd_(std::move(fd)) {}
-
-private:
-    Fd fd_;  // closing it gives the lock up
-};
 
 // True when the link `entry` (a /proc fd or cwd) resolves to `folder` or below it.
 bool points_into(const fs::path& entry, const std::string& folder) {
@@ -227,24 +217,6 @@ Result<CommandOutput> PosixPlatform::run_captured(const std::string& program, co
     if (!code) return fail(code.error());
     result.exit_code = *code;
     return result;
-}
-
-Result<std::unique_ptr<InstanceGuard>> PosixPlatform::claim_single_instance(const std::string& name) {
-    fs::path p = fs::path("/tmp") / (name + ".lock");
-    // Machine-wide: every user opens the same file; never through a planted link.
-    int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        ::fchmod(fd, 0666);  // the umask must not lock other users out
-    } else if (errno == EACCES) {
-        fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    if (fd < 0) return fail(os_error(errno));
-    Fd owned(fd);
-    if (::flock(owned.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return std::unique_ptr<InstanceGuard>();
-        return fail(os_error(errno));
-    }
-    return std::unique_ptr<InstanceGuard>(std::make_unique<FlockGuard>(std::move(owned)));
 }
 
 Platform& system_platform() {

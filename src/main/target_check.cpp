@@ -1,0 +1,37 @@
+#include "main/target_check.h"
+
+namespace qv {
+
+namespace {
+
+// The target itself or the nearest parent that exists, with its device.
+std::optional<std::pair<std::filesystem::path, std::uint64_t>> existing_part(std::filesystem::path p) {
+    while (true) {
+        if (auto meta = platform().read_metadata(p); meta && meta->is_directory()) return std::pair{p, meta->device};
+        if (!p.has_relative_path()) return std::nullopt;
+        p = p.parent_path();
+    }
+}
+
+}  // namespace
+
+TargetReport check_target(const std::filesystem::path& target_root, const std::vector<FolderItem>& ticked) {
+    TargetReport r;
+    for (const auto& item : ticked) r.ticked_bytes += item.size;
+    r.ticked_count = ticked.size();
+    if (target_root.empty() || target_root.is_relative()) {
+        r.relative = true;
+        return r;
+    }
+    auto found = existing_part(target_root);
+    if (!found) return r;
+    r.exists = found->first == target_root;
+    if (auto volume = platform().volume_info(found->first)) r.volume = std::move(*volume);
+    for (const auto& item : ticked) {
+        auto meta = platform().read_metadata(item.path);
+        if (meta && meta->device == found->second) r.same_file_system = true;
+    }
+    return r;
+}
+
+}  // namespace qv

@@ -1,0 +1,33 @@
+#pragma once
+// What the window knows about the target root before a move: where it is,
+// how much room it has, and whether moving the ticked folders there would
+// free anything.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/folder.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+struct TargetReport {
+    bool relative = false;       // not a full path: refused
+    bool exists = false;         // the target root itself is there (else it will be created)
+    std::optional<VolumeInfo> volume;  // of the target or its nearest existing parent
+    bool same_file_system = false;     // a ticked folder lives on the target's file system
+    std::uint64_t ticked_bytes = 0;
+    std::size_t ticked_count = 0;
+
+    // The move would run out of room.
+    bool too_small() const { return volume && ticked_bytes > volume->free_bytes; }
+    // A move may start: it would free space and fit.
+    bool usable() const { return !relative && !same_file_system && !too_small(); }
+};
+
+TargetReport check_target(const std::filesystem::path& target_root, const std::vector<FolderItem>& ticked);
+
+}  // namespace qv

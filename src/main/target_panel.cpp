@@ -1,0 +1,83 @@
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <string>
+
+#include "core/format.h"
+#include "core/i18n/i18n.h"
+#include "main/captions.h"
+#include "main/commands.h"
+#include "main/item_probe.h"
+#include "main/views.h"
+#include "main/widgets.h"
+
+namespace qv {
+
+namespace {
+
+void label(std::string_view id, const std::string& s) {
+    text(s);
+    note_item(id, s);
+}
+
+// File system, free space and what the ticked folders would free.
+void draw_target_facts(const AppState& s) {
+    const TargetReport& t = s.target;
+    if (t.volume) {
+        std::string where = t.volume->file_system.empty() ? "?" : t.volume->file_system;
+        if (!t.volume->mount_point.empty()) where += fmt::format(" ({})", t.volume->mount_point);
+        label("target_fs", fill(tr(caption::target_fs), where));
+        ImGui::SameLine(0, 24);
+        label("target_free", fill(tr(caption::target_free), format_size(t.volume->free_bytes)));
+        ImGui::SameLine(0, 24);
+    } else if (!t.relative) {
+        weak_text(tr(caption::target_unknown));
+        note_item("target_fs", tr(caption::target_unknown));
+        ImGui::SameLine(0, 24);
+    }
+    label("will_free", fill(tr(caption::will_free), format_size(t.usable() ? t.ticked_bytes : 0)));
+}
+
+void warn(std::string_view id, const std::string& s, bool severe) {
+    warning_text(s, severe);
+    note_item(id, s);
+}
+
+void draw_target_warnings(const TargetReport& t) {
+    if (t.relative) {
+        warn("target_warning", tr(caption::target_relative), true);
+        return;
+    }
+    if (t.same_file_system) warn("target_warning", tr(caption::target_same_fs), true);
+    if (t.too_small()) warn("target_space", fill(tr(caption::target_too_small), format_size(t.ticked_bytes)), true);
+    if (!t.exists) warn("target_missing", tr(caption::target_missing), false);
+}
+
+}  // namespace
+
+void draw_target_root_row(AppState& s) {
+    ImGui::AlignTextToFramePadding();
+    text(tr(caption::target_root));
+    ImGui::SameLine();
+    const std::string browse = tr(caption::browse);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float browse_width = ImGui::CalcTextSize(browse.c_str()).x + style.FramePadding.x * 2;
+    ImGui::BeginDisabled(s.busy);
+    ImGui::SetNextItemWidth(-(browse_width + style.ItemSpacing.x));
+    if (text_field("target_root", s.target_input)) type_target(s);
+    ImGui::SameLine();
+    const bool clicked = ImGui::Button(labelled(browse, "browse").c_str());
+    note_item("browse", browse);
+    ImGui::EndDisabled();
+    if (clicked) {
+        if (auto chosen = pick_target_root()) set_target_root(s, std::move(*chosen));
+    }
+}
+
+void draw_target_panel(AppState& s) {
+    draw_target_root_row(s);
+    draw_target_facts(s);
+    draw_target_warnings(s.target);
+}
+
+}  // namespace qv
