@@ -23,16 +23,24 @@ namespace {
 namespace fs = std::filesystem;
 
 // Regular files below `folder`, links not followed (what the copy copies).
-std::uint64_t count_files(const fs::path& folder) {
-    auto listing = qv::platform().list_folder(folder);
+// Listed by type alone: counting must not add calls to the copy's figure.
+std::uint64_t count_files(qv::Folder& folder) {
+    auto listing = folder.list_types();
     if (!listing) return 0;
     std::uint64_t n = 0;
     for (const auto& entry : *listing) {
-        if (!entry.meta) continue;
-        if (entry.meta->is_file()) ++n;
-        else if (entry.meta->is_directory()) n += count_files(folder / entry.name);
+        if (!entry.type) continue;
+        if (*entry.type == qv::EntryType::file) ++n;
+        else if (*entry.type == qv::EntryType::directory) {
+            if (auto sub = folder.open_folder(entry.name)) n += count_files(**sub);
+        }
     }
     return n;
+}
+
+std::uint64_t count_files(const fs::path& folder) {
+    auto top = qv::platform().open_folder(folder);
+    return top ? count_files(**top) : 0;
 }
 
 }  // namespace
@@ -60,7 +68,7 @@ int bench_copy(int argc, char** argv) {
 
     auto& os = qv::platform();
     const auto started = os.monotonic_now();
-    auto copied = qv::copy_dir_all(args->first, args->second, tx, qv::make_pause_flag(), args->workers);
+    auto copied = qv::copy_dir_all_reporting(args->first, args->second, tx, qv::make_pause_flag(), args->workers);
     const std::chrono::duration<double> took = os.monotonic_now() - started;
     done = true;
     counter.join();
@@ -75,6 +83,7 @@ int bench_copy(int argc, char** argv) {
         {"files", files},
         {"outcome", copied ? "copied" : "failed"},
     };
+    if (copied) out["skipped_specials"] = copied->skipped_specials;
     if (!copied) out["error"] = copied.error().message();
     std::puts(out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
     if (!copied) {

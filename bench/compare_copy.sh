@@ -3,7 +3,10 @@
 # build tree (ext4) to /dev/shm (tmpfs), on two generated trees:
 #   large: 6 files of 150 MB of random bytes (900 MB in all);
 #   small: 150,000 files of ~3.5 KB average, 12 levels deep, with 50 links
-#          (gen_tree.py, deterministic).
+#          (gen_tree.py, deterministic);
+#   sparse: one 1 GiB file holding 4 KiB of data, beside cp -a --sparse=always
+#          (time and the space the copy takes at the target).
+# System calls per small file are counted with strace -c -f when it is installed.
 # The trees are made once and kept in $QV_COPY_TREE. The page cache is warmed
 # for every tool alike; each tool copies $QV_COPY_RUNS times into a fresh
 # destination and its best time counts. Ours: the copy's own time as the
@@ -116,6 +119,34 @@ for set in large small; do
   rm -rf "$dst"
 done
 
+# System calls per small file on a fresh destination, counted by strace (one
+# run of each, with one and two workers; the copy's total over its file count).
+if command -v strace >/dev/null; then
+  for w in 1 2; do
+    rm -rf "$shm/small"
+    strace -c -f -o "$work/small.strace$w" "$bench" copy "$tree/small" "$shm/small" --workers "$w" >/dev/null
+    awk '$NF == "total" { print $4 }' "$work/small.strace$w" >"$work/small.calls$w"
+  done
+  rm -rf "$shm/small"
+fi
+
+# A 1 GiB sparse file holding 4 KiB of data: time and the blocks the copy takes.
+sparse="$work/sparse"
+mkdir -p "$sparse"
+truncate -s 1G "$sparse/hollow.bin"
+printf 'data%.0s' $(seq 1024) | dd of="$sparse/hollow.bin" bs=4096 seek=1000 conv=notrunc status=none
+for tool in ours cp; do
+  rm -rf "$shm/sparse"
+  if [ "$tool" = ours ]; then
+    best_of sparse.ours "rm -rf '$shm/sparse'" "$bench" copy "$sparse" "$shm/sparse"
+  else
+    best_of sparse.cp "rm -rf '$shm/sparse'" cp -a --sparse=always "$sparse" "$shm/sparse"
+  fi
+  cmp "$sparse/hollow.bin" "$shm/sparse/hollow.bin" || { echo "COPY CHECK FAILED (sparse.$tool)"; status=1; }
+  du -k "$shm/sparse/hollow.bin" | cut -f1 >"$work/sparse.$tool.kib"
+done
+rm -rf "$shm/sparse"
+
 python3 - "$work" <<'EOF2'
 import json, os, sys
 work = sys.argv[1]
@@ -143,6 +174,15 @@ for s in ("large", "small"):
     seq_goal, par_goal = goals[s]
     print(f"  goals: sequential <= {seq_goal}x cp -a: {ours / cp:.2f}x {'met' if ours <= seq_goal * cp else 'MISSED'}; "
           f"2 workers <= {par_goal}x cp -a: {par / cp:.2f}x {'met' if par <= par_goal * cp else 'MISSED'}")
+    if s == "small" and os.path.exists(f"{work}/small.calls1"):
+        for w in (1, 2):
+            calls = int(open(f"{work}/small.calls{w}").read() or 0)
+            print(f"  system calls per file, {w} worker(s): {calls / info['files']:.2f} (goal <= 8)")
+print("sparse: 1 GiB file, 4 KiB of data")
+for label, name in (("quorvane copy", "ours"), ("cp -a --sparse=always", "cp")):
+    secs = t(f"sparse.{name}")[0]
+    kib = open(f"{work}/sparse.{name}.kib").read().strip()
+    print(f"  {label:30} {secs:8.3f} s {kib:>10} KiB at the target")
 EOF2
 [ $status -eq 0 ] && echo "copies: identical to their source (ours also in modes and times)"
 exit $status

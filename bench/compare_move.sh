@@ -70,11 +70,19 @@ verify "$src_base/ours/Foo" "$dst_base/ours/Local/Foo" "$hash_before"
 [ ! -e "$dst_base/ours/Local/Foo.partial" ] || { echo "FAIL: staging folder left" >&2; exit 1; }
 settle
 
+# The peer as given (no flush), timed in two parts around a flush of the
+# copy: what the flush that quorvane makes before deleting costs on this data.
 start="$(now)"
-cp -a "$src_base/peer/Foo" "$dst_base/peer" && rm -rf "$src_base/peer/Foo" && ln -s "$dst_base/peer" "$src_base/peer/Foo"
-peer="$(python3 -c "print($(now) - $start)")"
+cp -a "$src_base/peer/Foo" "$dst_base/peer"
+copied_at="$(now)"
+sync -f "$dst_base/peer"
+flushed_at="$(now)"
+rm -rf "$src_base/peer/Foo" && ln -s "$dst_base/peer" "$src_base/peer/Foo"
+peer="$(python3 -c "print($(now) - $flushed_at + $copied_at - $start)")"
+flush="$(python3 -c "print($flushed_at - $copied_at)")"
 verify "$src_base/peer/Foo" "$dst_base/peer" "$hash_before"
 
+echo "flush (syncfs) of the copied target: $flush s"
 python3 - "$files" "$ours" "$peer" <<'PY'
 import sys
 files, ours, peer = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])

@@ -17,7 +17,7 @@ packages=(
 )
 
 mode="${1:-}"
-[ "$mode" = "--bench" ] && packages+=(gdu ncdu rsync python3 time)
+[ "$mode" = "--bench" ] && packages+=(gdu ncdu rsync python3 time strace)
 [ "$mode" = "--windows" ] && packages+=(g++-mingw-w64-x86-64-posix wine wine64 xz-utils)
 
 # Debian ships no mingw builds of Dear ImGui or oneTBB: their Debian source

@@ -32,7 +32,8 @@ constexpr std::uint64_t unix_seconds(FileTime t) {
     return t.seconds < 0 ? 0 : static_cast<std::uint64_t>(t.seconds);
 }
 
-enum class EntryType : std::uint8_t { file, directory, link, other };
+// `pipe`: a named pipe; `other`: sockets and devices.
+enum class EntryType : std::uint8_t { file, directory, link, other, pipe };
 
 // What the system said about one path or listing entry.
 struct Metadata {
@@ -42,6 +43,7 @@ struct Metadata {
     std::uint32_t permissions = 0;  // mode bits (07777)
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint64_t allocated = 0;  // bytes the file system holds for it (below `length`: holes)
 
     // A directory (after following links when read that way).
     bool is_directory() const { return type == EntryType::directory; }
@@ -51,11 +53,24 @@ struct Metadata {
     bool is_file() const { return type == EntryType::file; }
 };
 
+// Bytes [start, end) of a file that hold data; what lies between two ranges is a hole.
+struct DataRange {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
 // One entry of a folder listing, read without following links. An entry
 // may fail on its own while the listing goes on.
 struct DirEntry {
     fs::path name;
     Result<Metadata> meta;
+};
+
+// One entry of a folder listing by type alone: what the folder itself holds,
+// so no entry's metadata is read (unless the file system keeps no types).
+struct DirType {
+    fs::path name;
+    Result<EntryType> type;
 };
 
 // An open file. Closed when destroyed.
@@ -72,6 +87,20 @@ public:
     [[nodiscard]] virtual std::optional<Result<std::size_t>> copy_to(File& dest, std::size_t max) = 0;
     [[nodiscard]] virtual Status set_modified(FileTime t) = 0;
     [[nodiscard]] virtual Status set_permissions(std::uint32_t mode) = 0;
+
+    // Like copy_to, between files on any two file systems (the kernel still
+    // moves the bytes). Nothing when the system cannot: the caller reads and writes.
+    [[nodiscard]] virtual std::optional<Result<std::size_t>> send_to(File& dest, std::size_t max) = 0;
+
+    // --- the open handle itself, and holes
+    // What the open file is (no path is looked up again).
+    [[nodiscard]] virtual Result<Metadata> metadata() = 0;
+    // The first range holding data at or after `from`; nothing when only a hole follows.
+    [[nodiscard]] virtual Result<std::optional<DataRange>> next_data(std::uint64_t from) = 0;
+    // Reads and writes go on at `offset`.
+    [[nodiscard]] virtual Status seek(std::uint64_t offset) = 0;
+    // Cuts the file, or extends it with a hole, to `length` bytes.
+    [[nodiscard]] virtual Status set_length(std::uint64_t length) = 0;
 };
 
 // An open folder: entries are reached by name relative to it, without
@@ -84,12 +113,39 @@ public:
     virtual const fs::path& path() const = 0;
     // Like Platform::list_folder.
     [[nodiscard]] virtual Result<std::vector<DirEntry>> list() = 0;
-    // `name` is one entry of this folder.
+    // `name` is an entry of this folder or a relative path below it, at any
+    // depth. No link is followed on the way or at the end, the open never
+    // blocks, and anything but a regular file is refused.
     [[nodiscard]] virtual Result<std::unique_ptr<File>> open_read(const fs::path& name) = 0;
-    // Create or truncate; a new file gets `mode`.
+    // Create or truncate; a new file gets `mode`. Reached as open_read reaches
+    // a file; anything but a regular file in its place is refused.
     [[nodiscard]] virtual Result<std::unique_ptr<File>> create_write(const fs::path& name, std::uint32_t mode) = 0;
     // A subfolder; a link in its place is refused, never followed.
     [[nodiscard]] virtual Result<std::unique_ptr<Folder>> open_folder(const fs::path& name) = 0;
+
+    // --- entries by name, for trees deeper than a path can name
+    // Names and types only, links not followed: cheaper than `list`.
+    [[nodiscard]] virtual Result<std::vector<DirType>> list_types() = 0;
+    // The folder itself.
+    [[nodiscard]] virtual Result<Metadata> metadata() = 0;
+    [[nodiscard]] virtual Status set_permissions(std::uint32_t mode) = 0;
+    // The entry itself, links not followed.
+    [[nodiscard]] virtual Result<Metadata> read_metadata(const fs::path& name) = 0;
+    // A new file with `mode`, reached as create_write reaches it; an existing entry is an error.
+    [[nodiscard]] virtual Result<std::unique_ptr<File>> create_new(const fs::path& name, std::uint32_t mode) = 0;
+    // One new folder with exactly `mode`; an existing entry is an error.
+    [[nodiscard]] virtual Status make_folder(const fs::path& name, std::uint32_t mode) = 0;
+    // A named pipe with exactly `mode`.
+    [[nodiscard]] virtual Status make_pipe(const fs::path& name, std::uint32_t mode) = 0;
+    [[nodiscard]] virtual Result<fs::path> read_link(const fs::path& name) = 0;
+    [[nodiscard]] virtual Status create_symlink(const fs::path& name, const fs::path& target) = 0;
+    // A file, link or special entry (never a folder).
+    [[nodiscard]] virtual Status remove_entry(const fs::path& name) = 0;
+    // An empty subfolder.
+    [[nodiscard]] virtual Status remove_folder(const fs::path& name) = 0;
+    // A subfolder as open_folder opens it, its owner first given read, write
+    // and search rights where they lack: for emptying a tree this program owns.
+    [[nodiscard]] virtual Result<std::unique_ptr<Folder>> open_folder_to_clear(const fs::path& name) = 0;
 };
 
 // The system's single-instance claim; released when destroyed.
@@ -137,7 +193,8 @@ public:
     // One folder with the given mode; an existing one is an error.
     [[nodiscard]] virtual Status make_folder(const fs::path& p, std::uint32_t mode) = 0;
     [[nodiscard]] virtual Status set_permissions(const fs::path& p, std::uint32_t mode) = 0;
-    // A folder and everything in it; links inside are removed as links.
+    // A folder and everything in it; links inside are removed as links, and
+    // each folder is made writable for its owner on the way down.
     [[nodiscard]] virtual Status delete_tree(const fs::path& p) = 0;
     // The link itself, never what it points to.
     [[nodiscard]] virtual Status remove_link(const fs::path& p) = 0;
@@ -148,6 +205,8 @@ public:
     [[nodiscard]] virtual Status create_symlink(const fs::path& link, const fs::path& target) = 0;
 
     // --- files
+    // The file at `p` (a link at the end is followed); the open never blocks
+    // and anything but a regular file is refused.
     [[nodiscard]] virtual Result<std::unique_ptr<File>> open_read(const fs::path& p) = 0;
     // Create or truncate; a new file gets `mode`.
     [[nodiscard]] virtual Result<std::unique_ptr<File>> create_write(const fs::path& p,
@@ -157,6 +216,13 @@ public:
     [[nodiscard]] virtual Status set_modified(const fs::path& p, FileTime t) = 0;
     // A folder to open entries in by name; a link to a folder is followed.
     [[nodiscard]] virtual Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) = 0;
+
+    // --- before old data goes
+    // Writes what the system holds in memory for the file system of `p` to its disk.
+    [[nodiscard]] virtual Status flush_file_system(const fs::path& p) = 0;
+    // The mount points at or below the folder `p` (links in `p` resolved): other
+    // file systems, and folders mounted again elsewhere, that a walk would enter.
+    [[nodiscard]] virtual Result<std::vector<fs::path>> mounts_within(const fs::path& p) = 0;
 
     // --- places
     // The user's private temporary folder with Velmora/backups inside it:

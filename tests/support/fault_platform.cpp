@@ -37,20 +37,32 @@ public:
         return inner_->write(d);
     }
     std::optional<Result<std::size_t>> copy_to(File& dest, std::size_t max) override {
-        auto* other = dynamic_cast<FaultFile*>(&dest);
-        if (!other) return std::nullopt;
-        // Counted as a read of this file and a write of the other.
-        if (auto e = owner_.check(Op::file_read, path_)) return Result<std::size_t>(fail(*e));
-        if (auto e = owner_.check(Op::file_write, other->path_)) return Result<std::size_t>(fail(*e));
-        return inner_->copy_to(*other->inner_, max);
+        return in_kernel(dest, [max](File& from, File& to) { return from.copy_to(to, max); });
+    }
+    std::optional<Result<std::size_t>> send_to(File& dest, std::size_t max) override {
+        return in_kernel(dest, [max](File& from, File& to) { return from.send_to(to, max); });
     }
     Status set_modified(FileTime t) override {
         if (auto e = owner_.check(Op::file_set_modified, path_)) return fail(*e);
         return inner_->set_modified(t);
     }
     Status set_permissions(std::uint32_t mode) override { return inner_->set_permissions(mode); }
+    Result<Metadata> metadata() override { return inner_->metadata(); }
+    Result<std::optional<DataRange>> next_data(std::uint64_t from) override { return inner_->next_data(from); }
+    Status seek(std::uint64_t offset) override { return inner_->seek(offset); }
+    Status set_length(std::uint64_t length) override { return inner_->set_length(length); }
 
 private:
+    // A copy inside the kernel counts as a read of this file and a write of the other.
+    template <class Copy>
+    std::optional<Result<std::size_t>> in_kernel(File& dest, Copy copy) {
+        auto* other = dynamic_cast<FaultFile*>(&dest);
+        if (!other) return std::nullopt;
+        if (auto e = owner_.check(Op::file_read, path_)) return Result<std::size_t>(fail(*e));
+        if (auto e = owner_.check(Op::file_write, other->path_)) return Result<std::size_t>(fail(*e));
+        return copy(*inner_, *other->inner_);
+    }
+
     FaultPlatform& owner_;
     fs::path path_;
     std::unique_ptr<File> inner_;
@@ -77,6 +89,52 @@ public:
     Result<std::unique_ptr<Folder>> open_folder(const fs::path& name) override {
         if (auto e = owner_.check(Op::open_folder, path() / name)) return fail(*e);
         return owner_.wrap_folder(inner_->open_folder(name));
+    }
+
+    Result<std::vector<DirType>> list_types() override {
+        if (auto e = owner_.check(Op::list_folder, path())) return fail(*e);
+        return inner_->list_types();
+    }
+    Result<Metadata> metadata() override { return inner_->metadata(); }
+    Status set_permissions(std::uint32_t mode) override {
+        if (auto e = owner_.check(Op::set_permissions, path())) return fail(*e);
+        return inner_->set_permissions(mode);
+    }
+    Result<Metadata> read_metadata(const fs::path& name) override {
+        if (auto e = owner_.check(Op::read_link_metadata, path() / name)) return fail(*e);
+        return inner_->read_metadata(name);
+    }
+    Result<std::unique_ptr<File>> create_new(const fs::path& name, std::uint32_t mode) override {
+        if (auto e = owner_.check(Op::create_write, path() / name)) return fail(*e);
+        return owner_.wrap_file(path() / name, inner_->create_new(name, mode));
+    }
+    Status make_folder(const fs::path& name, std::uint32_t mode) override {
+        if (auto e = owner_.check(Op::make_folder, path() / name)) return fail(*e);
+        return inner_->make_folder(name, mode);
+    }
+    Status make_pipe(const fs::path& name, std::uint32_t mode) override {
+        if (auto e = owner_.check(Op::make_pipe, path() / name)) return fail(*e);
+        return inner_->make_pipe(name, mode);
+    }
+    Result<fs::path> read_link(const fs::path& name) override {
+        if (auto e = owner_.check(Op::read_link, path() / name)) return fail(*e);
+        return inner_->read_link(name);
+    }
+    Status create_symlink(const fs::path& name, const fs::path& target) override {
+        if (auto e = owner_.check(Op::create_symlink, path() / name)) return fail(*e);
+        return inner_->create_symlink(name, target);
+    }
+    Status remove_entry(const fs::path& name) override {
+        if (auto e = owner_.check(Op::remove_file, path() / name)) return fail(*e);
+        return inner_->remove_entry(name);
+    }
+    Status remove_folder(const fs::path& name) override {
+        if (auto e = owner_.check(Op::remove_folder, path() / name)) return fail(*e);
+        return inner_->remove_folder(name);
+    }
+    Result<std::unique_ptr<Folder>> open_folder_to_clear(const fs::path& name) override {
+        if (auto e = owner_.check(Op::open_folder, path() / name)) return fail(*e);
+        return owner_.wrap_folder(inner_->open_folder_to_clear(name));
     }
 
 private:
@@ -239,6 +297,14 @@ Status FaultPlatform::set_modified(const fs::path& p, FileTime t) {
 Result<std::unique_ptr<Folder>> FaultPlatform::open_folder(const fs::path& p) {
     QV_CHECK(Op::open_folder, p);
     return wrap_folder(real_.open_folder(p));
+}
+Status FaultPlatform::flush_file_system(const fs::path& p) {
+    QV_CHECK(Op::flush_file_system, p);
+    return real_.flush_file_system(p);
+}
+Result<std::vector<fs::path>> FaultPlatform::mounts_within(const fs::path& p) {
+    QV_CHECK(Op::mounts_within, p);
+    return real_.mounts_within(p);
 }
 Result<fs::path> FaultPlatform::temp_folder() {
     QV_CHECK(Op::temp_folder, {});

@@ -19,7 +19,9 @@ enum class Op {
     make_folder, set_permissions, delete_tree, remove_link, remove_file, remove_folder, create_symlink,
     open_read, create_write, open_append, set_modified, temp_folder, local_app_data,
     pids_holding, terminate_process, spawn_detached, run_captured, claim_single_instance, open_folder,
+    flush_file_system, mounts_within,
     file_read, file_write, file_set_modified,  // calls on an open File
+    make_pipe,  // on an open Folder
 };
 
 // The error a Windows machine would give for that class: codes 5, 17, 32,
@@ -82,8 +84,13 @@ public:
     Result<std::unique_ptr<File>> open_append(const fs::path& p) override;
     Status set_modified(const fs::path& p, FileTime t) override;
     // Calls on the open folder count and fail as the same calls by full path
-    // (its path / the name): open_read, create_write, list_folder, open_folder.
+    // (its path / the name): open_read, create_write (and create_new),
+    // list_folder (and list_types), open_folder (and open_folder_to_clear), read_link_metadata
+    // (read_metadata), make_folder, make_pipe, read_link, create_symlink,
+    // remove_file (remove_entry), remove_folder, set_permissions (the folder's own).
     Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) override;
+    Status flush_file_system(const fs::path& p) override;
+    Result<std::vector<fs::path>> mounts_within(const fs::path& p) override;
     Result<fs::path> temp_folder() override;
     Result<fs::path> local_app_data() override;
     Result<fs::path> absolute(const fs::path& p) override { return real_.absolute(p); }

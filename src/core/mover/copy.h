@@ -2,6 +2,7 @@
 // Incremental tree copies with progress, pausing and locked-file retries.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 
 #include "core/error.h"
@@ -10,13 +11,25 @@
 
 namespace qv {
 
+// What a successful tree copy left out, for the caller to tell the user.
+struct CopyReport {
+    std::uint64_t skipped_specials = 0;  // sockets and devices: nothing to copy, not recreated
+};
+
+// Like copy_dir_all, with what was left out.
+[[nodiscard]] Result<CopyReport> copy_dir_all_reporting(const std::filesystem::path& source,
+                                                        const std::filesystem::path& destination,
+                                                        const EventSender& events, const PauseFlag& pause_flag,
+                                                        std::size_t worker_count, const CancelFlag& cancel = {});
 // Sequential below two workers, otherwise a walker feeding `worker_count` copy threads.
+// A set `cancel` ends the copy at the next file with copy_cancelled_text.
 [[nodiscard]] Status copy_dir_all(const std::filesystem::path& source, const std::filesystem::path& destination,
                                   const EventSender& events, const PauseFlag& pause_flag,
-                                  std::size_t worker_count);
+                                  std::size_t worker_count, const CancelFlag& cancel = {});
 [[nodiscard]] Status copy_tree_with_progress(const std::filesystem::path& source,
                                              const std::filesystem::path& destination,
-                                             const EventSender& events, const PauseFlag& pause_flag);
+                                             const EventSender& events, const PauseFlag& pause_flag,
+                                             const CancelFlag& cancel = {});
 [[nodiscard]] Status copy_tree_plain(const std::filesystem::path& source, const std::filesystem::path& destination,
                                      const PauseFlag& pause_flag);
 [[nodiscard]] Status copy_file_with_progress(const std::filesystem::path& source,

@@ -6,16 +6,18 @@
 
 namespace qv {
 
-void wait_while_paused(const PauseFlag& pause_flag, const std::atomic<bool>* stop) {
+void wait_while_paused(const PauseFlag& pause_flag, const std::atomic<bool>* stop, const std::atomic<bool>* cancel) {
     if (!pause_flag) return;
+    const auto set = [](const std::atomic<bool>* flag) { return flag != nullptr && flag->load(std::memory_order_relaxed); };
     while (pause_flag->load(std::memory_order_relaxed)) {
-        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
+        if (set(stop) || set(cancel)) return;
         platform().sleep(pause_poll_interval);
     }
 }
 
-CopyContext::CopyContext(std::optional<EventSender> events, PauseFlag pause_flag, const std::atomic<bool>* stop)
-    : events_(std::move(events)), pause_flag_(std::move(pause_flag)), stop_(stop) {}
+CopyContext::CopyContext(std::optional<EventSender> events, PauseFlag pause_flag, const std::atomic<bool>* stop,
+                         const std::atomic<bool>* cancel)
+    : events_(std::move(events)), pause_flag_(std::move(pause_flag)), stop_(stop), cancel_(cancel) {}
 
 void CopyContext::report(std::uint64_t bytes) {
     if (events_) (void)events_->send(MoveProgress{bytes});

@@ -31,12 +31,15 @@ bool component_is(const std::filesystem::path& component, std::string_view lower
 }
 
 // What stands at the destination and cannot simply be overwritten goes first:
-// a link would be written through to its target outside the copy, and a
-// read-only file (an earlier copy of a read-only source) refuses to be opened.
-Status clear_the_way(const Metadata& existing, const std::filesystem::path& destination) {
-    if (existing.is_link()) return platform().remove_link(destination);
-    if (existing.is_file() && (existing.permissions & 0200) == 0) return platform().remove_file(destination);
-    return {};
+// a link would be written through to its target outside the copy, a pipe or
+// socket holds no file, and a read-only file (an earlier copy of a read-only
+// source) refuses to be opened.
+Status clear_the_way(const Metadata& existing, const CopyTask& task) {
+    const bool read_only_file = existing.is_file() && (existing.permissions & 0200) == 0;
+    const bool no_file = !existing.is_file() && !existing.is_directory();
+    if (!read_only_file && !no_file) return {};
+    if (Folder* folder = task.folders.destination.get()) return folder->remove_entry(task.name);
+    return existing.is_link() ? platform().remove_link(task.destination) : platform().remove_file(task.destination);
 }
 
 void skip_locked_leveldb(CopyContext& ctx, const CopyTask& task, int code) {
@@ -47,8 +50,9 @@ void skip_locked_leveldb(CopyContext& ctx, const CopyTask& task, int code) {
 }  // namespace
 
 CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path destination, const Metadata& listed,
-                        bool destination_absent, OpenFolders folders) {
+                        bool destination_absent, OpenFolders folders, std::filesystem::path name) {
     CopyTask task;
+    task.name = name.empty() ? destination.filename() : std::move(name);
     task.source = std::move(source);
     task.destination = std::move(destination);
     task.size = listed.length;
@@ -57,6 +61,8 @@ CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path dest
     // Set-user and set-group bits are not carried over: the copy has a new owner.
     task.permissions = listed.permissions & 0777;
     task.destination_absent = destination_absent;
+    // A fresh folder's source is listed by type alone (see list_source).
+    task.facts_from_handle = destination_absent;
     task.folders = std::move(folders);
     return task;
 }
@@ -95,15 +101,23 @@ namespace {
 Result<bool> check_earlier_copy(const CopyTask& task) {
     if (task.destination_absent) return false;
     // Not following links: a link in the file's place counts as changed.
-    auto existing = platform().read_link_metadata(task.destination);
+    Folder* folder = task.folders.destination.get();
+    auto existing = folder ? folder->read_metadata(task.name) : platform().read_link_metadata(task.destination);
     if (!existing) return false;
     if (is_unchanged(*existing, task)) {
         if (existing->permissions != task.permissions)
             (void)platform().set_permissions(task.destination, task.permissions);
         return true;
     }
-    if (auto cleared = clear_the_way(*existing, task.destination); !cleared) return fail(cleared.error());
+    if (auto cleared = clear_the_way(*existing, task); !cleared) return fail(cleared.error());
     return false;
+}
+
+// A failed attempt may have left the file behind: the next one overwrites it.
+CopyTask retried(const CopyTask& task) {
+    CopyTask again = task;
+    again.destination_absent = false;
+    return again;
 }
 
 }  // namespace
@@ -116,7 +130,7 @@ Status copy_one_file(CopyContext& ctx, const CopyTask& task) {
         return {};
     }
     for (int attempt = 1;; ++attempt) {
-        Status copied = copy_file_contents(ctx, task);
+        Status copied = attempt == 1 ? copy_file_contents(ctx, task) : copy_file_contents(ctx, retried(task));
         if (copied) return {};
         if (auto code = locked_file_code(copied.error())) {
             if (is_leveldb_lock(task.source)) {

@@ -18,9 +18,10 @@ namespace qv {
 inline constexpr int copy_attempts_per_file = 3;
 inline constexpr std::chrono::milliseconds copy_retry_pause{300};
 
-// The folders of both sides, once open: files are then opened by name in
-// them instead of resolving their full paths again. Either may be empty: the
-// files there are opened by full path.
+// The folders of both sides, once open: entries are then reached by name
+// in them, never by resolving a full path again (which a link swapped in
+// on the way would redirect, and which a deep tree makes too long). Empty:
+// the files are opened by full path (a single-file copy).
 struct OpenFolders {
     std::shared_ptr<Folder> source;
     std::shared_ptr<Folder> destination;
@@ -29,19 +30,23 @@ struct OpenFolders {
 // One file to copy, with what the folder listing already said about it, so
 // the copy reads no metadata of its own.
 struct CopyTask {
-    std::filesystem::path source;
+    std::filesystem::path source;       // full paths, for messages and the lock rule
     std::filesystem::path destination;
+    std::filesystem::path name;         // below `folders` on both sides (one or more components)
     std::uint64_t size = 0;
     std::uint64_t modified_second = 0;  // what the unchanged-file rule compares
     FileTime modified;                  // carried over exactly
     std::uint32_t permissions = 0644;   // carried over
     // Its folder was created by this copy, so nothing can be there yet.
     bool destination_absent = false;
-    OpenFolders folders;  // the two folders holding `source` and `destination`
+    // The listing gave only its type: size, time and mode are read on the open source.
+    bool facts_from_handle = false;
+    OpenFolders folders;
 };
 
+// `name` empty: the destination's last component (the task's folders hold both files).
 CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path destination, const Metadata& listed,
-                        bool destination_absent, OpenFolders folders = {});
+                        bool destination_absent, OpenFolders folders = {}, std::filesystem::path name = {});
 
 // A file (or link) that could not be copied: "复制文件失败: {}" around the cause.
 Error copy_failure(const Error& cause, const std::filesystem::path& source);

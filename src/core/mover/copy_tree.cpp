@@ -1,5 +1,9 @@
 // The sequential tree copy, with and without progress.
 
+#include <fmt/format.h>
+
+#include "core/folder.h"
+#include "core/log/log.h"
 #include "core/mover/copy.h"
 #include "core/mover/copy_entries.h"
 #include "core/mover/copy_rules.h"
@@ -10,59 +14,78 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Status copy_folder(CopyContext& ctx, const OpenFolders& parents, const fs::path& source,
-                   const fs::path& destination, std::uint32_t mode);
+struct SequentialWalk {
+    CopyContext& ctx;
+    WalkNotes notes;
+};
 
-Status copy_entry(CopyContext& ctx, const OpenFolders& here, const fs::path& source, const fs::path& destination,
-                  const Metadata& listed, bool destination_absent) {
+Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::path& source,
+                   const fs::path& destination);
+
+Status copy_entry(SequentialWalk& walk, const EnteredFolder& here, const fs::path& source,
+                  const fs::path& destination, const Metadata& listed) {
     switch (listed.type) {
-        case EntryType::link: return copy_link(source, destination, destination_absent);
-        case EntryType::directory: return copy_folder(ctx, here, source, destination, listed.permissions);
+        case EntryType::directory: return copy_folder(walk, here.here, source, destination);
         case EntryType::file:
-            return copy_one_file(ctx, make_copy_task(source, destination, listed, destination_absent, here));
-        case EntryType::other: skip_special(source); return {};
+            return copy_one_file(walk.ctx, make_copy_task(source, destination, listed, here.fresh, here.here));
+        default: return copy_non_file(here.here, source, destination, listed, here.fresh, walk.notes);
     }
-    return {};
 }
 
-Status copy_folder(CopyContext& ctx, const OpenFolders& parents, const fs::path& source,
-                   const fs::path& destination, std::uint32_t mode) {
-    auto prepared = prepare_folder(destination, mode);
-    if (!prepared) return fail(prepared.error());
-    auto here = open_folders(parents, source, destination);
-    if (!here) return fail(here.error());
-    auto listing = here->source->list();
+Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::path& source,
+                   const fs::path& destination) {
+    auto entered = enter_folder(parents, source, destination, walk.notes);
+    if (!entered) return fail(entered.error());
+    auto listing = list_source(*entered);
     if (!listing) return fail(listing.error());
     for (const DirEntry& entry : *listing) {
-        ctx.wait_while_paused();
+        walk.ctx.wait_while_paused();
+        if (walk.ctx.cancelled()) return fail(copy_cancelled_text);
         if (!entry.meta) return fail(entry.meta.error());
-        Status copied =
-            copy_entry(ctx, *here, source / entry.name, destination / entry.name, *entry.meta, prepared->fresh);
+        Status copied = copy_entry(walk, *entered, source / entry.name, destination / entry.name, *entry.meta);
         if (!copied) return copied;
     }
-    // Only a complete folder gets a mode that may shut its owner out; a failed
-    // copy stays removable.
-    if (prepared->mode_deferred) set_final_mode(destination, mode);
     return {};
 }
 
-Status copy_tree(CopyContext& ctx, const fs::path& source, const fs::path& destination) {
-    auto top = platform().read_metadata(source);
-    if (!top) return fail(top.error());
-    return copy_folder(ctx, {}, source, destination, top->permissions);
+Result<CopyReport> copy_tree(CopyContext& ctx, const fs::path& source, const fs::path& destination) {
+    auto parents = top_parents(destination);
+    if (!parents) return fail(parents.error());
+    SequentialWalk walk{ctx, {}};
+    if (auto copied = copy_folder(walk, *parents, source, destination); !copied)
+        return fail(copied.error());
+    // Only a complete copy gets modes that may shut its owner out; a failed
+    // copy stays removable.
+    give_final_modes(walk.notes);
+    return finish_report(source, walk.notes);
 }
 
 }  // namespace
 
-Status copy_tree_with_progress(const fs::path& source, const fs::path& destination, const EventSender& events,
-                               const PauseFlag& pause_flag) {
-    CopyContext ctx(events, pause_flag);
+CopyReport finish_report(const fs::path& source, const WalkNotes& notes) {
+    if (notes.skipped_specials > 0)
+        log_line(fmt::format("skipped {} sockets or devices under {}", notes.skipped_specials, path_text(source)));
+    return CopyReport{notes.skipped_specials};
+}
+
+Result<CopyReport> copy_tree_reporting(const fs::path& source, const fs::path& destination, const EventSender& events,
+                                       const PauseFlag& pause_flag, const CancelFlag& cancel) {
+    CopyContext ctx(events, pause_flag, nullptr, cancel.get());
     return copy_tree(ctx, source, destination);
+}
+
+Status copy_tree_with_progress(const fs::path& source, const fs::path& destination, const EventSender& events,
+                               const PauseFlag& pause_flag, const CancelFlag& cancel) {
+    auto copied = copy_tree_reporting(source, destination, events, pause_flag, cancel);
+    if (!copied) return fail(copied.error());
+    return {};
 }
 
 Status copy_tree_plain(const fs::path& source, const fs::path& destination, const PauseFlag& pause_flag) {
     CopyContext ctx(std::nullopt, pause_flag);
-    return copy_tree(ctx, source, destination);
+    auto copied = copy_tree(ctx, source, destination);
+    if (!copied) return fail(copied.error());
+    return {};
 }
 
 }  // namespace qv

@@ -25,12 +25,16 @@ constexpr std::size_t entries_per_task = 32;
 // more threads than cores keep the disk busier (measured: 8 beat 2 by ~20%).
 constexpr int deletion_threads = 8;
 
+// Every entry is removed by name in its open parent folder: a folder swapped
+// for a link is removed as a link, never followed, and a tree of any depth
+// goes. Each folder is made writable for its owner on the way down, or a
+// read-only folder of a copy would keep its entries.
 class TreeDeleter {
 public:
-    // False when something at or below `path` stayed.
-    bool remove_entry(const fs::path& path, const Metadata& meta) {
-        if (meta.is_directory()) return remove_folder(path);
-        return note(meta.is_link() ? platform().remove_link(path) : platform().remove_file(path));
+    // False when something at or below `name` stayed.
+    bool remove_entry(Folder& parent, const fs::path& name, const Metadata& meta) {
+        if (meta.is_directory()) return remove_folder(parent, name);
+        return note(parent.remove_entry(name));
     }
 
     Status result() {
@@ -39,8 +43,15 @@ public:
     }
 
 private:
-    bool remove_folder(const fs::path& folder) {
-        auto entries = platform().list_folder(folder);
+    bool remove_folder(Folder& parent, const fs::path& name) {
+        auto folder = parent.open_folder_to_clear(name);
+        if (!folder) return note(folder.error());
+        if (!clear(**folder)) return false;
+        return note(parent.remove_folder(name));
+    }
+
+    bool clear(Folder& folder) {
+        auto entries = folder.list();
         if (!entries) return note(entries.error());
         const auto& list = *entries;
         std::atomic<bool> emptied{true};
@@ -51,17 +62,15 @@ private:
                           });
         // A folder that kept something cannot go, and the sequential removal
         // must not have a second go at what just refused.
-        if (!emptied) return false;
-        return note(platform().remove_folder(folder));
+        return emptied;
     }
 
-    bool remove_listed(const fs::path& folder, const DirEntry& entry) {
-        const fs::path path = folder / entry.name;
-        if (entry.meta) return remove_entry(path, *entry.meta);
+    bool remove_listed(Folder& folder, const DirEntry& entry) {
+        if (entry.meta) return remove_entry(folder, entry.name, *entry.meta);
         // The listing could not tell what it is: ask once more, without following links.
-        auto meta = platform().read_link_metadata(path);
+        auto meta = folder.read_metadata(entry.name);
         if (!meta) return note(meta.error());
-        return remove_entry(path, *meta);
+        return remove_entry(folder, entry.name, *meta);
     }
 
     bool note(const Status& s) { return s ? true : note(s.error()); }
@@ -78,12 +87,16 @@ private:
 }  // namespace
 
 Status delete_tree_parallel(const std::filesystem::path& path) {
-    auto meta = platform().read_link_metadata(path);
+    const fs::path target = path.has_filename() ? path : path.parent_path();
+    const fs::path parent_path = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    auto parent = platform().open_folder(parent_path);
+    if (!parent) return fail(parent.error());
+    auto meta = (*parent)->read_metadata(target.filename());
     if (!meta) return fail(meta.error());
     TreeDeleter deleter;
     tbb::global_control allow(tbb::global_control::max_allowed_parallelism, deletion_threads);
     tbb::task_arena arena(deletion_threads);
-    arena.execute([&] { (void)deleter.remove_entry(path, *meta); });
+    arena.execute([&] { (void)deleter.remove_entry(**parent, target.filename(), *meta); });
     return deleter.result();
 }
 

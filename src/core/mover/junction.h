@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 
@@ -26,6 +27,21 @@ ChildLinks link_children(const std::filesystem::path& source, const std::filesys
 // "{name}.velmora_bak_{stamp}" in `base`, or the first free "_{n}" form (n up to 999).
 std::filesystem::path backup_name(const std::filesystem::path& base, const std::string& folder_name,
                                   std::uint64_t stamp);
+// The same for what appeared at a folder's old place and is set aside:
+// "{name}.velmora_new_{stamp}".
+std::filesystem::path aside_name(const std::filesystem::path& base, const std::string& folder_name,
+                                 std::uint64_t stamp);
+
+// The longest name, in bytes, the file systems here take.
+inline constexpr std::size_t name_limit = 255;
+// `stem` + `suffix` when that fits the name limit. Otherwise the stem is cut at
+// a character boundary and ends in "~" and a hash of the whole stem, so two
+// long names stay apart and the suffix (which holds any stamp) stays whole.
+std::string fitted_name(std::string_view stem, std::string_view suffix);
+
+// Moves whatever stands at `path` aside (beside it, by a rename) and names
+// where it went; nothing is deleted.
+[[nodiscard]] Result<std::filesystem::path> set_aside(const std::filesystem::path& path, std::uint64_t stamp);
 
 // "/a/Foo/" -> "/a/Foo"; anything else unchanged.
 std::filesystem::path without_trailing_separator(const std::filesystem::path& p);

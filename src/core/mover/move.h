@@ -35,6 +35,6 @@ void run_move(MoveOptions options);
 
 [[nodiscard]] Status move_and_link(const std::filesystem::path& source, const std::filesystem::path& kind_root,
                                    const EventSender& events, const PauseFlag& pause_flag,
-                                   std::size_t worker_count, bool auto_kill);
+                                   std::size_t worker_count, bool auto_kill, const CancelFlag& cancel = {});
 
 }  // namespace qv

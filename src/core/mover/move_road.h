@@ -25,6 +25,7 @@ constexpr std::string_view road_text(MoveRoad r) {
 // move_and_link, telling which road succeeded.
 [[nodiscard]] Result<MoveRoad> relocate_folder(const std::filesystem::path& source,
                                                const std::filesystem::path& kind_root, const EventSender& events,
-                                               const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill);
+                                               const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill,
+                                               const CancelFlag& cancel = {});
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "core/events.h"
+#include "core/mover/staging_folder.h"
 #include "core/pause.h"
 
 namespace qv {
@@ -13,7 +14,7 @@ namespace qv {
 struct RelocationPaths {
     std::filesystem::path source;
     std::filesystem::path target;
-    std::filesystem::path staging;  // "{}.partial" beside the target
+    StagingFolder staging;  // "{}.partial" beside the target
 };
 
 struct CopySettings {
@@ -21,6 +22,7 @@ struct CopySettings {
     const PauseFlag& pause_flag;
     std::size_t worker_count;
     bool auto_kill;
+    const CancelFlag& cancel;
 };
 
 // The source is already at the target (one rename); link it, or put it back.

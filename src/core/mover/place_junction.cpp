@@ -7,9 +7,11 @@
 #include "core/fs_checks.h"
 #include "core/locks/locks.h"
 #include "core/log/log.h"
+#include "core/mover/copy.h"
 #include "core/mover/create_junction.h"
 #include "core/mover/delete_tree_parallel.h"
 #include "core/mover/junction.h"
+#include "core/mover/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -119,27 +121,48 @@ Status give_up(const BackupRename& rename, const fs::path& source) {
     return fail(fmt::format("备份源目录失败: {}。可能被占用，相关进程 PID: {}", last, pids));
 }
 
-// Whatever a failed link left at `path`: a link is removed as a link.
-void clear_place(const fs::path& path) {
-    auto meta = platform().read_link_metadata(path);
-    if (!meta) return;
-    if (meta->is_link()) {
-        (void)platform().remove_link(path);
-    } else if (meta->is_directory()) {
-        (void)delete_tree_parallel(path);
-    } else {
-        (void)platform().remove_file(path);
+// Puts the backup back after a failure. A link there (a half-made one of
+// ours) goes as a link; whatever else a program made at the old place
+// meanwhile is set aside, never deleted.
+Status restore_backup(const fs::path& source, const fs::path& backup, std::uint64_t stamp, const Error& why) {
+    std::string note;
+    if (is_link_entry(source)) {
+        (void)platform().remove_link(source);
+    } else if (platform().read_link_metadata(source)) {
+        auto aside = set_aside(source, stamp);
+        if (!aside) return fail(with_cause(aside.error(), fmt::format("恢复源目录失败，数据在 {}", path_text(backup))));
+        note = fmt::format("（旧位置新出现的内容已移到 {}）", path_text(*aside));
     }
+    if (auto restored = platform().rename_entry(backup, source); !restored)
+        return fail(with_cause(restored.error(), fmt::format("恢复源目录失败，数据在 {}", path_text(backup))));
+    if (note.empty()) return fail(why);
+    return fail(why.wrap(why.message() + note));
 }
 
-Status link_and_drop_backup(const fs::path& source, const fs::path& target, const fs::path& backup) {
+// Writes that reached the old folder after it was copied (a program still
+// running until the rename) are carried over, and the copy is on the disk,
+// before the link stands and the old folder may go.
+Status catch_up(const fs::path& backup, const fs::path& target) {
+    const PauseFlag unpausable = make_pause_flag();
+    if (auto copied = copy_tree_plain(backup, target, unpausable); !copied) {
+        log_line(fmt::format("final sync failed {}: {}", path_text(backup), copied.error().innermost().message()));
+        return fail(with_cause(copied.error(), "同步迁移期间的改动失败"));
+    }
+    if (auto flushed = platform().flush_file_system(target); !flushed) {
+        log_line(fmt::format("flush failed {}: {}", path_text(target), flushed.error().message()));
+        return fail(with_cause(flushed.error(), "写入目标磁盘失败"));
+    }
+    return {};
+}
+
+Status link_and_drop_backup(const fs::path& source, const fs::path& target, const fs::path& backup,
+                            std::uint64_t stamp) {
+    if (auto caught_up = catch_up(backup, target); !caught_up)
+        return restore_backup(source, backup, stamp, caught_up.error());
     auto made = create_junction(source, target);
     if (!made) {
         log_line(fmt::format("junction create failed: {}", made.error().message()));
-        clear_place(source);
-        auto restored = platform().rename_entry(backup, source);
-        if (!restored) return fail(restored.error().wrap("恢复源目录失败"));
-        return made;
+        return restore_backup(source, backup, stamp, made.error());
     }
     log_line(fmt::format("junction created {} -> {}", path_text(source), path_text(target)));
     if (auto removed = delete_tree_parallel(backup); !removed) {
@@ -174,7 +197,7 @@ Status place_junction(const fs::path& source_path, const fs::path& target, bool 
     if (is_link_entry(source)) return relink(source, target);
 
     if (!back_up(rename, source, parent, auto_kill)) return give_up(rename, source);
-    return link_and_drop_backup(source, target, rename.backup());
+    return link_and_drop_backup(source, target, rename.backup(), stamp);
 }
 
 }  // namespace qv

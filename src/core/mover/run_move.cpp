@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/locks/locks.h"
+#include "core/log/log.h"
 #include "core/mover/move.h"
 #include "core/mover/target_roots.h"
 
@@ -12,6 +13,10 @@ namespace {
 
 void request_redraw(const MoveOptions& options) {
     if (options.ui) options.ui();
+}
+
+bool cancelled(const MoveOptions& options) {
+    return options.cancel_flag && options.cancel_flag->load(std::memory_order_acquire);
 }
 
 std::vector<RootKind> kinds_of(const std::vector<MoveItem>& items) {
@@ -27,7 +32,7 @@ bool move_one(MoveOptions& options, const MoveItem& item) {
     // Silent by design: whatever is still locked shows up in the move itself.
     if (options.auto_kill) terminate_locking_processes(item.folder.path);
     auto moved = move_and_link(item.folder.path, kind_root, options.events, options.pause_flag, options.worker_count,
-                               options.auto_kill);
+                               options.auto_kill, options.cancel_flag);
     if (moved) return options.events.send(ItemMoved{item.index});
     return options.events.send(MoveError{fmt::format("{} 失败: {}", item.folder.name, moved.error().message())});
 }
@@ -45,8 +50,14 @@ void run_move(MoveOptions options) {
         return;
     }
 
-    for (const auto& item : options.items) {
-        if (!move_one(options, item)) return;
+    for (std::size_t i = 0; i < options.items.size(); ++i) {
+        // The user ended the move: the item under way stopped at its next file
+        // and removed its staging copy; the rest are not started.
+        if (cancelled(options)) {
+            log_line(fmt::format("move cancelled, {} folder(s) not started", options.items.size() - i));
+            break;
+        }
+        if (!move_one(options, options.items[i])) return;
     }
     if (!options.events.send(MoveFinished{})) return;
     request_redraw(options);

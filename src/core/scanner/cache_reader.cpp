@@ -45,9 +45,9 @@ public:
 
     bool null() { return other_value(); }
     bool boolean(bool) { return other_value(); }
-    bool number_integer(Json::number_integer_t v) {
-        return v >= 0 ? unsigned_value(static_cast<std::uint64_t>(v)) : other_value();
-    }
+    // The parser reports a number here only when it was written with a minus
+    // sign, "-0" included: never a size or a time.
+    bool number_integer(Json::number_integer_t) { return other_value(); }
     bool number_unsigned(Json::number_unsigned_t v) { return unsigned_value(v); }
     bool number_float(Json::number_float_t, const std::string&) { return other_value(); }
     bool binary(Json::binary_t&) { return other_value(); }

@@ -22,17 +22,40 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
                                                              : a + b;
 }
 
+// Far beyond what a scan of two roots writes (about 200 bytes a folder):
+// a larger file is not ours, and reading it would cost seconds and memory
+// before the scan starts.
+constexpr std::uint64_t max_cache_bytes = 8u << 20;
+
+// No sum of cached sizes may come near the top of 64 bits: a root's total
+// adds them to what the scan measures.
+constexpr std::uint64_t max_cached_total = std::uint64_t{1} << 62;
+
 std::optional<std::string> read_whole_file(const std::filesystem::path& p) {
+    // Never blocks, and only a regular file opens: a pipe in its place would hang the scan.
     auto file = platform().open_read(p);
     if (!file) return std::nullopt;
+    auto meta = (*file)->metadata();
+    if (!meta || meta->length > max_cache_bytes) return std::nullopt;
     std::string text;
     std::array<std::byte, 64 * 1024> buffer{};
     for (;;) {
         auto got = (*file)->read(buffer);
         if (!got) return std::nullopt;
         if (*got == 0) return text;
+        // It may have grown since it was measured.
+        if (text.size() + *got > max_cache_bytes) return std::nullopt;
         text.append(reinterpret_cast<const char*>(buffer.data()), *got);
     }
+}
+
+bool sizes_can_add_up(const std::vector<CacheEntry>& entries) {
+    std::uint64_t total = 0;
+    for (const auto& e : entries) {
+        if (e.size > max_cached_total - total) return false;
+        total += e.size;
+    }
+    return true;
 }
 
 std::filesystem::path beside(const std::filesystem::path& target, const char* suffix) {
@@ -86,7 +109,7 @@ CachedSizes load_scan_cache(const std::string& local_root, const std::string& ro
     const auto text = read_whole_file(*file);
     if (!text || !is_valid_utf8(*text)) return {};
     const auto cache = parse_scan_cache(*text);
-    if (!cache || cache->version != scan_cache_version) return {};
+    if (!cache || cache->version != scan_cache_version || !sizes_can_add_up(cache->entries)) return {};
 
     const bool fresh = saturating_add(cache->created_at, fresh_window_seconds) >= scan_time &&
                        same_path(path_from_utf8(cache->local_root), path_from_utf8(local_root)) &&

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/posix/posix_platform.h"
 
@@ -58,13 +60,66 @@ Metadata metadata_from_stat(const struct ::stat& st) {
     if (S_ISLNK(st.st_mode)) m.type = EntryType::link;
     else if (S_ISDIR(st.st_mode)) m.type = EntryType::directory;
     else if (S_ISREG(st.st_mode)) m.type = EntryType::file;
+    else if (S_ISFIFO(st.st_mode)) m.type = EntryType::pipe;
     else m.type = EntryType::other;
     m.length = static_cast<std::uint64_t>(st.st_size);
     m.modified = FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
     m.permissions = st.st_mode & 07777;
     m.device = st.st_dev;
     m.inode = st.st_ino;
+    m.allocated = static_cast<std::uint64_t>(st.st_blocks) * 512;
     return m;
+}
+
+namespace {
+
+constexpr mode_t owner_all = S_IRWXU;
+
+// From /proc, which reads it without changing it; the umask call itself would
+// open a window in which another thread creates files with no mask at all.
+std::optional<mode_t> umask_from_proc() {
+    FILE* f = std::fopen("/proc/self/status", "re");
+    if (!f) return std::nullopt;
+    char line[256];
+    std::optional<mode_t> found;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned value = 0;
+        if (std::sscanf(line, "Umask: %o", &value) == 1) {
+            found = static_cast<mode_t>(value);
+            break;
+        }
+    }
+    std::fclose(f);
+    return found;
+}
+
+}  // namespace
+
+mode_t process_umask() {
+    static const mode_t mask = [] {
+        if (auto m = umask_from_proc()) return *m;
+        mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+Status make_owner_writable(int fd) {
+    struct ::stat st{};
+    if (::fstat(fd, &st) != 0) return fail(os_error(errno));
+    if ((st.st_mode & owner_all) == owner_all || st.st_uid != ::geteuid()) return {};
+    if (::fchmod(fd, (st.st_mode & 07777) | owner_all) != 0) return fail(os_error(errno));
+    return {};
+}
+
+Status make_owner_writable_at(int dirfd, const char* name) {
+    struct ::stat st{};
+    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(os_error(errno));
+    if (!S_ISDIR(st.st_mode)) return fail(os_error(ENOTDIR));
+    if (::fchmodat(dirfd, name, (st.st_mode & 07777) | owner_all, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(os_error(errno));
+    return {};
 }
 
 }  // namespace qv::posix

@@ -1,9 +1,13 @@
 // Open folders: entries opened by name relative to a folder descriptor, so
-// the folder's own path is resolved once rather than once per entry.
+// the folder's own path is resolved once rather than once per entry, and a
+// tree can be walked deeper than any path the system takes.
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/posix/posix_platform.h"
 
@@ -12,6 +16,17 @@ namespace qv::posix {
 namespace {
 
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+Status ok_or_errno(int rc) {
+    if (rc == 0) return {};
+    return fail(os_error(errno));
+}
+
+// The umask may have taken bits away from a new entry; the caller asked for these.
+Status give_mode_at(int dirfd, const fs::path& name, std::uint32_t mode) {
+    if ((static_cast<mode_t>(mode) & process_umask()) == 0) return {};
+    return ok_or_errno(::fchmodat(dirfd, name.c_str(), static_cast<mode_t>(mode), AT_SYMLINK_NOFOLLOW));
+}
 
 class PosixFolder final : public Folder {
 public:
@@ -26,16 +41,94 @@ public:
         return list_dir_fd(fd);
     }
 
+    Result<std::vector<DirType>> list_types() override {
+        int fd = ::openat(fd_.get(), ".", folder_flags);
+        if (fd < 0) return fail(os_error(errno));
+        return list_types_fd(fd);
+    }
+
     Result<std::unique_ptr<File>> open_read(const fs::path& name) override {
-        return open_file_at(fd_.get(), name, O_RDONLY, 0);
+        return open_file_at(fd_.get(), name, O_RDONLY, 0, Resolve::no_links);
     }
 
     Result<std::unique_ptr<File>> create_write(const fs::path& name, std::uint32_t mode) override {
-        return open_file_at(fd_.get(), name, write_flags, mode);
+        return open_file_at(fd_.get(), name, write_flags, mode, Resolve::no_links);
     }
 
     Result<std::unique_ptr<Folder>> open_folder(const fs::path& name) override {
         return open_folder_at(fd_.get(), name, path_ / name, O_NOFOLLOW);
+    }
+
+    Result<Metadata> metadata() override {
+        struct ::stat st{};
+        if (::fstat(fd_.get(), &st) != 0) return fail(os_error(errno));
+        return metadata_from_stat(st);
+    }
+
+    Status set_permissions(std::uint32_t mode) override {
+        return ok_or_errno(::fchmod(fd_.get(), static_cast<mode_t>(mode)));
+    }
+
+    Result<Metadata> read_metadata(const fs::path& name) override {
+        struct ::stat st{};
+        if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(os_error(errno));
+        return metadata_from_stat(st);
+    }
+
+    Result<std::unique_ptr<File>> create_new(const fs::path& name, std::uint32_t mode) override {
+        // A new file is what O_EXCL made: no type check, and its mode is final
+        // unless the umask took bits away.
+        auto file = open_file_at(fd_.get(), name, O_WRONLY | O_CREAT | O_EXCL, mode, Resolve::no_links, false);
+        if (file && (static_cast<mode_t>(mode) & process_umask()) != 0) {
+            if (auto given = (*file)->set_permissions(mode); !given) return fail(given.error());
+        }
+        return file;
+    }
+
+    Status make_folder(const fs::path& name, std::uint32_t mode) override {
+        if (::mkdirat(fd_.get(), name.c_str(), static_cast<mode_t>(mode)) != 0) return fail(os_error(errno));
+        return give_mode_at(fd_.get(), name, mode);
+    }
+
+    Status make_pipe(const fs::path& name, std::uint32_t mode) override {
+        if (::mkfifoat(fd_.get(), name.c_str(), static_cast<mode_t>(mode)) != 0) return fail(os_error(errno));
+        return give_mode_at(fd_.get(), name, mode);
+    }
+
+    Result<fs::path> read_link(const fs::path& name) override {
+        std::string buf(256, '\0');
+        for (;;) {
+            ssize_t n = ::readlinkat(fd_.get(), name.c_str(), buf.data(), buf.size());
+            if (n < 0) return fail(os_error(errno));
+            if (static_cast<std::size_t>(n) < buf.size()) {
+                buf.resize(static_cast<std::size_t>(n));
+                return fs::path(buf);
+            }
+            buf.resize(buf.size() * 2);
+        }
+    }
+
+    Status create_symlink(const fs::path& name, const fs::path& target) override {
+        return ok_or_errno(::symlinkat(target.c_str(), fd_.get(), name.c_str()));
+    }
+
+    Status remove_entry(const fs::path& name) override { return ok_or_errno(::unlinkat(fd_.get(), name.c_str(), 0)); }
+
+    Status remove_folder(const fs::path& name) override {
+        return ok_or_errno(::unlinkat(fd_.get(), name.c_str(), AT_REMOVEDIR));
+    }
+
+    Result<std::unique_ptr<Folder>> open_folder_to_clear(const fs::path& name) override {
+        auto opened = open_folder(name);
+        // A folder without read or search rights for its owner opens once they are given.
+        if (!opened && opened.error().os_code() == EACCES) {
+            if (auto given = make_owner_writable_at(fd_.get(), name.c_str()); !given) return fail(given.error());
+            opened = open_folder(name);
+        }
+        if (!opened) return opened;
+        auto& folder = static_cast<PosixFolder&>(**opened);
+        if (auto given = make_owner_writable(folder.fd_.get()); !given) return fail(given.error());
+        return opened;
     }
 
     static Result<std::unique_ptr<Folder>> open_folder_at(int dirfd, const fs::path& name, fs::path path,

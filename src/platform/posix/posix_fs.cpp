@@ -34,9 +34,9 @@ struct DirStream {
     }
 };
 
-}  // namespace
-
-Result<std::vector<DirEntry>> list_dir_fd(int dirfd_owned) {
+// Calls `each(dirfd, entry)` for every entry but "." and "..".
+template <class Each>
+Status read_entries(int dirfd_owned, Each each) {
     DirStream ds{::fdopendir(dirfd_owned)};
     if (!ds.dir) {
         int err = errno;
@@ -44,26 +44,74 @@ Result<std::vector<DirEntry>> list_dir_fd(int dirfd_owned) {
         return fail(os_error(err));
     }
     int dfd = ::dirfd(ds.dir);
-    std::vector<DirEntry> entries;
     for (;;) {
         errno = 0;
         struct dirent* de = ::readdir(ds.dir);
         if (!de) {
             if (errno != 0) return fail(os_error(errno));
-            break;
+            return {};
         }
         const char* n = de->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        struct ::stat st{};
-        if (::fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            entries.push_back({fs::path(n), metadata_from_stat(st)});
-        else
-            entries.push_back({fs::path(n), fail(os_error(errno))});
+        each(dfd, *de);
     }
+}
+
+Result<Metadata> stat_at(int dfd, const char* name) {
+    struct ::stat st{};
+    if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(os_error(errno));
+    return metadata_from_stat(st);
+}
+
+Result<EntryType> type_of(int dfd, const struct dirent& de) {
+    switch (de.d_type) {
+        case DT_REG: return EntryType::file;
+        case DT_DIR: return EntryType::directory;
+        case DT_LNK: return EntryType::link;
+        case DT_FIFO: return EntryType::pipe;
+        case DT_UNKNOWN: {
+            auto meta = stat_at(dfd, de.d_name);
+            if (!meta) return fail(meta.error());
+            return meta->type;
+        }
+        default: return EntryType::other;
+    }
+}
+
+}  // namespace
+
+Result<std::vector<DirEntry>> list_dir_fd(int dirfd_owned) {
+    std::vector<DirEntry> entries;
+    auto read = read_entries(dirfd_owned, [&](int dfd, const struct dirent& de) {
+        entries.push_back({fs::path(de.d_name), stat_at(dfd, de.d_name)});
+    });
+    if (!read) return fail(read.error());
+    return entries;
+}
+
+Result<std::vector<DirType>> list_types_fd(int dirfd_owned) {
+    std::vector<DirType> entries;
+    auto read = read_entries(dirfd_owned, [&](int dfd, const struct dirent& de) {
+        entries.push_back({fs::path(de.d_name), type_of(dfd, de)});
+    });
+    if (!read) return fail(read.error());
     return entries;
 }
 
 namespace {
+
+// A subfolder to empty: its owner gets rwx first where they lack, or a
+// read-only folder (a copy of one) would keep its entries.
+Result<Fd> open_to_clear(int dfd, const char* name) {
+    auto sub = open_folder_fd(dfd, name);
+    if (!sub && sub.error().os_code() == EACCES) {
+        if (auto given = make_owner_writable_at(dfd, name); !given) return fail(given.error());
+        sub = open_folder_fd(dfd, name);
+    }
+    if (!sub) return sub;
+    if (auto given = make_owner_writable(sub->get()); !given) return fail(given.error());
+    return sub;
+}
 
 // Removes everything inside the open folder `dfd`; links are unlinked, never followed.
 Status clear_folder_at(int dfd) {
@@ -91,12 +139,12 @@ Status clear_folder_at(int dfd) {
             is_dir = ::fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
         if (is_dir) {
-            Fd sub(::openat(dfd, n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            auto sub = open_to_clear(dfd, n);
             if (!sub) {
-                if (!first) first = os_error(errno);
+                if (!first) first = sub.error();
                 continue;
             }
-            if (auto r = clear_folder_at(sub.get()); !r && !first) first = r.error();
+            if (auto r = clear_folder_at(sub->get()); !r && !first) first = r.error();
             if (::unlinkat(dfd, n, AT_REMOVEDIR) != 0 && !first) first = os_error(errno);
         } else if (::unlinkat(dfd, n, 0) != 0 && !first) {
             first = os_error(errno);
@@ -180,9 +228,13 @@ Status PosixPlatform::delete_tree(const fs::path& p) {
     struct ::stat st{};
     if (::lstat(p.c_str(), &st) != 0) return fail(os_error(errno));
     if (!S_ISDIR(st.st_mode)) return ok_or_errno(::unlink(p.c_str()));
-    Fd dir(::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dir) return fail(os_error(errno));
-    if (auto r = clear_folder_at(dir.get()); !r) return r;
+    const fs::path folder = p.has_filename() ? p : p.parent_path();
+    Fd parent(::open(folder.has_parent_path() ? folder.parent_path().c_str() : ".",
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent) return fail(os_error(errno));
+    auto dir = open_to_clear(parent.get(), folder.filename().c_str());
+    if (!dir) return fail(dir.error());
+    if (auto r = clear_folder_at(dir->get()); !r) return r;
     return ok_or_errno(::rmdir(p.c_str()));
 }
 

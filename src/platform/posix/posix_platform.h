@@ -51,10 +51,29 @@ std::array<struct ::timespec, 2> modified_only(FileTime t);
 
 // An open descriptor as a File, which owns it from now on.
 std::unique_ptr<File> file_from_fd(Fd fd);
-// A file opened at `name` relative to the folder `dirfd` (AT_FDCWD: the current one).
-Result<std::unique_ptr<File>> open_file_at(int dirfd, const fs::path& name, int flags, std::uint32_t mode);
+// How a file's path is resolved when it is opened.
+enum class Resolve {
+    follow_last,  // a link at the end is followed (the program's own files)
+    no_links,     // no link on the way or at the end; `name` may be several components
+};
+
+// A regular file opened at `name` relative to the folder `dirfd` (AT_FDCWD:
+// the current one), never blocking; anything else found there is refused.
+// `checked` false: the caller knows the entry is a new file (O_EXCL).
+Result<std::unique_ptr<File>> open_file_at(int dirfd, const fs::path& name, int flags, std::uint32_t mode,
+                                           Resolve resolve, bool checked = true);
+// A descriptor of the folder `name` below `dirfd`, reached without following links.
+Result<Fd> open_folder_fd(int dirfd, const fs::path& name);
+// Gives the owner rwx on the open folder `fd` where it lacks them.
+Status make_owner_writable(int fd);
+// rwx for the owner of the subfolder `name` of `dirfd` (never a link), so it can be opened.
+Status make_owner_writable_at(int dirfd, const char* name);
+// The process's file-creation mask, read once.
+mode_t process_umask();
 // The entries of the open folder `dirfd_owned`, which this closes.
 Result<std::vector<DirEntry>> list_dir_fd(int dirfd_owned);
+// Names and types of the open folder `dirfd_owned`, which this closes.
+Result<std::vector<DirType>> list_types_fd(int dirfd_owned);
 
 class PosixPlatform final : public Platform {
 public:
@@ -77,6 +96,8 @@ public:
     Result<std::unique_ptr<File>> open_append(const fs::path& p) override;
     Status set_modified(const fs::path& p, FileTime t) override;
     Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) override;
+    Status flush_file_system(const fs::path& p) override;
+    Result<std::vector<fs::path>> mounts_within(const fs::path& p) override;
     Result<fs::path> temp_folder() override;
     Result<fs::path> local_app_data() override;
     Result<fs::path> absolute(const fs::path& p) override;

@@ -6,12 +6,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,8 +36,41 @@ bool all_digits(const char* s) {
     return true;
 }
 
-// True when one of `pid`'s descriptors refers to the file (device, inode).
+// A file that `pid` maps into its memory: it can write through the mapping
+// with no descriptor left open, so /proc/PID/fd alone misses it.
+struct MappedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;
+};
+
+// The file mappings of /proc/PID/maps ("addr perms offset major:minor inode path").
+std::vector<MappedFile> mapped_files(const std::string& pid) {
+    std::vector<MappedFile> files;
+    std::ifstream maps(fs::path("/proc") / pid / "maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream in(line);
+        std::string range, perms, offset, device;
+        unsigned long long inode = 0;
+        unsigned major = 0, minor = 0;
+        if (!(in >> range >> perms >> offset >> device >> inode) || inode == 0) continue;
+        if (std::sscanf(device.c_str(), "%x:%x", &major, &minor) != 2) continue;
+        std::string path;
+        std::getline(in >> std::ws, path);
+        files.push_back({makedev(major, minor), static_cast<ino_t>(inode), std::move(path)});
+    }
+    return files;
+}
+
+bool maps_file(const std::string& pid, dev_t dev, ino_t ino) {
+    for (const MappedFile& f : mapped_files(pid))
+        if (f.device == dev && f.inode == ino) return true;
+    return false;
+}
+
+// True when one of `pid`'s descriptors or mappings refers to the file (device, inode).
 bool process_holds(const std::string& pid, dev_t dev, ino_t ino) {
+    if (maps_file(pid, dev, ino)) return true;
     fs::path fd_dir = fs::path("/proc") / pid / "fd";
     DIR* d = ::opendir(fd_dir.c_str());
     if (!d) return false;  // gone, or not ours to look at
@@ -111,9 +148,16 @@ bool points_into(const fs::path& entry, const std::string& folder) {
     return target.starts_with(folder) && (target.size() == folder.size() || target[folder.size()] == '/');
 }
 
+bool maps_into(const std::string& pid, const std::string& folder) {
+    for (const MappedFile& f : mapped_files(pid))
+        if (f.path.starts_with(folder) && (f.path.size() == folder.size() || f.path[folder.size()] == '/'))
+            return true;
+    return false;
+}
+
 bool process_uses(const std::string& pid, const std::string& folder) {
     const fs::path proc = fs::path("/proc") / pid;
-    if (points_into(proc / "cwd", folder)) return true;
+    if (points_into(proc / "cwd", folder) || maps_into(pid, folder)) return true;
     DIR* d = ::opendir((proc / "fd").c_str());
     if (!d) return false;
     bool found = false;

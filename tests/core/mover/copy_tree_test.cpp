@@ -174,15 +174,14 @@ TEST_F(CopyTest, LinkWhereTheSourceHasAFolderIsReplacedByAFolder) {
     EXPECT_TRUE(fs::is_empty(disk / "elsewhere"));
 }
 
-TEST_F(CopyTest, SpecialFilesAreLeftOutAndLogged) {
+TEST_F(CopyTest, PipesAreMadeAnewNeverOpened) {
     write_file(disk / "src" / "f.txt", "f");
     auto made = system_platform().run_captured("mkfifo", {(disk / "src" / "pipe").string()});
     ASSERT_TRUE(made && made->exit_code == 0);
     // A pipe opened for reading would wait for a writer forever.
     ASSERT_TRUE(copy_tree_plain(disk / "src", disk / "dst", pause));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(disk / "dst" / "pipe")));
+    EXPECT_EQ(fs::symlink_status(disk / "dst" / "pipe").type(), fs::file_type::fifo);
     EXPECT_EQ(read_file(disk / "dst" / "f.txt"), "f");
-    EXPECT_TRUE(logged(fmt::format("skip special entry={}", path_text(disk / "src" / "pipe"))));
 }
 
 TEST_F(CopyTest, HeldLevelDbLockIsSkippedAfterOneAttempt) {

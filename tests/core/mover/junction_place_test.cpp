@@ -258,7 +258,9 @@ TEST_F(JunctionPlace, FailedRestoreLeavesTheDataInTheBackup) {
     auto placed = place_junction(source, target, false);
 
     ASSERT_FALSE(placed);
-    EXPECT_EQ(placed.error().message(), "恢复源目录失败");
+    EXPECT_EQ(placed.error().message(),
+              fmt::format("恢复源目录失败，数据在 {}: {}", path_text(backup),
+                          windows_error(ErrorClass::sharing_violation).message()));
     EXPECT_TRUE(holds_reference(backup));
     EXPECT_FALSE(fs::exists(fs::symlink_status(source)));
 }

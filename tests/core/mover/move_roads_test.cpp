@@ -117,6 +117,7 @@ TEST_F(MoveRoads, ExistingTargetTakesIncrementalRoadAndStaleStagingIsDropped) {
     write_file(kind_root / "Foo" / "a.txt", "stale and longer");  // changed: copied again
     write_file(kind_root / "Foo" / "only-there.txt", "kept");
     write_file(kind_root / "Foo.partial" / "junk.txt", "left by an earlier run");
+    write_file(kind_root / ".Foo.partial.quorvane", "quorvane staging folder\n");  // made by us
 
     auto moved = relocate(source, kind_root);
 
@@ -126,6 +127,7 @@ TEST_F(MoveRoads, ExistingTargetTakesIncrementalRoadAndStaleStagingIsDropped) {
     EXPECT_EQ(read_file(kind_root / "Foo" / "a.txt"), "alpha");
     EXPECT_EQ(read_file(kind_root / "Foo" / "only-there.txt"), "kept");
     EXPECT_FALSE(fs::exists(kind_root / "Foo.partial"));
+    EXPECT_FALSE(fs::exists(kind_root / ".Foo.partial.quorvane"));
     EXPECT_TRUE(logged(fmt::format("target exists, incremental sync source={} target={}", path_text(source),
                                    path_text(kind_root / "Foo"))));
     EXPECT_TRUE(logged(fmt::format("move_and_link done via incremental {}", path_text(source))));
@@ -211,17 +213,17 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
          fmt::format("创建链接失败: {}。已尝试恢复文件。", mklink), S::copy_of_data, T::absent, P::absent},
         {"staging folder not creatable", true, false,
          [&](FaultPlatform& f, const fs::path&, const fs::path& k) {
-             f.fail_path(Op::make_folder_tree, k / "Foo.partial", bad);
+             f.fail_path(Op::make_folder, k / "Foo.partial", bad);
          },
-         "无法创建临时目标目录", S::data, T::absent, P::absent},
+         "无法创建临时目标目录: " + bad.message(), S::data, T::absent, P::absent},
         {"copy into staging fails", true, false,
          [&](FaultPlatform& f, const fs::path& s, const fs::path&) { f.fail_path(Op::open_read, s / "a.txt", bad); },
-         "文件复制失败", S::data, T::absent, P::absent},
+         "文件复制失败: " + bad.message(), S::data, T::absent, P::absent},
         {"staging folder not renamable", true, false,
          [&](FaultPlatform& f, const fs::path&, const fs::path& k) {
              f.fail_path(Op::rename_entry, k / "Foo.partial", bad);
          },
-         "整理目标目录失败", S::data, T::absent, P::complete_copy},
+         "整理目标目录失败: " + bad.message(), S::data, T::absent, P::complete_copy},
         {"junction fails after staged copy, no child linked", true, false,
          [&](FaultPlatform& f, const fs::path&, const fs::path&) { f.fail_always(Op::create_symlink, ErrorClass::access_denied); },
          mklink, S::data, T::data, P::absent},
@@ -236,7 +238,7 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
          [&](FaultPlatform& f, const fs::path& s, const fs::path&) {
              f.fail_path(Op::open_read, s / "sub" / "deep" / "c.txt", bad);
          },
-         "增量复制失败", S::data, T::partly_updated, P::absent},
+         "增量复制失败: " + bad.message(), S::data, T::partly_updated, P::absent},
     };
 
     int n = 0;
@@ -284,7 +286,7 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
     }
 }
 
-TEST_F(MoveRoads, FailedStagedCopyLogsTheCopyErrorButReportsOnlyTheOuterText) {
+TEST_F(MoveRoads, FailedStagedCopyLogsTheCopyErrorAndReportsTheSystemsCause) {
     auto source = make_source(disk / "Local" / "Foo");
     TempDir shm = TempDir::on_shm();
     fake.fail_path(Op::open_read, source / "a.txt", windows_error(ErrorClass::other));
@@ -292,7 +294,7 @@ TEST_F(MoveRoads, FailedStagedCopyLogsTheCopyErrorButReportsOnlyTheOuterText) {
     auto moved = relocate(source, shm / "Local");
 
     ASSERT_FALSE(moved.road);
-    EXPECT_EQ(moved.road.error().message(), "文件复制失败");
+    EXPECT_EQ(moved.road.error().message(), "文件复制失败: " + windows_error(ErrorClass::other).message());
     EXPECT_TRUE(logged_starting("copy_dir_all failed: 复制文件失败: "));
 }
 

@@ -104,13 +104,36 @@ TEST_F(MoveRun, AFailedItemIsReportedWithItsNameAndTheOthersGoOn) {
     EXPECT_FALSE(fs::exists(shm / "AppData" / "Local"));  // only the kinds present
 }
 
-TEST_F(MoveRun, ErrorTextShowsOnlyTheOutermostMessage) {
+TEST_F(MoveRun, ErrorTextNamesTheSystemsCauseOnce) {
     auto foo = make_source(disk / "Local" / "Foo");
     fake.fail_path(Op::open_read, foo / "a.txt", windows_error(ErrorClass::other));
 
     auto events = run(options({item(0, foo)}, shm / "AppData"));
 
-    EXPECT_EQ(events, (std::vector<std::string>{"started 300", "error Foo 失败: 文件复制失败", "finished"}));
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "started 300", "error Foo 失败: 文件复制失败: " + windows_error(ErrorClass::other).message(),
+                          "finished"}));
+}
+
+// A confirmed close: the folder under way stops and cleans up, the rest are
+// not started, and the run still finishes.
+TEST_F(MoveRun, ACancelledRunStopsTheItemUnderWayAndStartsNoOther) {
+    auto foo = make_source(disk / "Local" / "Foo");
+    auto bar = make_source(disk / "Local" / "Bar");
+    auto o = options({item(0, foo), item(1, bar)}, shm / "AppData");
+    CancelFlag cancel = o.cancel_flag;
+    fake.fail_when(Op::open_read, [&](const fs::path&) -> std::optional<Error> {
+        cancel->store(true);
+        return std::nullopt;
+    });
+
+    auto events = run(std::move(o));
+
+    EXPECT_EQ(events, (std::vector<std::string>{"started 300", "error Foo 失败: 迁移已取消", "finished"}));
+    EXPECT_TRUE(holds_reference(foo));
+    EXPECT_TRUE(holds_reference(bar));
+    EXPECT_FALSE(fs::exists(shm / "AppData" / "Local" / "Foo.partial"));
+    EXPECT_TRUE(logged("move cancelled, 1 folder(s) not started"));
 }
 
 TEST_F(MoveRun, AutoKillTerminatesLockingProcessesBeforeEachItemEvenOnTheRenameRoad) {

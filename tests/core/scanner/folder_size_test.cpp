@@ -5,6 +5,7 @@
 
 #include "core/scanner/scan.h"
 #include "scan_fixture.h"
+#include "support/deep_tree.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"
 
@@ -83,6 +84,15 @@ TEST_F(FolderSizeTest, WideAndVeryDeepTreesAddUpExactly) {
         expected += 2;
     }
     EXPECT_EQ(folder_size(top), expected);
+}
+
+// Listed by name in open folders, a tree deeper than any full path is
+// measured to the last byte.
+TEST_F(FolderSizeTest, TreesDeeperThanAPathAreMeasuredExactly) {
+    write_bytes(top / "beside.bin", 7);
+    make_deep_tree(top / "deep");
+    EXPECT_EQ(folder_size(top), deep_tree_bytes + 7);
+    ASSERT_TRUE(system_platform().delete_tree(top / "deep"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Loading, trusting and saving the cache file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -109,6 +110,15 @@ TEST_F(ScanCacheTest, UnusableFilesGiveNoCache) {
         {"not UTF-8", "{\"version\":2,\"created_at\":1700000000,\"local_root\":\"/l\",\"roaming_root\":\"/r\","
                       "\"entries\":[],\"x\":\"\xFF\"}"},
         {"cut off by a failed write", R"({"version":2,"created_at":1700000000,"local_root":"/l","roa)"},
+        {"negative zero", R"({"version":2,"created_at":1700000000,"local_root":"/l","roaming_root":"/r",)"
+                          R"("entries":[{"path":"/l/a","size":-0,"modified_time":100,"scanned_time":1}]})"},
+        {"sizes that would wrap a root's total",
+         R"({"version":2,"created_at":1700000000,"local_root":"/l","roaming_root":"/r","entries":[)"
+         R"({"path":"/l/a","size":18446744073709551000,"modified_time":100,"scanned_time":1},)"
+         R"({"path":"/l/b","size":1000,"modified_time":100,"scanned_time":1}]})"},
+        {"larger than any scan writes", R"({"version":2,"created_at":1700000000,"local_root":"/l",)"
+                                        R"("roaming_root":"/r","entries":[],"pad":")" +
+                                            std::string(9u << 20, ' ') + "\"}"},
     };
     for (const auto& [what, text] : cases) {
         write_file(file(), text);
@@ -118,6 +128,10 @@ TEST_F(ScanCacheTest, UnusableFilesGiveNoCache) {
     }
     fs::remove(file());
     EXPECT_EQ(load_scan_cache("/l", "/r", now).count(), 0u) << "no file";
+    // A pipe in its place would block the open, and the scan with it.
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    EXPECT_EQ(load_scan_cache("/l", "/r", now).count(), 0u) << "a pipe";
+    fs::remove(file());
     fault.set_local_app_data(fail("no local data folder"));
     EXPECT_EQ(load_scan_cache("/l", "/r", now).count(), 0u) << "no cache folder";
 }

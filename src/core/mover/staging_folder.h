@@ -1,0 +1,37 @@
+#pragma once
+// The "{}.partial" folder a copy is made in, beside the target. A marker file
+// beside it says that this program made it: only then is a leftover ever
+// deleted without asking.
+
+#include <filesystem>
+#include <string>
+
+#include "core/error.h"
+
+namespace qv {
+
+class StagingFolder {
+public:
+    StagingFolder(const std::filesystem::path& kind_root, const std::string& folder_name);
+
+    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& marker() const { return marker_; }
+
+    // A leftover of an earlier run is deleted when it is ours; anything else
+    // at that name stops the move and is left alone.
+    [[nodiscard]] Status clear_leftover() const;
+    // The marker first, then the folder: no moment where ours is unmarked.
+    [[nodiscard]] Status create() const;
+    // After a failed or cancelled copy.
+    void discard() const;
+    // Once the folder has its final name, it is no longer a staging folder.
+    void release() const;
+
+private:
+    bool marked() const;
+
+    std::filesystem::path path_;
+    std::filesystem::path marker_;
+};
+
+}  // namespace qv
