@@ -137,6 +137,10 @@ Result<Metadata> metadata_of(HANDLE h) {
     Metadata m = metadata_from(info.dwFileAttributes, tag.ReparseTag, length, info.ftLastWriteTime);
     m.device = info.dwVolumeSerialNumber;
     m.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    FILE_STANDARD_INFO standard{};
+    if (::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard))
+        m.allocated = static_cast<std::uint64_t>(standard.AllocationSize.QuadPart);
+    else m.allocated = m.length;
     return m;
 }
 

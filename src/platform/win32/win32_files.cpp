@@ -53,6 +53,28 @@ public:
         return ok_or_last_error(::SetFileInformationByHandle(h_.get(), FileBasicInfo, &info, sizeof info));
     }
 
+    // Windows has no kernel copy between two handles either.
+    std::optional<Result<std::size_t>> send_to(File&, std::size_t) override { return std::nullopt; }
+
+    Result<Metadata> metadata() override { return metadata_of(h_.get()); }
+
+    Result<std::optional<DataRange>> next_data(std::uint64_t from) override {
+        return next_allocated_range(h_.get(), from);
+    }
+
+    Status seek(std::uint64_t offset) override {
+        LARGE_INTEGER to{};
+        to.QuadPart = static_cast<LONGLONG>(offset);
+        return ok_or_last_error(::SetFilePointerEx(h_.get(), to, nullptr, FILE_BEGIN));
+    }
+
+    // Leaves the file position where it was, as ftruncate does.
+    Status set_length(std::uint64_t length) override {
+        FILE_END_OF_FILE_INFO info{};
+        info.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+        return ok_or_last_error(::SetFileInformationByHandle(h_.get(), FileEndOfFileInfo, &info, sizeof info));
+    }
+
 private:
     Handle h_;
 };
@@ -94,11 +116,28 @@ Result<std::unique_ptr<File>> Win32Platform::create_write(const fs::path& p, std
     return create_write_nofollow(p);
 }
 
+namespace {
+// FILE_GENERIC_WRITE without FILE_WRITE_DATA: every write lands at the end.
+constexpr DWORD append_access = 0x120114;
+}  // namespace
+
 Result<std::unique_ptr<File>> Win32Platform::open_append(const fs::path& p) {
-    // FILE_GENERIC_WRITE without FILE_WRITE_DATA: every write lands at the end.
-    constexpr DWORD append_access = 0x120114;
     auto h = open_entry(p, append_access, OPEN_ALWAYS, 0);
     if (!h) return fail(h.error());
+    return make_file(std::move(*h));
+}
+
+// The link itself is opened, never followed, and only a plain file with one
+// name is used: a hard link would let another name read what is written.
+// Who may read it is the folder's inherited access list (the user's profile).
+Result<std::unique_ptr<File>> Win32Platform::open_append_private(const fs::path& p) {
+    auto h = open_entry(p, append_access | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT,
+                        FILE_SHARE_READ);
+    if (!h) return fail(h.error());
+    if (auto ok = refuse_link_or_folder(h->get()); !ok) return fail(ok.error());
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h->get(), &info)) return fail(last_error());
+    if (info.nNumberOfLinks != 1) return fail(Error("not a plain file of this user: " + narrow(p.native())));
     return make_file(std::move(*h));
 }
 

@@ -63,6 +63,9 @@ Result<Handle> open_entry(const fs::path& p, DWORD access, DWORD disposition, DW
 // What the open handle is, checked on the handle itself.
 Result<Metadata> metadata_of(HANDLE h);
 
+// The first range holding data at or after `from` (a file that is not sparse is data throughout).
+Result<std::optional<DataRange>> next_allocated_range(HANDLE h, std::uint64_t from);
+
 // The entries of folder `p` (FindFirstFileExW), links not followed.
 Result<std::vector<DirEntry>> list_path(const fs::path& p);
 
@@ -111,6 +114,11 @@ public:
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
     Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;
     Result<std::unique_ptr<InstanceGuard>> claim_single_instance(const std::string& name) override;
+
+    Result<VolumeInfo> volume_info(const fs::path& p) override;
+    Status flush_file_system(const fs::path& p) override;
+    Result<std::vector<fs::path>> mounts_within(const fs::path& p) override;
+    Result<std::unique_ptr<File>> open_append_private(const fs::path& p) override;
 };
 
 }  // namespace qv::win32
