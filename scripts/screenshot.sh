@@ -12,10 +12,11 @@ out=docs/screenshot.png
 mkdir -p docs
 
 # A fixed, short folder: its name shows in every path of the list.
+source scripts/window_session.sh
 work=${TMPDIR:-/tmp}/quorvane-demo
 rm -rf "$work"
 mkdir -p "$work"
-xvfb="" pid=""
+xvfb=""
 target=/dev/shm/quorvane-demo-target
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
@@ -58,19 +59,8 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$app" &
 pid=$!
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name '^Quorvane$' 2>/dev/null || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
-# The window is mapped before its first frame; wait until the scan button is drawn.
-for _ in $(seq 300); do
-  pixel=$(import -window root -crop 1x1+20+20 -depth 8 txt:- 2>/dev/null | tail -1 | awk '{print $3}')
-  [ -n "$pixel" ] && [ "$pixel" != "#000000" ] && break
-  sleep 0.1
-done
+window=$(wait_for_window)
+wait_for_first_frame
 sleep 0.5
 # No window manager gives the window the focus; the toolkit reads the
 # pointer only for a focused window.
@@ -93,13 +83,14 @@ sleep 4
 click_at 1000 84
 xdotool key --delay 15 --repeat 40 BackSpace
 xdotool type --delay 20 "$target"
-sleep 0.5
+# Every key takes a frame of its own: let the window catch up.
+sleep 8
 # Tick the two largest Local folders, then move and pause at once: the
 # folders are sparse, so the copy writes real bytes until it pauses.
 click_at 19 303
 click_at 19 329
 xdotool mousemove 900 700
-sleep 0.5
+sleep 1
 click_at 210 26
 xdotool click 1
 xdotool mousemove 900 700

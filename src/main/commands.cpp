@@ -6,6 +6,7 @@
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
 #include "core/format.h"
+#include "core/utf8_text.h"
 #include "main/captions.h"
 #include "main/shell_actions.h"
 #include "main/status_texts.h"
@@ -154,7 +155,10 @@ void refresh_target(AppState& s) {
 }
 
 void type_target(AppState& s) {
-    set_target_root(s, std::filesystem::path(s.target_input));
+    // The field holds UTF-8; on Windows a plain string would be read in the
+    // ANSI code page. The field keeps the text as typed.
+    s.target_root = path_from_utf8(s.target_input);
+    s.target_stale = true;
 }
 
 void set_tick(AppState& s, const FolderItem& item, bool ticked) {

@@ -50,8 +50,9 @@ NextFrame FramePacer::after_frame(std::uint64_t digest, bool had_input, bool inp
     stable_frames_ = changed ? 0 : stable_frames_ + 1;
     if (had_input) settle_left_ = settle_budget;
     if (input_waiting) return NextFrame::at_once;
-    // Two unchanged frames in a row: whatever the input started is on screen.
-    if (settle_left_ > 0 && stable_frames_ < 2) {
+    // Unchanged frames in a row: whatever the input started is on screen
+    // (a new popup stays hidden for up to two frames while it measures itself).
+    if (settle_left_ > 0 && stable_frames_ < settle_frames) {
         --settle_left_;
         return NextFrame::at_once;
     }

@@ -34,6 +34,7 @@ public:
 
 private:
     static constexpr int settle_budget = 12;
+    static constexpr int settle_frames = 3;
     std::uint64_t last_ = 0;
     int settle_left_ = 0;
     int stable_frames_ = 0;

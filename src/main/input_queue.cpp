@@ -22,15 +22,15 @@ void InputQueue::character(unsigned int c) { events_.push_back({Kind::character,
 
 void InputQueue::wheel(float dx, float dy) { events_.push_back({Kind::wheel, dx, dy}); }
 
-bool InputQueue::fits(const Event& e, const bool (&changed_buttons)[5], bool any_button_changed,
-                      const bool (&changed_keys)[512]) const {
+bool InputQueue::fits(const Event& e, const FrameChanges& changed) const {
     switch (e.kind) {
         case Kind::pointer:
-            return !any_button_changed;
+            return !changed.any_button;
         case Kind::button:
-            return !changed_buttons[e.code];
+            // Widgets take a press only where the pointer already was in the frame before.
+            return !changed.buttons[e.code] && !changed.pointer;
         case Kind::key:
-            return !changed_keys[e.code];
+            return !changed.keys[e.code];
         case Kind::character:
         case Kind::wheel:
             return true;
@@ -68,17 +68,16 @@ void InputQueue::apply_one(const Event& e, ImGuiIO& io) {
 }
 
 bool InputQueue::apply(ImGuiIO& io) {
-    bool changed_buttons[5] = {};
-    bool changed_keys[512] = {};
-    bool any_button_changed = false;
+    FrameChanges changed;
     while (!events_.empty()) {
         const Event& e = events_.front();
-        if (!fits(e, changed_buttons, any_button_changed, changed_keys)) break;
+        if (!fits(e, changed)) break;
+        if (e.kind == Kind::pointer && (e.x != x_ || e.y != y_)) changed.pointer = true;
         if (e.kind == Kind::button && buttons_[e.code] != e.down) {
-            changed_buttons[e.code] = true;
-            any_button_changed = true;
+            changed.buttons[e.code] = true;
+            changed.any_button = true;
         }
-        if (e.kind == Kind::key && io.KeysDown[e.code] != e.down) changed_keys[e.code] = true;
+        if (e.kind == Kind::key && io.KeysDown[e.code] != e.down) changed.keys[e.code] = true;
         apply_one(e, io);
         events_.pop_front();
     }

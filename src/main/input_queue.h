@@ -2,9 +2,10 @@
 // Input as the window system reported it, handed to the toolkit one frame
 // at a time. This toolkit version reads only the state at the start of a
 // frame, so a press and release between two frames would cancel out: a
-// second change of a button or key waits for the next frame, and so does
-// pointer movement after a button change (a release lands where the press
-// did). Both window backends feed their events here.
+// second change of a button or key waits for the next frame, a press waits
+// for a frame that saw the pointer where it presses, and pointer movement
+// after a button change waits too (a release lands where the press did).
+// Both window backends feed their events here.
 
 #include <cstdint>
 #include <deque>
@@ -47,8 +48,14 @@ private:
         bool down = false;
         Modifiers mods{};
     };
-    bool fits(const Event& e, const bool (&changed_buttons)[5], bool any_button_changed,
-              const bool (&changed_keys)[512]) const;
+    // What already changed in the frame being filled.
+    struct FrameChanges {
+        bool pointer = false;
+        bool any_button = false;
+        bool buttons[5] = {};
+        bool keys[512] = {};
+    };
+    bool fits(const Event& e, const FrameChanges& changed) const;
     void apply_one(const Event& e, ImGuiIO& io);
 
     std::deque<Event> events_;

@@ -172,11 +172,6 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // --- volumes (a system without it answers with an error)
-    [[nodiscard]] virtual Result<VolumeInfo> volume_info(const fs::path& p) {
-        return fail(Error("volume information is not available here: " + p.string()));
-    }
-
     // --- metadata and listings
     [[nodiscard]] virtual Result<Metadata> read_metadata(const fs::path& p) = 0;       // links followed
     [[nodiscard]] virtual Result<Metadata> read_link_metadata(const fs::path& p) = 0;  // the entry itself
@@ -261,6 +256,11 @@ public:
     // Create (0600) or append, narrowed to 0600; never through a link, never
     // waiting on a pipe: only a regular file of this user with one name.
     [[nodiscard]] virtual Result<std::unique_ptr<File>> open_append_private(const fs::path& p) = 0;
+
+    // --- volumes (a system without it answers with an error)
+    [[nodiscard]] virtual Result<VolumeInfo> volume_info(const fs::path& p) {
+        return fail(Error("volume information is not available here: " + p.string()));
+    }
 };
 
 // The process-wide instance (the real system unless a test replaced it).

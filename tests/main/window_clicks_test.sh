@@ -8,21 +8,9 @@ set -euo pipefail
 app=$1
 close_window=$2
 
-work=$(mktemp -d)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; cp "$work"/*.png "${QV_TEST_SHOTS:-/nonexistent}" 2>/dev/null || true; exit 1; }
-
-# A claim of its own: a copy of the program a user runs on this machine
-# neither blocks this test nor is blocked by it.
-export QUORVANE_INSTANCE="clicks$$"
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+source "$(dirname "$0")/../../scripts/window_session.sh"
+start_session clicks
 export LOCALAPPDATA=$work/Local APPDATA=$work/Roaming
-mkdir -p "$HOME"
 make_folder() {  # root name kilobytes
   mkdir -p "$1/$2"
   head -c "$(( $3 * 1024 ))" /dev/zero >"$1/$2/data.bin"
@@ -44,23 +32,12 @@ tap() {
 
 "$app" &
 pid=$!
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name '^Quorvane$' 2>/dev/null || true)
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window within 30 s"
-for _ in $(seq 300); do
-  pixel=$(import -window root -crop 1x1+20+20 -depth 8 txt:- 2>/dev/null | tail -1 | awk '{print $3}')
-  [ -n "$pixel" ] && [ "$pixel" != "#000000" ] && break
-  sleep 0.1
-done
+window=$(wait_for_window)
+wait_for_first_frame
 xdotool windowfocus --sync "$window"
 sleep 1
 
-list=1100x300+0+400
+list=1100x140+0+265
 row=560x50+0+0
 popup=180x90+400+44
 
@@ -80,7 +57,7 @@ shot popup_open "$popup"
 same popup_closed popup_open && fail "the language list did not open without further input"
 
 # Choosing English switches the buttons drawn before the drop-down too.
-tap 440 88
+tap 447 84
 sleep 1
 shot row_en "$row"
 same row_zh row_en && fail "the control row stayed as it was after choosing English"

@@ -32,6 +32,10 @@ TEST_F(InputQueueTest, ATapSpansTwoFramesAndStaysWhereItPressed) {
     queue.button(0, false);
     queue.pointer(300, 300);
 
+    EXPECT_TRUE(queue.apply(io)) << "the press waits for a frame that saw the pointer there";
+    EXPECT_FALSE(io.MouseDown[0]);
+    EXPECT_EQ(io.MousePos.x, 10);
+
     EXPECT_TRUE(queue.apply(io)) << "the release waits for the next frame";
     EXPECT_TRUE(io.MouseDown[0]);
     EXPECT_EQ(io.MousePos.x, 10);
@@ -47,6 +51,7 @@ TEST_F(InputQueueTest, ATapSpansTwoFramesAndStaysWhereItPressed) {
 TEST_F(InputQueueTest, TheStateIsRestatedOverWhatTheBackendPolled) {
     queue.pointer(5, 6);
     queue.button(1, true);
+    queue.apply(io);
     queue.apply(io);
     io.MouseDown[1] = false;  // a backend polling the released hardware
     io.MousePos = ImVec2(-1, -1);
@@ -100,7 +105,8 @@ TEST(FramePacerTest, InputIsFollowedUntilThePictureSettles) {
         {2, true, false, idle, now},   // input drawn: draw again
         {3, false, false, idle, now},  // still changing (a popup appears)
         {3, false, false, idle, now},  // one unchanged frame is not enough
-        {3, false, false, idle, idle}, // two: settled, sleep
+        {3, false, false, idle, now},  // nor two: a popup may still be measuring itself
+        {3, false, false, idle, idle}, // three: settled, sleep
         {4, false, false, soon, soon}, // a job's figures change: no chase
         {5, false, false, soon, soon},
         {5, false, false, idle, idle},

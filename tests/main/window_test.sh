@@ -8,37 +8,9 @@ set -euo pipefail
 app=$1
 close_window=$2
 
-work=$(mktemp -d)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A claim of its own, so a copy a user runs on this machine does not count
-# as the first copy here.
-export QUORVANE_INSTANCE="starts$$"
-# Keep the log and every user folder out of the real home.
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
-mkdir -p "$HOME"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-find_window() {
-  xdotool search --name '^Quorvane$' 2>/dev/null || true
-}
-
-wait_for_window() {
-  for _ in $(seq 300); do
-    local ids
-    ids=$(find_window)
-    if [ -n "$ids" ]; then echo "$ids"; return 0; fi
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-    sleep 0.1
-  done
-  fail "no window titled Quorvane within 30 s"
-}
+source "$(dirname "$0")/../../scripts/window_session.sh"
+# The log and every user folder stay out of the real home.
+start_session starts
 
 wait_for_exit() {
   for _ in $(seq 200); do

@@ -34,7 +34,8 @@ bool move_one(MoveOptions& options, const MoveItem& item) {
     auto moved = move_and_link(item.folder.path, kind_root, options.events, options.pause_flag, options.worker_count,
                                options.auto_kill, options.cancel_flag);
     if (moved) return options.events.send(ItemMoved{item.index});
-    return options.events.send(MoveError{fmt::format("{} 失败: {}", item.folder.name, moved.error().message())});
+    return options.events.send(
+        MoveError{fmt::format("{} 失败: {}", item.folder.name, moved.error().message()), item.index});
 }
 
 }  // namespace

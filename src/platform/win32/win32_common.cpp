@@ -51,19 +51,25 @@ std::string narrow(std::wstring_view wide) {
     return out;
 }
 
+Result<std::wstring> full_path_name(const std::wstring& p) {
+    const DWORD need = ::GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
+    if (need == 0) return fail(last_error());
+    std::wstring full(need, L'\0');
+    const DWORD n = ::GetFullPathNameW(p.c_str(), need, full.data(), nullptr);
+    if (n == 0 || n >= need) return fail(last_error());
+    full.resize(n);
+    return full;
+}
+
 std::wstring long_path(const fs::path& p) {
     const std::wstring& w = p.native();
     if (w.starts_with(L"\\\\?\\") || w.starts_with(L"\\\\.\\")) return w;
     // The prefixed form skips the system's own clean-up of `/`, `.` and `..`:
     // the full path is made first.
-    const DWORD need = ::GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
-    if (need == 0) return w;
-    std::wstring full(need, L'\0');
-    const DWORD n = ::GetFullPathNameW(w.c_str(), need, full.data(), nullptr);
-    if (n == 0 || n >= need) return w;
-    full.resize(n);
-    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
+    auto full = full_path_name(w);
+    if (!full) return w;
+    if (full->starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full->substr(2);
+    return L"\\\\?\\" + *full;
 }
 
 Handle& Handle::operator=(Handle&& o) noexcept {

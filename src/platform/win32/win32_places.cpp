@@ -47,13 +47,9 @@ Result<fs::path> Win32Platform::local_app_data() {
 
 Result<fs::path> Win32Platform::absolute(const fs::path& p) {
     if (p.is_absolute()) return p;
-    const DWORD need = ::GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
-    if (need == 0) return fail(last_error());
-    std::wstring full(need, L'\0');
-    const DWORD n = ::GetFullPathNameW(p.c_str(), need, full.data(), nullptr);
-    if (n == 0 || n >= need) return fail(last_error());
-    full.resize(n);
-    return fs::path(full);
+    auto full = full_path_name(p.native());
+    if (!full) return fail(full.error());
+    return fs::path(*full);
 }
 
 std::optional<std::string> Win32Platform::env(const std::string& name) {

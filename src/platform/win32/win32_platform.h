@@ -24,6 +24,8 @@ std::wstring widen(std::string_view utf8);
 // UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string narrow(std::wstring_view wide);
 
+// GetFullPathNameW: relative paths, `/`, `.` and `..` resolved.
+Result<std::wstring> full_path_name(const std::wstring& p);
 // The full `\\?\` form: many application-data trees are deeper than 260
 // characters, and only this form lifts that limit on every Windows.
 std::wstring long_path(const fs::path& p);

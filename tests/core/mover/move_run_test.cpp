@@ -15,7 +15,8 @@ namespace {
 std::string describe(const WorkerEvent& e) {
     if (auto* s = std::get_if<MoveStarted>(&e)) return fmt::format("started {}", s->total_bytes);
     if (auto* m = std::get_if<ItemMoved>(&e)) return fmt::format("moved {}", m->index);
-    if (auto* err = std::get_if<MoveError>(&e)) return "error " + err->message;
+    if (auto* err = std::get_if<MoveError>(&e))
+        return "error " + (err->index ? fmt::format("#{} ", *err->index) : "") + err->message;
     if (std::holds_alternative<MoveFinished>(e)) return "finished";
     return "other";
 }
@@ -97,7 +98,7 @@ TEST_F(MoveRun, AFailedItemIsReportedWithItsNameAndTheOthersGoOn) {
                               shm / "AppData"));
 
     EXPECT_EQ(events, (std::vector<std::string>{"started 300", "moved 3",
-                                                fmt::format("error Gone 失败: 源路径不存在: {}", path_text(gone)),
+                                                fmt::format("error #5 Gone 失败: 源路径不存在: {}", path_text(gone)),
                                                 "moved 7", "finished"}));
     EXPECT_TRUE(holds_reference(shm / "AppData" / "Roaming" / "Foo"));
     EXPECT_TRUE(holds_reference(shm / "AppData" / "Roaming" / "Bar"));
@@ -111,7 +112,7 @@ TEST_F(MoveRun, ErrorTextNamesTheSystemsCauseOnce) {
     auto events = run(options({item(0, foo)}, shm / "AppData"));
 
     EXPECT_EQ(events, (std::vector<std::string>{
-                          "started 300", "error Foo 失败: 文件复制失败: " + windows_error(ErrorClass::other).message(),
+                          "started 300", "error #0 Foo 失败: 文件复制失败: " + windows_error(ErrorClass::other).message(),
                           "finished"}));
 }
 
@@ -129,7 +130,7 @@ TEST_F(MoveRun, ACancelledRunStopsTheItemUnderWayAndStartsNoOther) {
 
     auto events = run(std::move(o));
 
-    EXPECT_EQ(events, (std::vector<std::string>{"started 300", "error Foo 失败: 迁移已取消", "finished"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"started 300", "error #0 Foo 失败: 迁移已取消", "finished"}));
     EXPECT_TRUE(holds_reference(foo));
     EXPECT_TRUE(holds_reference(bar));
     EXPECT_FALSE(fs::exists(shm / "AppData" / "Local" / "Foo.partial"));
@@ -213,7 +214,7 @@ TEST_F(MoveRun, ChildFallbackReportsHowManySubfoldersWereLinked) {
     const std::string mklink = fmt::format("mklink 失败: {}", denied.message());
     EXPECT_EQ(events, (std::vector<std::string>{
                           "started 300",
-                          fmt::format("error Foo 失败: 根目录创建软链接失败（{}），但已对 2/5 个子目录创建软链接（见日志）",
+                          fmt::format("error #0 Foo 失败: 根目录创建软链接失败（{}），但已对 2/5 个子目录创建软链接（见日志）",
                                       mklink),
                           "finished"}));
     const auto target = shm / "AppData" / "Local" / "Foo";
