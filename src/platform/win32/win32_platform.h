@@ -50,6 +50,22 @@ private:
     HANDLE h_ = nullptr;
 };
 
+// An owned search handle (FindFirstFileExW, FindFirstVolumeW), closed by its own function.
+template <BOOL(WINAPI* Close)(HANDLE)>
+class SearchHandle {
+public:
+    explicit SearchHandle(HANDLE h) : h_(h) {}
+    SearchHandle(const SearchHandle&) = delete;
+    SearchHandle& operator=(const SearchHandle&) = delete;
+    ~SearchHandle() {
+        if (h_ != INVALID_HANDLE_VALUE) Close(h_);
+    }
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
 FileTime from_filetime(const FILETIME& ft);
 FILETIME to_filetime(FileTime t);
 

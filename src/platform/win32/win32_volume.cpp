@@ -60,19 +60,7 @@ Result<std::vector<std::wstring>> volume_mount_paths(const std::wstring& volume)
     return paths;
 }
 
-class VolumeFind {
-public:
-    explicit VolumeFind(HANDLE h) : h_(h) {}
-    VolumeFind(const VolumeFind&) = delete;
-    VolumeFind& operator=(const VolumeFind&) = delete;
-    ~VolumeFind() {
-        if (h_ != INVALID_HANDLE_VALUE) ::FindVolumeClose(h_);
-    }
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
+using VolumeFind = SearchHandle<::FindVolumeClose>;
 
 Result<std::vector<std::wstring>> all_mount_paths() {
     std::wstring volume(MAX_PATH, L'\0');
