@@ -25,7 +25,8 @@ test: deps
 	$(MAKE) windows-test
 
 # The Windows program, cross-built with mingw-w64 into build/windows:
-# Quorvane.exe and quorvane-bench.exe in build/windows/bin.
+# Quorvane.exe and quorvane-bench.exe in build/windows/bin, and the archive
+# build/windows/Quorvane-<version>-win64.zip (Quorvane.exe, README.txt).
 WINDOWS_DIR := build/windows
 windows-configure:
 	@scripts/install-deps.sh --windows
@@ -33,7 +34,7 @@ windows-configure:
 	  -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=ON $(WERROR) >/dev/null
 
 windows: windows-configure
-	cmake --build $(WINDOWS_DIR) --target quorvane quorvane-bench
+	cmake --build $(WINDOWS_DIR) --target quorvane quorvane-bench quorvane-zip
 
 # The Windows tests run under Wine through CTest, with a display for the window test.
 windows-test: windows-configure
