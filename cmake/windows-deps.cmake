@@ -53,7 +53,8 @@ find_package(TBB REQUIRED CONFIG PATHS ${QV_TBB_PREFIX} NO_DEFAULT_PATH NO_CMAKE
 set(imgui ${QV_WINDOWS_SOURCES}/imgui)
 add_library(qv_imgui STATIC
   ${imgui}/imgui.cpp ${imgui}/imgui_draw.cpp ${imgui}/imgui_tables.cpp ${imgui}/imgui_widgets.cpp
-  ${imgui}/backends/imgui_impl_win32.cpp ${imgui}/backends/imgui_impl_dx11.cpp)
+  ${imgui}/backends/imgui_impl_win32.cpp ${imgui}/backends/imgui_impl_dx11.cpp
+  ${imgui}/misc/cpp/imgui_stdlib.cpp)
 target_include_directories(qv_imgui SYSTEM PUBLIC ${imgui})
 target_compile_options(qv_imgui PRIVATE -w)
 target_link_libraries(qv_imgui PUBLIC d3d11 d3dcompiler dxgi dwmapi gdi32 imm32)
