@@ -131,8 +131,8 @@ Result<std::unique_ptr<File>> Win32Platform::open_append(const fs::path& p) {
 // name is used: a hard link would let another name read what is written.
 // Who may read it is the folder's inherited access list (the user's profile).
 Result<std::unique_ptr<File>> Win32Platform::open_append_private(const fs::path& p) {
-    auto h = open_entry(p, append_access | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT,
-                        FILE_SHARE_READ);
+    // Other writers of the same log (threads, a second start) share it.
+    auto h = open_entry(p, append_access | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT);
     if (!h) return fail(h.error());
     if (auto ok = refuse_link_or_folder(h->get()); !ok) return fail(ok.error());
     BY_HANDLE_FILE_INFORMATION info{};
