@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`.
-.PHONY: all deps build run test bench install uninstall package clean
+.PHONY: all deps build run test bench install uninstall package clean windows windows-configure windows-test
 
 PREFIX ?= /usr/local
 
@@ -22,6 +22,24 @@ test: deps
 	cmake --build --preset test
 	$(MAKE) --no-print-directory package
 	scripts/with-display.sh ctest --preset test -j2
+	$(MAKE) windows-test
+
+# The Windows program, cross-built with mingw-w64 into build/windows:
+# Quorvane.exe and quorvane-bench.exe in build/windows/bin, and the archive
+# build/windows/Quorvane-<version>-win64.zip (Quorvane.exe, README.txt).
+WINDOWS_DIR := build/windows
+windows-configure:
+	@scripts/install-deps.sh --windows
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=ON $(WERROR) >/dev/null
+
+windows: windows-configure
+	cmake --build $(WINDOWS_DIR) --target quorvane quorvane-bench quorvane-zip
+
+# The Windows tests run under Wine through CTest, with a display for the window test.
+windows-test: windows-configure
+	cmake --build $(WINDOWS_DIR)
+	scripts/with-display.sh ctest --test-dir $(WINDOWS_DIR) --output-on-failure --timeout 600 -j2
 
 # DESTDIR, when given, is put before every installed path (for packagers).
 install: build

@@ -66,12 +66,16 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
-std::optional<std::string> path_utf8(const std::filesystem::path& p) {
-    if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
+namespace {
+
+// Narrow paths (Linux) are bytes that must already be UTF-8; wide ones
+// (Windows, UTF-16) convert, and an unpaired surrogate makes that throw.
+template <class Path>
+std::optional<std::string> native_utf8(const Path& p) {
+    if constexpr (std::is_same_v<typename Path::value_type, char>) {
         if (!is_valid_utf8(p.native())) return std::nullopt;
         return p.native();
     } else {
-        // Wide paths: an unpaired surrogate makes the conversion throw.
         try {
             const auto u8 = p.u8string();
             return std::string(u8.begin(), u8.end());
@@ -80,6 +84,10 @@ std::optional<std::string> path_utf8(const std::filesystem::path& p) {
         }
     }
 }
+
+}  // namespace
+
+std::optional<std::string> path_utf8(const std::filesystem::path& p) { return native_utf8(p); }
 
 std::filesystem::path path_from_utf8(std::string_view text) {
     return std::filesystem::path(

@@ -13,6 +13,14 @@
 
 namespace qv {
 
+#ifdef _WIN32
+std::vector<FontFile> chinese_font_candidates() {
+    return {{"C:\\Windows\\Fonts\\msyh.ttc", 0}, {"C:\\Windows\\Fonts\\simhei.ttf", 0}};
+}
+
+// Segoe UI Emoji has "✅" as an outline glyph beside its colour layers.
+FontFile symbol_font() { return {"C:\\Windows\\Fonts\\seguiemj.ttf", 0}; }
+#else
 std::vector<FontFile> chinese_font_candidates() {
     return {
         {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2},  // face 2: Simplified Chinese
@@ -21,6 +29,7 @@ std::vector<FontFile> chinese_font_candidates() {
 }
 
 FontFile symbol_font() { return {"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf", 0}; }
+#endif
 
 namespace {
 

@@ -37,5 +37,9 @@ int main() {
     // A scan or move still running is not waited for; ending here without
     // static destructors keeps them from running into torn-down globals.
     std::fflush(nullptr);
+#ifdef _WIN32
+    std::_Exit(code);  // mingw's library has no quick_exit; none is registered anyway
+#else
     std::quick_exit(code);
+#endif
 }

@@ -18,6 +18,9 @@ TEST(Error, WrapShowsOnlyTheOuterMessageAndKeepsTheCause) {
 }
 
 TEST(PathText, InvalidBytesBecomeReplacementCharacters) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows paths are UTF-16, never raw bytes (tests/platform/win32 covers them)";
+#endif
     const std::pair<std::string, std::string> cases[] = {
         {"plain", "plain"},
         {"中文", "中文"},

@@ -35,7 +35,12 @@ std::vector<fs::path> sorted_children(const fs::path& dir) {
 // The build tree (the tests' working folder) is the ordinary file system.
 TempDir::TempDir() : TempDir(fs::current_path() / "tmp") {}
 TempDir::TempDir(const fs::path& base) : path_(unique_child(base)) {}
+#ifdef _WIN32
+// Under Wine, scripts/wine-run.sh maps D: to a folder on /dev/shm.
+TempDir TempDir::on_shm() { return TempDir(fs::path("D:\\")); }
+#else
 TempDir TempDir::on_shm() { return TempDir(fs::path("/dev/shm")); }
+#endif
 
 TempDir::~TempDir() {
     if (path_.empty()) return;

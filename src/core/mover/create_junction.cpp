@@ -2,10 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "core/mover/junction_command.h"
 #include "platform/platform.h"
 
 namespace qv {
 
+#ifdef _WIN32
+Status create_junction(const std::filesystem::path& link, const std::filesystem::path& target) {
+    return run_junction_command(link, target);
+}
+#else
 // On Linux the link is a symbolic link to the target's absolute path (a
 // relative one would be read from the link's folder, as a junction never is);
 // a refusal reads like the command processor's would.
@@ -16,5 +22,7 @@ Status create_junction(const std::filesystem::path& link, const std::filesystem:
     if (!made) return fail(made.error().wrap(fmt::format("mklink 失败: {}", made.error().message())));
     return {};
 }
+
+#endif
 
 }  // namespace qv

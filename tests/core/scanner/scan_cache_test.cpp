@@ -128,10 +128,12 @@ TEST_F(ScanCacheTest, UnusableFilesGiveNoCache) {
     }
     fs::remove(file());
     EXPECT_EQ(load_scan_cache("/l", "/r", now).count(), 0u) << "no file";
+#ifndef _WIN32  // Windows folders hold no named pipes
     // A pipe in its place would block the open, and the scan with it.
     ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
     EXPECT_EQ(load_scan_cache("/l", "/r", now).count(), 0u) << "a pipe";
     fs::remove(file());
+#endif
     fault.set_local_app_data(fail("no local data folder"));
     EXPECT_EQ(load_scan_cache("/l", "/r", now).count(), 0u) << "no cache folder";
 }

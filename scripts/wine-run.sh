@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in a prefix of the build tree (first
+# argument), created on first use. Nothing goes to $HOME. Drive D: is a
+# folder on /dev/shm, another Linux file system than the build tree, so a
+# rename from C: to D: fails as across volumes on Windows.
+set -euo pipefail
+mkdir -p "$1/home" "$1/xdg"
+prefix="$(cd "$1" && pwd)"
+shift
+export WINEPREFIX="$prefix" WINEDEBUG=-all HOME="$prefix/home"
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+export XDG_CACHE_HOME="$prefix/xdg/cache" XDG_CONFIG_HOME="$prefix/xdg/config" XDG_DATA_HOME="$prefix/xdg/data"
+export MESA_SHADER_CACHE_DIR="$prefix/xdg/mesa"
+drive_d="/dev/shm/quorvane-wine-$(id -u)-$(printf '%s' "$prefix" | md5sum | cut -c1-8)"
+(
+  flock 9
+  if [ ! -f "$prefix/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+  fi
+  mkdir -p "$drive_d"
+  [ -L "$prefix/dosdevices/d:" ] || ln -sfn "$drive_d" "$prefix/dosdevices/d:"
+  # One server (and its background services) for the whole test run, started
+  # here without our output streams: a service holding them open would keep
+  # CTest waiting for the end of the output. It leaves a minute after the last program.
+  wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+  wineserver -p60 </dev/null >/dev/null 2>&1 || true
+) 9>"$prefix.lock"
+exec wine "$@"

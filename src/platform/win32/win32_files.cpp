@@ -1,0 +1,144 @@
+// Open files: reading, writing, times and the read-only attribute.
+
+#include <algorithm>
+
+#include "platform/win32/win32_platform.h"
+
+namespace qv::win32 {
+
+namespace {
+
+// ReadFile and WriteFile take 32-bit counts.
+constexpr std::size_t max_chunk = 1u << 30;
+
+class Win32File final : public File {
+public:
+    explicit Win32File(Handle h) : h_(std::move(h)) {}
+
+    Result<std::size_t> read(std::span<std::byte> buffer) override {
+        DWORD got = 0;
+        const auto want = static_cast<DWORD>(std::min(buffer.size(), max_chunk));
+        if (!::ReadFile(h_.get(), buffer.data(), want, &got, nullptr)) return fail(last_error());
+        return static_cast<std::size_t>(got);
+    }
+
+    Status write(std::span<const std::byte> data) override {
+        while (!data.empty()) {
+            DWORD put = 0;
+            const auto want = static_cast<DWORD>(std::min(data.size(), max_chunk));
+            if (!::WriteFile(h_.get(), data.data(), want, &put, nullptr)) return fail(last_error());
+            data = data.subspan(put);
+        }
+        return {};
+    }
+
+    // Windows has no copy between two open handles that the caller could drive chunk by chunk.
+    std::optional<Result<std::size_t>> copy_to(File&, std::size_t) override { return std::nullopt; }
+
+    Status set_modified(FileTime t) override {
+        const FILETIME ft = to_filetime(t);
+        return ok_or_last_error(::SetFileTime(h_.get(), nullptr, nullptr, &ft));
+    }
+
+    Status set_permissions(std::uint32_t mode) override {
+        FILE_BASIC_INFO info{};
+        if (!::GetFileInformationByHandleEx(h_.get(), FileBasicInfo, &info, sizeof info)) return fail(last_error());
+        const DWORD before = info.FileAttributes;
+        if (mode & 0200) info.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+        else info.FileAttributes |= FILE_ATTRIBUTE_READONLY;
+        if (info.FileAttributes == before) return {};
+        // Zero times mean "leave as they are".
+        info.CreationTime.QuadPart = info.LastAccessTime.QuadPart = info.LastWriteTime.QuadPart = 0;
+        info.ChangeTime.QuadPart = 0;
+        return ok_or_last_error(::SetFileInformationByHandle(h_.get(), FileBasicInfo, &info, sizeof info));
+    }
+
+    // Windows has no kernel copy between two handles either.
+    std::optional<Result<std::size_t>> send_to(File&, std::size_t) override { return std::nullopt; }
+
+    Result<Metadata> metadata() override { return metadata_of(h_.get()); }
+
+    Result<std::optional<DataRange>> next_data(std::uint64_t from) override {
+        return next_allocated_range(h_.get(), from);
+    }
+
+    Status seek(std::uint64_t offset) override {
+        LARGE_INTEGER to{};
+        to.QuadPart = static_cast<LONGLONG>(offset);
+        return ok_or_last_error(::SetFilePointerEx(h_.get(), to, nullptr, FILE_BEGIN));
+    }
+
+    // Leaves the file position where it was, as ftruncate does.
+    Status set_length(std::uint64_t length) override {
+        FILE_END_OF_FILE_INFO info{};
+        info.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+        return ok_or_last_error(::SetFileInformationByHandle(h_.get(), FileEndOfFileInfo, &info, sizeof info));
+    }
+
+private:
+    Handle h_;
+};
+
+// Checked on the handle, so a link or folder swapped in after a listing is caught.
+Status refuse_link_or_folder(HANDLE h) {
+    auto meta = metadata_of(h);
+    if (!meta) return fail(meta.error());
+    if (meta->is_link()) return fail(os_error(ERROR_CANT_ACCESS_FILE));
+    if (meta->is_directory()) return fail(os_error(ERROR_ACCESS_DENIED));
+    return {};
+}
+
+Result<std::unique_ptr<File>> checked_file(Result<Handle> h) {
+    if (!h) return fail(h.error());
+    if (auto ok = refuse_link_or_folder(h->get()); !ok) return fail(ok.error());
+    return make_file(std::move(*h));
+}
+
+}  // namespace
+
+std::unique_ptr<File> make_file(Handle h) { return std::make_unique<Win32File>(std::move(h)); }
+
+Result<std::unique_ptr<File>> open_read_nofollow(const fs::path& p) {
+    return checked_file(open_entry(p, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+}
+
+Result<std::unique_ptr<File>> create_write_nofollow(const fs::path& p) {
+    // A link already in the file's place is refused before anything is truncated.
+    if (auto existing = system_platform().read_link_metadata(p); existing && existing->is_link())
+        return fail(os_error(ERROR_CANT_ACCESS_FILE));
+    return checked_file(open_entry(p, GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_ALWAYS,
+                                   FILE_FLAG_OPEN_REPARSE_POINT, FILE_SHARE_READ));
+}
+
+Result<std::unique_ptr<File>> Win32Platform::open_read(const fs::path& p) { return open_read_nofollow(p); }
+
+Result<std::unique_ptr<File>> Win32Platform::create_write(const fs::path& p, std::uint32_t) {
+    return create_write_nofollow(p);
+}
+
+namespace {
+// FILE_GENERIC_WRITE without FILE_WRITE_DATA: every write lands at the end.
+constexpr DWORD append_access = 0x120114;
+}  // namespace
+
+Result<std::unique_ptr<File>> Win32Platform::open_append(const fs::path& p) {
+    auto h = open_entry(p, append_access, OPEN_ALWAYS, 0);
+    if (!h) return fail(h.error());
+    return make_file(std::move(*h));
+}
+
+// The link itself is opened, never followed, and only a plain file with one
+// name is used: a hard link would let another name read what is written.
+// Who may read it is the folder's inherited access list (the user's profile).
+Result<std::unique_ptr<File>> Win32Platform::open_append_private(const fs::path& p) {
+    // Other writers of the same log (threads, a second start) share it.
+    auto h = open_entry(p, append_access | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!h) return fail(h.error());
+    if (auto ok = refuse_link_or_folder(h->get()); !ok) return fail(ok.error());
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h->get(), &info)) return fail(last_error());
+    if (info.nNumberOfLinks != 1) return fail(Error("not a plain file of this user: " + narrow(p.native())));
+    return make_file(std::move(*h));
+}
+
+}  // namespace qv::win32

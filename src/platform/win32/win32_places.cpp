@@ -1,0 +1,76 @@
+// Folders of the user, environment, clocks and sleeping.
+
+#include "platform/win32/win32_platform.h"
+
+#include <shlobj.h>
+
+#include <thread>
+
+namespace qv::win32 {
+
+namespace {
+
+using TempPathFn = DWORD(WINAPI*)(DWORD, LPWSTR);
+
+// GetTempPath2W (newer systems: SYSTEM gets its own folder) where the
+// system has it, else GetTempPathW.
+TempPathFn temp_path_function() {
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    auto newer = kernel ? ::GetProcAddress(kernel, "GetTempPath2W") : nullptr;
+    if (newer) return reinterpret_cast<TempPathFn>(reinterpret_cast<void*>(newer));
+    return &::GetTempPathW;
+}
+
+struct CoTaskText {
+    PWSTR text = nullptr;
+    ~CoTaskText() { ::CoTaskMemFree(text); }
+};
+
+}  // namespace
+
+Result<fs::path> Win32Platform::temp_folder() {
+    const TempPathFn get = temp_path_function();
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    const DWORD n = get(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (n == 0 || n > buffer.size()) return fail(last_error());
+    buffer.resize(n);
+    while (buffer.size() > 3 && buffer.back() == L'\\') buffer.pop_back();
+    return fs::path(buffer);
+}
+
+Result<fs::path> Win32Platform::local_app_data() {
+    CoTaskText path;
+    const HRESULT hr = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path.text);
+    if (FAILED(hr)) return fail(os_error(static_cast<DWORD>(HRESULT_CODE(hr))));
+    return fs::path(path.text);
+}
+
+Result<fs::path> Win32Platform::absolute(const fs::path& p) {
+    if (p.is_absolute()) return p;
+    auto full = full_path_name(p.native());
+    if (!full) return fail(full.error());
+    return fs::path(*full);
+}
+
+std::optional<std::string> Win32Platform::env(const std::string& name) {
+    const std::wstring wname = widen(name);
+    const DWORD need = ::GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+    if (need == 0) return std::nullopt;
+    std::wstring value(need, L'\0');
+    const DWORD n = ::GetEnvironmentVariableW(wname.c_str(), value.data(), need);
+    if (n >= need) return std::nullopt;
+    value.resize(n);
+    return narrow(value);
+}
+
+FileTime Win32Platform::system_now() {
+    FILETIME ft{};
+    ::GetSystemTimePreciseAsFileTime(&ft);
+    return from_filetime(ft);
+}
+
+std::chrono::steady_clock::time_point Win32Platform::monotonic_now() { return std::chrono::steady_clock::now(); }
+
+void Win32Platform::sleep(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+
+}  // namespace qv::win32

@@ -1,0 +1,142 @@
+#pragma once
+// Shared pieces of the Windows implementation: wide paths in the `\\?\`
+// form, system error texts, owned handles and metadata from the system's
+// records. One file per area uses them (fs, files, folder, places, process).
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace qv::win32 {
+
+// A Windows error code as an Error: FormatMessageW's text, the code, its class.
+Error os_error(DWORD code);
+// The calling thread's GetLastError as an Error.
+Error last_error();
+ErrorClass classify(DWORD code);
+// Success, or the last error when `ok` is FALSE.
+Status ok_or_last_error(BOOL ok);
+
+std::wstring widen(std::string_view utf8);
+// UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string narrow(std::wstring_view wide);
+
+// GetFullPathNameW: relative paths, `/`, `.` and `..` resolved.
+Result<std::wstring> full_path_name(const std::wstring& p);
+// The full `\\?\` form: many application-data trees are deeper than 260
+// characters, and only this form lifts that limit on every Windows.
+std::wstring long_path(const fs::path& p);
+
+// An owned kernel handle (null and INVALID_HANDLE_VALUE hold nothing).
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : h_(h) {}
+    Handle(Handle&& o) noexcept : h_(o.release()) {}
+    Handle& operator=(Handle&& o) noexcept;
+    ~Handle();
+    HANDLE get() const { return h_; }
+    HANDLE release() {
+        HANDLE h = h_;
+        h_ = nullptr;
+        return h;
+    }
+    explicit operator bool() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h_ = nullptr;
+};
+
+// An owned search handle (FindFirstFileExW, FindFirstVolumeW), closed by its own function.
+template <BOOL(WINAPI* Close)(HANDLE)>
+class SearchHandle {
+public:
+    explicit SearchHandle(HANDLE h) : h_(h) {}
+    SearchHandle(const SearchHandle&) = delete;
+    SearchHandle& operator=(const SearchHandle&) = delete;
+    ~SearchHandle() {
+        if (h_ != INVALID_HANDLE_VALUE) Close(h_);
+    }
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+FileTime from_filetime(const FILETIME& ft);
+FILETIME to_filetime(FileTime t);
+
+// A reparse point whose tag has the name-surrogate bit: junctions and symbolic links.
+bool is_link(DWORD attributes, DWORD reparse_tag);
+// Read-only maps to the mode without write bits, as the copy code expects.
+Metadata metadata_from(DWORD attributes, DWORD reparse_tag, std::uint64_t length, const FILETIME& written);
+
+// CreateFileW on the long form; `flags` adds to FILE_FLAG_BACKUP_SEMANTICS
+// (so folders open too). Every sharing mode is granted unless `share` says less.
+Result<Handle> open_entry(const fs::path& p, DWORD access, DWORD disposition, DWORD flags,
+                          DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+// What the open handle is, checked on the handle itself.
+Result<Metadata> metadata_of(HANDLE h);
+
+// The first range holding data at or after `from` (a file that is not sparse is data throughout).
+Result<std::optional<DataRange>> next_allocated_range(HANDLE h, std::uint64_t from);
+
+// The entries of folder `p` (FindFirstFileExW), links not followed.
+Result<std::vector<DirEntry>> list_path(const fs::path& p);
+
+// An open file over `h`.
+std::unique_ptr<File> make_file(Handle h);
+// Opens `p` as a file, refusing a link or a folder found in its place.
+Result<std::unique_ptr<File>> open_read_nofollow(const fs::path& p);
+// Creates or truncates `p`, refusing a link found in its place.
+Result<std::unique_ptr<File>> create_write_nofollow(const fs::path& p);
+
+// The standard rules for one argument of a command line: quoted when empty
+// or holding a space or tab, backslashes doubled only before a quote.
+void append_argument(std::wstring& line, std::wstring_view arg);
+std::wstring command_line(const std::string& program, const std::vector<std::string>& args);
+
+class Win32Platform final : public Platform {
+public:
+    Result<Metadata> read_metadata(const fs::path& p) override;
+    Result<Metadata> read_link_metadata(const fs::path& p) override;
+    Result<std::vector<DirEntry>> list_folder(const fs::path& p) override;
+    Result<fs::path> read_link(const fs::path& p) override;
+    Status rename_entry(const fs::path& from, const fs::path& to) override;
+    Status replace_file(const fs::path& from, const fs::path& to) override;
+    Status make_folder_tree(const fs::path& p) override;
+    Status make_folder(const fs::path& p, std::uint32_t mode) override;
+    Status set_permissions(const fs::path& p, std::uint32_t mode) override;
+    Status delete_tree(const fs::path& p) override;
+    Status remove_link(const fs::path& p) override;
+    Status remove_file(const fs::path& p) override;
+    Status remove_folder(const fs::path& p) override;
+    Status create_symlink(const fs::path& link, const fs::path& target) override;
+    Result<std::unique_ptr<File>> open_read(const fs::path& p) override;
+    Result<std::unique_ptr<File>> create_write(const fs::path& p, std::uint32_t mode) override;
+    Result<std::unique_ptr<File>> open_append(const fs::path& p) override;
+    Status set_modified(const fs::path& p, FileTime t) override;
+    Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) override;
+    Result<fs::path> temp_folder() override;
+    Result<fs::path> local_app_data() override;
+    Result<fs::path> absolute(const fs::path& p) override;
+    std::optional<std::string> env(const std::string& name) override;
+    FileTime system_now() override;
+    std::chrono::steady_clock::time_point monotonic_now() override;
+    void sleep(std::chrono::milliseconds d) override;
+    Result<std::vector<std::uint32_t>> pids_holding(const fs::path& file) override;
+    Status terminate_process(std::uint32_t pid) override;
+    Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
+    Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;
+    Result<std::unique_ptr<InstanceGuard>> claim_single_instance(const std::string& name) override;
+
+    Result<VolumeInfo> volume_info(const fs::path& p) override;
+    Status flush_file_system(const fs::path& p) override;
+    Result<std::vector<fs::path>> mounts_within(const fs::path& p) override;
+    Result<std::unique_ptr<File>> open_append_private(const fs::path& p) override;
+};
+
+}  // namespace qv::win32

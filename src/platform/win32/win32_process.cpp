@@ -1,0 +1,90 @@
+// Processes: who holds a file (Restart Manager), ending a process, and the
+// machine-wide single-instance mutex.
+
+#include "platform/win32/win32_platform.h"
+
+#include <restartmanager.h>
+
+#include <fmt/format.h>
+
+
+namespace qv::win32 {
+
+namespace {
+
+class RestartManagerSession {
+public:
+    DWORD start() {
+        WCHAR key[CCH_RM_SESSION_KEY + 1]{};
+        const DWORD r = ::RmStartSession(&handle_, 0, key);
+        started_ = r == ERROR_SUCCESS;
+        return r;
+    }
+    ~RestartManagerSession() {
+        if (started_) ::RmEndSession(handle_);
+    }
+    DWORD handle() const { return handle_; }
+
+private:
+    DWORD handle_ = 0;
+    bool started_ = false;
+};
+
+class MutexGuard final : public InstanceGuard {
+public:
+    explicit MutexGuard(Handle h) : h_(std::move(h)) {}
+    // Created owned by the main thread, which also destroys the guard.
+    ~MutexGuard() override { ::ReleaseMutex(h_.get()); }
+
+private:
+    Handle h_;
+};
+
+}  // namespace
+
+Result<std::vector<std::uint32_t>> Win32Platform::pids_holding(const fs::path& file) {
+    RestartManagerSession session;
+    if (const DWORD r = session.start(); r != ERROR_SUCCESS)
+        return fail(fmt::format("无法启动 Restart Manager 会话: {}", r));
+    const std::wstring name = file.native();
+    LPCWSTR names[] = {name.c_str()};
+    if (const DWORD r = ::RmRegisterResources(session.handle(), 1, names, 0, nullptr, 0, nullptr); r != ERROR_SUCCESS)
+        return fail(fmt::format("无法注册资源: {}", r));
+
+    UINT needed = 0;
+    UINT count = 0;
+    DWORD reasons = 0;
+    (void)::RmGetList(session.handle(), &needed, &count, nullptr, &reasons);
+    if (needed == 0) return std::vector<std::uint32_t>{};
+
+    std::vector<RM_PROCESS_INFO> records(needed);
+    count = needed;
+    const DWORD r = ::RmGetList(session.handle(), &needed, &count, records.data(), &reasons);
+    // ERROR_MORE_DATA: the list grew between the two calls; what fitted is the answer.
+    if (r != ERROR_SUCCESS && r != ERROR_MORE_DATA) return fail(fmt::format("获取进程列表失败: {}", r));
+    const std::size_t n = std::min<std::size_t>(count, records.size());
+    std::vector<std::uint32_t> pids;
+    pids.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) pids.push_back(records[i].Process.dwProcessId);
+    return pids;
+}
+
+Status Win32Platform::terminate_process(std::uint32_t pid) {
+    Handle process(::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return fail(last_error());
+    if (!::TerminateProcess(process.get(), 1)) return fail(fmt::format("无法结束进程 {}: (错误码不明)", pid));
+    return {};
+}
+
+Result<std::unique_ptr<InstanceGuard>> Win32Platform::claim_single_instance(const std::string& name) {
+    // The global namespace: one copy per machine, across users' sessions.
+    const std::wstring full = L"Global\\" + widen(name);
+    HANDLE raw = ::CreateMutexW(nullptr, TRUE, full.c_str());
+    const DWORD err = ::GetLastError();  // before any other call
+    Handle mutex(raw);
+    if (!mutex) return fail(os_error(err));
+    if (err == ERROR_ALREADY_EXISTS) return std::unique_ptr<InstanceGuard>();
+    return std::unique_ptr<InstanceGuard>(std::make_unique<MutexGuard>(std::move(mutex)));
+}
+
+}  // namespace qv::win32

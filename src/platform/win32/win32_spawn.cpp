@@ -1,0 +1,133 @@
+// Child processes: command lines by the standard quoting rules, detached
+// starts, and runs with both output streams captured.
+
+#include <thread>
+
+#include "platform/win32/win32_platform.h"
+
+namespace qv::win32 {
+
+void append_argument(std::wstring& line, std::wstring_view arg) {
+    const bool quote = arg.empty() || arg.find_first_of(L" \t") != std::wstring_view::npos;
+    if (quote) line += L'"';
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+        } else {
+            // Backslashes before a quote are doubled, and the quote escaped.
+            if (c == L'"') line.append(backslashes + 1, L'\\');
+            backslashes = 0;
+        }
+        line += c;
+    }
+    // ... and before the closing quote.
+    if (quote) {
+        line.append(backslashes, L'\\');
+        line += L'"';
+    }
+}
+
+std::wstring command_line(const std::string& program, const std::vector<std::string>& args) {
+    std::wstring line;
+    append_argument(line, widen(program));
+    for (const auto& arg : args) {
+        line += L' ';
+        append_argument(line, widen(arg));
+    }
+    return line;
+}
+
+namespace {
+
+struct Child {
+    Handle process;
+    Handle thread;
+};
+
+// The program by its bare name, found by the system's program search.
+Result<Child> start(const std::string& program, const std::vector<std::string>& args, STARTUPINFOW& startup,
+                    BOOL inherit) {
+    std::wstring line = command_line(program, args);
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup, &info))
+        return fail(last_error());
+    return Child{Handle(info.hProcess), Handle(info.hThread)};
+}
+
+struct Pipe {
+    Handle read;
+    Handle write;  // inherited by the child
+};
+
+Result<Pipe> make_pipe() {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE r = nullptr, w = nullptr;
+    if (!::CreatePipe(&r, &w, &inherit, 0)) return fail(last_error());
+    Pipe p{Handle(r), Handle(w)};
+    // Only the child's end is inherited.
+    ::SetHandleInformation(p.read.get(), HANDLE_FLAG_INHERIT, 0);
+    return p;
+}
+
+std::string drain(HANDLE h) {
+    std::string bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (::ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+    return bytes;
+}
+
+Result<Handle> null_input() {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Handle h(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                           nullptr));
+    if (!h) return fail(last_error());
+    return h;
+}
+
+}  // namespace
+
+Status Win32Platform::spawn_detached(const std::string& program, const std::vector<std::string>& args) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    auto child = start(program, args, startup, FALSE);
+    if (!child) return fail(child.error());
+    return {};  // both handles close here; the child runs on
+}
+
+Result<CommandOutput> Win32Platform::run_captured(const std::string& program, const std::vector<std::string>& args) {
+    auto out = make_pipe();
+    if (!out) return fail(out.error());
+    auto err = make_pipe();
+    if (!err) return fail(err.error());
+    auto input = null_input();
+    if (!input) return fail(input.error());
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input->get();
+    startup.hStdOutput = out->write.get();
+    startup.hStdError = err->write.get();
+    auto child = start(program, args, startup, TRUE);
+    // Our copies of the child's ends go, so the reads end when the child's do.
+    out->write = Handle();
+    err->write = Handle();
+    *input = Handle();
+    if (!child) return fail(child.error());
+
+    CommandOutput result;
+    // Both at once: a child that fills one pipe while we wait on the other would stall.
+    std::thread err_reader([&] { result.err = drain(err->read.get()); });
+    result.out = drain(out->read.get());
+    err_reader.join();
+
+    if (::WaitForSingleObject(child->process.get(), INFINITE) == WAIT_FAILED) return fail(last_error());
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(child->process.get(), &code)) return fail(last_error());
+    result.exit_code = static_cast<int>(code);
+    return result;
+}
+
+}  // namespace qv::win32

@@ -1,0 +1,149 @@
+// Processes on Windows: the single-instance mutex, ending a process,
+// captured output through pipes, command lines and the Restart Manager.
+// The child processes are this test program started again in a child role.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/win32/win32_platform.h"
+#include "support/temp_dir.h"
+#include "wine.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+Platform& sys() { return system_platform(); }
+
+constexpr std::size_t big = 1 << 20;  // more than a pipe holds
+
+// The child roles, chosen by QV_CHILD_ROLE in the environment.
+TEST(Child, Role) {
+    const char* role = std::getenv("QV_CHILD_ROLE");
+    if (!role) GTEST_SKIP() << "only as a child of the tests below";
+    if (std::string(role) == "sleep") std::this_thread::sleep_for(std::chrono::seconds(60));
+    if (std::string(role) == "write") {
+        // Fills both pipes: a parent that read one after the other would stall here.
+        const std::string line(1023, 'o');
+        const std::string err_line(1023, 'e');
+        for (std::size_t i = 0; i < big / 1024; ++i) {
+            std::fprintf(stderr, "%s\n", err_line.c_str());
+            std::fprintf(stdout, "%s\n", line.c_str());
+        }
+        std::fflush(nullptr);
+        std::_Exit(3);
+    }
+}
+
+std::string self_path() {
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD n = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH * 4);
+    return win32::narrow(std::wstring_view(buffer, n));
+}
+
+struct ChildRole {
+    explicit ChildRole(const char* role) { ::SetEnvironmentVariableW(L"QV_CHILD_ROLE", win32::widen(role).c_str()); }
+    ~ChildRole() { ::SetEnvironmentVariableW(L"QV_CHILD_ROLE", nullptr); }
+};
+
+TEST(Win32Process, BothStreamsCapturedAtOnce) {
+    ChildRole role("write");
+    auto run = sys().run_captured(self_path(), {"--gtest_filter=Child.Role"});
+    ASSERT_TRUE(run) << run.error().message();
+    EXPECT_EQ(run->exit_code, 3);
+    EXPECT_GE(run->err.size(), big);  // text mode writes CR LF
+    EXPECT_EQ(run->err.find('o'), std::string::npos);
+    EXPECT_GE(run->out.size(), big);  // GoogleTest's own lines come first
+    EXPECT_NE(run->out.find(std::string(1023, 'o')), std::string::npos);
+}
+
+TEST(Win32Process, MissingProgramIsAnError) {
+    auto run = sys().run_captured("qv-no-such-program-here", {});
+    ASSERT_FALSE(run);
+    EXPECT_TRUE(run.error().is_os_error());
+    EXPECT_FALSE(sys().spawn_detached("qv-no-such-program-here", {}));
+}
+
+TEST(Win32Process, TerminateEndsAProcessWithCodeOne) {
+    ChildRole role("sleep");
+    std::wstring line = win32::command_line(self_path(), {"--gtest_filter=Child.Role"});
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    win32::Handle process(info.hProcess), thread(info.hThread);
+
+    ASSERT_TRUE(sys().terminate_process(info.dwProcessId));
+    ASSERT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(::GetExitCodeProcess(process.get(), &code));
+    EXPECT_EQ(code, 1u);
+
+    // No such process: the open fails, with the system's code.
+    auto gone = sys().terminate_process(0xFFFFFFF0u);
+    ASSERT_FALSE(gone);
+    EXPECT_TRUE(gone.error().is_os_error());
+}
+
+TEST(Win32Instance, SecondClaimFindsTheFirstAndAReleasedClaimCanBeRetaken) {
+    const std::string name = "Quorvane_Test_Mutex_" + std::to_string(::GetCurrentProcessId());
+    auto first = sys().claim_single_instance(name);
+    ASSERT_TRUE(first) << first.error().message();
+    ASSERT_TRUE(*first);
+    auto second = sys().claim_single_instance(name);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(*second);  // error 183: another holder
+    first->reset();
+    auto again = sys().claim_single_instance(name);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(*again);
+}
+
+TEST(Win32CommandLine, StandardQuoting) {
+    const struct {
+        std::string arg;
+        std::wstring expected;
+    } cases[] = {
+        {"plain", L"plain"},
+        {"", L"\"\""},
+        {"with space", L"\"with space\""},
+        {"tab\there", L"\"tab\there\""},
+        {"C:\\dir\\", L"C:\\dir\\"},                          // no quote: backslashes as they are
+        {"C:\\a dir\\", L"\"C:\\a dir\\\\\""},                // doubled before the closing quote
+        {"say \"hi\"", L"\"say \\\"hi\\\"\""},                // quotes escaped
+        {"back\\\"slash", L"back\\\\\\\"slash"},              // backslashes before a quote doubled
+        {"数据 目录", L"\"数据 目录\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(win32::command_line("p", {c.arg}), L"p " + c.expected) << c.arg;
+    }
+}
+
+TEST(Win32RestartManager, FindsTheProcessHoldingAFile) {
+    QV_SKIP_UNDER_WINE("the Restart Manager is a stub that reports no process");
+    test::TempDir dir;
+    auto held = sys().create_write(dir / "lock", 0644);
+    ASSERT_TRUE(held);
+    auto pids = sys().pids_holding(dir / "lock");
+    ASSERT_TRUE(pids) << pids.error().message();
+    EXPECT_NE(std::find(pids->begin(), pids->end(), ::GetCurrentProcessId()), pids->end());
+}
+
+TEST(Win32RestartManager, AFileNobodyHoldsHasNoProcess) {
+    test::TempDir dir;
+    {
+        auto made = sys().create_write(dir / "free", 0644);
+        ASSERT_TRUE(made);
+    }
+    auto pids = sys().pids_holding(dir / "free");
+    ASSERT_TRUE(pids) << pids.error().message();
+    EXPECT_TRUE(pids->empty());
+}
+
+}  // namespace
+}  // namespace qv
