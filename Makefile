@@ -27,11 +27,13 @@ test: deps
 # The Windows program, cross-built with mingw-w64 into build/windows:
 # Quorvane.exe and quorvane-bench.exe in build/windows/bin, and the archive
 # build/windows/Quorvane-<version>-win64.zip (Quorvane.exe, README.txt).
+# Warnings of the cross build are shown, not made fatal: QV_WERROR is for the
+# Linux compiler the code is developed with.
 WINDOWS_DIR := build/windows
 windows-configure:
 	@scripts/install-deps.sh --windows
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=ON $(WERROR) >/dev/null
+	  -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=ON >/dev/null
 
 windows: windows-configure
 	cmake --build $(WINDOWS_DIR) --target quorvane quorvane-bench quorvane-zip
