@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/i18n/i18n.h"
+#include "core/version.h"
 #include "main/captions.h"
 #include "main/item_probe.h"
 #include "main/views.h"
@@ -36,6 +37,14 @@ void draw_worker_slider(AppState& s) {
     note_item("workers", std::to_string(s.worker_count));
 }
 
+// Which build the user runs, for a report of a fault.
+void draw_version() {
+    const std::string version = std::string("Quorvane ") + app_version();
+    ImGui::SameLine();
+    ImGui::TextDisabled("%s", version.c_str());
+    note_item("version", version);
+}
+
 }  // namespace
 
 void draw_parallel_copy_row(AppState& s) {
@@ -61,6 +70,7 @@ void draw_parallel_copy_row(AppState& s) {
 void draw_body(AppState& s, UiContext& ui) {
     draw_control_row(s, ui);
     text(tr(caption::steps));
+    draw_version();
     ImGui::Separator();
     draw_target_panel(s);
     draw_auto_kill_option(s);

@@ -6,6 +6,7 @@
 #include "headless_ui.h"
 #include "main/commands.h"
 #include "main/focus_ring.h"
+#include "core/version.h"
 
 #include <imgui_internal.h>
 
@@ -312,6 +313,12 @@ TEST_F(ViewsTest, OptionsRespondWhileAMoveRuns) {
     EXPECT_TRUE(state.auto_kill);
     click("parallel_copy");
     EXPECT_FALSE(state.parallel_copy);
+}
+
+TEST_F(ViewsTest, TheVersionIsShownBesideTheSteps) {
+    frame();
+    EXPECT_EQ(at("version").caption, std::string("Quorvane ") + app_version());
+    EXPECT_FALSE(std::string(app_version()).empty());
 }
 
 TEST_F(ViewsTest, HintTooltip) {
