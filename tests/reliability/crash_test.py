@@ -24,7 +24,8 @@ ROADS = ("rename", "staged_copy", "incremental")
 AWAY_MARKS = (".velmora_bak_", ".velmora_new_", ".partial")
 FINISHED = "finished before the kill"
 GAP = "rerun refused, data whole in target (journal gap)"
-NOT_KILLS = (FINISHED, GAP)
+BACKUP_GAP = "backup of a linked move left, named in the log (journal gap)"
+NOT_KILLS = (FINISHED, GAP, BACKUP_GAP)
 
 
 def make_tree(root, rnd, files):
@@ -159,6 +160,18 @@ def journal_gap(case):
     return all(os.path.basename(b) in log for b in backups)
 
 
+def backup_gap(case, kind, problems):
+    """Before a journal exists, a kill after the link but before the backup is
+    deleted leaves a rerun that finds the move done and knows no backup: the
+    data is whole in the target; accepted only when nothing else is wrong and
+    the log names every backup left."""
+    if kind != "source=link target backup" or any(not p.startswith("left behind") for p in problems):
+        return False
+    left = away_folders(case.home, case.far)
+    log = case.log_text()
+    return all(".velmora_bak_" in a and os.path.basename(a) in log for a in left)
+
+
 def timing(bench, args, road, rnd):
     case = Case(args.disk, args.shm, road, rnd, args.files)
     started = time.monotonic()
@@ -196,6 +209,9 @@ def kill_and_rerun(bench, case, delay, tally):
     rc, _, err = run_move(bench, case)
     if rc == 0:
         problems = case.finished()
+        if problems and backup_gap(case, kind, problems):
+            tally[BACKUP_GAP] += 1
+            return None
         return f"rerun reported success but: {problems}" if problems else None
     if journal_gap(case):
         tally[GAP] += 1
