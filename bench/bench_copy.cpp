@@ -14,7 +14,7 @@
 #include "bench_commands.h"
 #include "core/events.h"
 #include "core/folder.h"
-#include "core/mover/copy.h"
+#include "core/copy/copy.h"
 #include "core/pause.h"
 #include "platform/platform.h"
 

@@ -14,7 +14,7 @@
 #include "core/events.h"
 #include "core/folder.h"
 #include "core/locks/locks.h"
-#include "core/mover/move_road.h"
+#include "core/relocate/move_road.h"
 #include "core/pause.h"
 #include "platform/platform.h"
 

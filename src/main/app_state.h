@@ -15,7 +15,7 @@
 
 #include "core/events.h"
 #include "core/folder.h"
-#include "core/mover/move.h"
+#include "core/relocate/move.h"
 #include "core/pause.h"
 #include "main/target_check.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
-#include "core/mover/target_roots.h"
+#include "core/relocate/target_roots.h"
 #include "main/captions.h"
 #include "main/folder_order.h"
 #include "main/numbers.h"

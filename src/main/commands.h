@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "core/mover/move.h"
+#include "core/relocate/move.h"
 #include "main/app_state.h"
 #include "main/ui_context.h"
 

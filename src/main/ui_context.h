@@ -6,7 +6,7 @@
 
 #include "core/error.h"
 #include "core/events.h"
-#include "core/mover/move.h"
+#include "core/relocate/move.h"
 #include "main/frame_pacing.h"
 
 struct ImFont;

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <map>
 
-#include "core/mover/move_road.h"
-#include "core/mover/move_fixture.h"
+#include "core/relocate/move_road.h"
+#include "core/relocate/move_fixture.h"
 #include "move_sandbox.h"
 
 namespace qv::test {

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "core/mover/move_fixture.h"
+#include "core/relocate/move_fixture.h"
 #include "core/scanner/scan.h"
 #include "move_sandbox.h"
 #include "tree_snapshot.h"

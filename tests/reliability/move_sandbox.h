@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "core/mover/move_road.h"
+#include "core/relocate/move_road.h"
 #include "no_loss.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"

@@ -1,0 +1,70 @@
+#pragma once
+// The parallel copy: one walker queues a task per file into a bounded queue,
+// `worker_count` workers copy them. The first worker that fails for good
+// sets `stop_flag` and leaves its error in `first_error`.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "core/channel.h"
+#include "core/error.h"
+#include "core/events.h"
+#include "core/copy/copy_entries.h"
+#include "core/copy/copy_rules.h"
+#include "core/pause.h"
+
+namespace qv {
+
+inline constexpr std::size_t copy_tasks_per_worker = 256;
+// Tasks travel in batches: one hand-over (and the wake-up of a waiting
+// worker) per batch rather than per small file. The queue still never holds
+// more than `copy_tasks_per_worker` tasks per worker.
+inline constexpr std::size_t copy_tasks_per_batch = 16;
+using TaskBatch = std::vector<CopyTask>;
+// The walk's send found no worker left: only a consequence of their failure.
+inline constexpr const char* queue_closed_text = "任务队列已关闭";
+
+// At most one error: the first one offered.
+class FirstError {
+public:
+    void offer(Error e) {
+        std::lock_guard lock(mutex_);
+        if (!error_) error_ = std::move(e);
+    }
+    std::optional<Error> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(error_, std::nullopt);
+    }
+
+private:
+    std::mutex mutex_;
+    std::optional<Error> error_;
+};
+
+// What the walk carries through the tree.
+struct TreeWalk {
+    Sender<TaskBatch>& tasks;
+    const PauseFlag& pause_flag;
+    const std::atomic<bool>& stop_flag;
+    OpenFolders roots;  // the top folders: tasks name their files below these
+    WalkNotes notes;
+    TaskBatch batch;  // not yet sent
+    const std::atomic<bool>* cancel = nullptr;  // the user ended the move
+};
+
+// Walks the entered top folder (one level, then each subfolder), creating the
+// destination folders and recreating links and pipes itself and queueing one
+// task per file. Stops quietly at the next entry once `stop_flag` is set.
+[[nodiscard]] Status enqueue_tree(const EnteredFolder& top, const std::filesystem::path& source,
+                                  const std::filesystem::path& destination, TreeWalk& walk);
+
+// One worker thread: copies tasks until the queue is closed and empty, or
+// `stop_flag` is set, or a file fails for good.
+void copy_worker(Receiver<TaskBatch> tasks, EventSender events, PauseFlag pause_flag,
+                 std::atomic<bool>& stop_flag, FirstError& first_error, const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace qv

@@ -1,0 +1,149 @@
+#include "core/copy/copy_rules.h"
+
+#include <fmt/format.h>
+
+#include <string_view>
+#include <utility>
+
+#include "core/folder.h"
+#include "core/log/log.h"
+#include "core/copy/copy.h"
+
+namespace qv {
+
+namespace {
+
+// `text` equals `lower` (lower-case ASCII) when ASCII letters are folded.
+template <class Char>
+bool equals_ignoring_ascii_case(std::basic_string_view<Char> text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        Char c = text[i];
+        if (c >= Char('A') && c <= Char('Z')) c = static_cast<Char>(c - Char('A') + Char('a'));
+        if (c != static_cast<Char>(lower[i])) return false;
+    }
+    return true;
+}
+
+bool component_is(const std::filesystem::path& component, std::string_view lower) {
+    using Char = std::filesystem::path::value_type;
+    return equals_ignoring_ascii_case(std::basic_string_view<Char>(component.native()), lower);
+}
+
+// What stands at the destination and cannot simply be overwritten goes first:
+// a link would be written through to its target outside the copy, a pipe or
+// socket holds no file, and a read-only file (an earlier copy of a read-only
+// source) refuses to be opened.
+Status clear_the_way(const Metadata& existing, const CopyTask& task) {
+    const bool read_only_file = existing.is_file() && (existing.permissions & 0200) == 0;
+    const bool no_file = !existing.is_file() && !existing.is_directory();
+    if (!read_only_file && !no_file) return {};
+    if (Folder* folder = task.folders.destination.get()) return folder->remove_entry(task.name);
+    return existing.is_link() ? platform().remove_link(task.destination) : platform().remove_file(task.destination);
+}
+
+void skip_locked_leveldb(CopyContext& ctx, const CopyTask& task, int code) {
+    log_line(fmt::format("skip locked file (safe): {} raw_os_error=Some({})", path_text(task.source), code));
+    ctx.report(task.size);
+}
+
+}  // namespace
+
+CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path destination, const Metadata& listed,
+                        bool destination_absent, OpenFolders folders, std::filesystem::path name) {
+    CopyTask task;
+    task.name = name.empty() ? destination.filename() : std::move(name);
+    task.source = std::move(source);
+    task.destination = std::move(destination);
+    task.size = listed.length;
+    task.modified_second = unix_seconds(listed.modified);
+    task.modified = listed.modified;
+    // Set-user and set-group bits are not carried over: the copy has a new owner.
+    task.permissions = listed.permissions & 0777;
+    task.destination_absent = destination_absent;
+    // A fresh folder's source is listed by type alone (see list_source).
+    task.facts_from_handle = destination_absent;
+    task.folders = std::move(folders);
+    return task;
+}
+
+Error copy_failure(const Error& cause, const std::filesystem::path& source) {
+    return cause.wrap(fmt::format("复制文件失败: {}", path_text(source)));
+}
+
+bool is_unchanged(const Metadata& destination, const CopyTask& task) {
+    return destination.is_file() && destination.length == task.size &&
+           unix_seconds(destination.modified) == task.modified_second;
+}
+
+std::optional<int> locked_file_code(const Error& e) {
+    const Error& cause = e.innermost();
+    switch (cause.error_class()) {
+        case ErrorClass::access_denied:
+        case ErrorClass::sharing_violation:
+        case ErrorClass::lock_violation: return cause.os_code();
+        default: return std::nullopt;
+    }
+}
+
+// A LOCK file (any letter case) somewhere below a folder named leveldb.
+bool is_leveldb_lock(const std::filesystem::path& path) {
+    if (!component_is(path.filename(), "lock")) return false;
+    for (const auto& component : path.parent_path())
+        if (component_is(component, "leveldb")) return true;
+    return false;
+}
+
+namespace {
+
+// True when an earlier copy is still good (its mode brought up to date);
+// otherwise clears what the new copy cannot overwrite.
+Result<bool> check_earlier_copy(const CopyTask& task) {
+    if (task.destination_absent) return false;
+    // Not following links: a link in the file's place counts as changed.
+    Folder* folder = task.folders.destination.get();
+    auto existing = folder ? folder->read_metadata(task.name) : platform().read_link_metadata(task.destination);
+    if (!existing) return false;
+    if (is_unchanged(*existing, task)) {
+        if (existing->permissions != task.permissions)
+            (void)platform().set_permissions(task.destination, task.permissions);
+        return true;
+    }
+    if (auto cleared = clear_the_way(*existing, task); !cleared) return fail(cleared.error());
+    return false;
+}
+
+// A failed attempt may have left the file behind: the next one overwrites it.
+CopyTask retried(const CopyTask& task) {
+    CopyTask again = task;
+    again.destination_absent = false;
+    return again;
+}
+
+}  // namespace
+
+Status copy_one_file(CopyContext& ctx, const CopyTask& task) {
+    auto earlier = check_earlier_copy(task);
+    if (!earlier) return fail(copy_failure(earlier.error(), task.source));
+    if (*earlier) {
+        ctx.report(task.size);
+        return {};
+    }
+    for (int attempt = 1;; ++attempt) {
+        Status copied = attempt == 1 ? copy_file_contents(ctx, task) : copy_file_contents(ctx, retried(task));
+        if (copied) return {};
+        if (auto code = locked_file_code(copied.error())) {
+            if (is_leveldb_lock(task.source)) {
+                skip_locked_leveldb(ctx, task, *code);
+                return {};
+            }
+            if (attempt < copy_attempts_per_file) {
+                platform().sleep(copy_retry_pause);
+                continue;
+            }
+        }
+        return fail(copy_failure(copied.error(), task.source));
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,72 @@
+#pragma once
+// The per-file rules shared by the sequential copy and the parallel workers:
+// the unchanged-file rule, the attempts with the locked-file rule, and the
+// copy of one file's contents, time and mode.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "core/error.h"
+#include "core/copy/copy_context.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+inline constexpr int copy_attempts_per_file = 3;
+inline constexpr std::chrono::milliseconds copy_retry_pause{300};
+
+// The folders of both sides, once open: entries are then reached by name
+// in them, never by resolving a full path again (which a link swapped in
+// on the way would redirect, and which a deep tree makes too long). Empty:
+// the files are opened by full path (a single-file copy).
+struct OpenFolders {
+    std::shared_ptr<Folder> source;
+    std::shared_ptr<Folder> destination;
+};
+
+// One file to copy, with what the folder listing already said about it, so
+// the copy reads no metadata of its own.
+struct CopyTask {
+    std::filesystem::path source;       // full paths, for messages and the lock rule
+    std::filesystem::path destination;
+    std::filesystem::path name;         // below `folders` on both sides (one or more components)
+    std::uint64_t size = 0;
+    std::uint64_t modified_second = 0;  // what the unchanged-file rule compares
+    FileTime modified;                  // carried over exactly
+    std::uint32_t permissions = 0644;   // carried over
+    // Its folder was created by this copy, so nothing can be there yet.
+    bool destination_absent = false;
+    // The listing gave only its type: size, time and mode are read on the open source.
+    bool facts_from_handle = false;
+    OpenFolders folders;
+};
+
+// `name` empty: the destination's last component (the task's folders hold both files).
+CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path destination, const Metadata& listed,
+                        bool destination_absent, OpenFolders folders = {}, std::filesystem::path name = {});
+
+// A file (or link) that could not be copied: "复制文件失败: {}" around the cause.
+Error copy_failure(const Error& cause, const std::filesystem::path& source);
+
+// Unchanged-file rule: a regular file (not a folder, not a link) of the same
+// size whose modification time lies in the same whole second.
+bool is_unchanged(const Metadata& destination, const CopyTask& task);
+
+// Locked-file rule: the code when the innermost cause is an operating-system
+// error of the access-denied, sharing-violation or lock-violation class.
+std::optional<int> locked_file_code(const Error& e);
+
+// Unchanged-file rule, then up to three attempts 300 ms apart; a locked
+// LevelDB LOCK file is skipped. A final failure is wrapped with
+// "复制文件失败: {}".
+[[nodiscard]] Status copy_one_file(CopyContext& ctx, const CopyTask& task);
+
+// One attempt: contents in 1 MiB chunks (one progress report each), then mode
+// and last-write time. When the task's size, time and mode are not known
+// (`facts_known` false), only the contents are carried over.
+[[nodiscard]] Status copy_file_contents(CopyContext& ctx, const CopyTask& task, bool facts_known = true);
+
+}  // namespace qv

@@ -1,0 +1,91 @@
+// The sequential tree copy, with and without progress.
+
+#include <fmt/format.h>
+
+#include "core/folder.h"
+#include "core/log/log.h"
+#include "core/copy/copy.h"
+#include "core/copy/copy_entries.h"
+#include "core/copy/copy_rules.h"
+
+namespace qv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SequentialWalk {
+    CopyContext& ctx;
+    WalkNotes notes;
+};
+
+Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::path& source,
+                   const fs::path& destination);
+
+Status copy_entry(SequentialWalk& walk, const EnteredFolder& here, const fs::path& source,
+                  const fs::path& destination, const Metadata& listed) {
+    switch (listed.type) {
+        case EntryType::directory: return copy_folder(walk, here.here, source, destination);
+        case EntryType::file:
+            return copy_one_file(walk.ctx, make_copy_task(source, destination, listed, here.fresh, here.here));
+        default: return copy_non_file(here.here, source, destination, listed, here.fresh, walk.notes);
+    }
+}
+
+Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::path& source,
+                   const fs::path& destination) {
+    auto entered = enter_folder(parents, source, destination, walk.notes);
+    if (!entered) return fail(entered.error());
+    auto listing = list_source(*entered);
+    if (!listing) return fail(listing.error());
+    for (const DirEntry& entry : *listing) {
+        walk.ctx.wait_while_paused();
+        if (walk.ctx.cancelled()) return fail(copy_cancelled_text);
+        if (!entry.meta) return fail(entry.meta.error());
+        Status copied = copy_entry(walk, *entered, source / entry.name, destination / entry.name, *entry.meta);
+        if (!copied) return copied;
+    }
+    return {};
+}
+
+Result<CopyReport> copy_tree(CopyContext& ctx, const fs::path& source, const fs::path& destination) {
+    auto parents = top_parents(destination);
+    if (!parents) return fail(parents.error());
+    SequentialWalk walk{ctx, {}};
+    if (auto copied = copy_folder(walk, *parents, source, destination); !copied)
+        return fail(copied.error());
+    // Only a complete copy gets modes that may shut its owner out; a failed
+    // copy stays removable.
+    give_final_modes(walk.notes);
+    return finish_report(source, walk.notes);
+}
+
+}  // namespace
+
+CopyReport finish_report(const fs::path& source, const WalkNotes& notes) {
+    if (notes.skipped_specials > 0)
+        log_line(fmt::format("skipped {} sockets or devices under {}", notes.skipped_specials, path_text(source)));
+    return CopyReport{notes.skipped_specials};
+}
+
+Result<CopyReport> copy_tree_reporting(const fs::path& source, const fs::path& destination, const EventSender& events,
+                                       const PauseFlag& pause_flag, const CancelFlag& cancel) {
+    CopyContext ctx(events, pause_flag, nullptr, cancel.get());
+    return copy_tree(ctx, source, destination);
+}
+
+Status copy_tree_with_progress(const fs::path& source, const fs::path& destination, const EventSender& events,
+                               const PauseFlag& pause_flag, const CancelFlag& cancel) {
+    auto copied = copy_tree_reporting(source, destination, events, pause_flag, cancel);
+    if (!copied) return fail(copied.error());
+    return {};
+}
+
+Status copy_tree_plain(const fs::path& source, const fs::path& destination, const PauseFlag& pause_flag) {
+    CopyContext ctx(std::nullopt, pause_flag);
+    auto copied = copy_tree(ctx, source, destination);
+    if (!copied) return fail(copied.error());
+    return {};
+}
+
+}  // namespace qv

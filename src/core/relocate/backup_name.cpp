@@ -1,0 +1,71 @@
+#include <fmt/format.h>
+
+#include <cstdint>
+
+#include "core/relocate/junction.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool taken(const fs::path& p) { return platform().read_link_metadata(p).has_value(); }
+
+// FNV-1a: the same stem gives the same name in every run.
+std::uint32_t stable_hash(std::string_view text) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : text) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+// The longest prefix of at most `limit` bytes that does not split a UTF-8 sequence.
+std::string_view utf8_prefix(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// "{name}.velmora_{tag}_{stamp}" in `base`, or the first free "_{n}" form.
+fs::path stamped_name(const fs::path& base, const std::string& folder_name, std::string_view tag,
+                      std::uint64_t stamp) {
+    const auto plain = base / fitted_name(folder_name, fmt::format(".velmora_{}_{}", tag, stamp));
+    if (!taken(plain)) return plain;
+    for (int n = 1; n <= 999; ++n) {
+        auto numbered = base / fitted_name(folder_name, fmt::format(".velmora_{}_{}_{}", tag, stamp, n));
+        if (!taken(numbered)) return numbered;
+    }
+    // All taken: the renames into it will fail and say so.
+    return plain;
+}
+
+}  // namespace
+
+std::string fitted_name(std::string_view stem, std::string_view suffix) {
+    if (stem.size() + suffix.size() <= name_limit) return fmt::format("{}{}", stem, suffix);
+    const std::string mark = fmt::format("~{:08x}", stable_hash(stem));
+    const std::size_t room = name_limit - suffix.size() - mark.size();
+    return fmt::format("{}{}{}", utf8_prefix(stem, room), mark, suffix);
+}
+
+fs::path backup_name(const fs::path& base, const std::string& folder_name, std::uint64_t stamp) {
+    return stamped_name(base, folder_name, "bak", stamp);
+}
+
+fs::path aside_name(const fs::path& base, const std::string& folder_name, std::uint64_t stamp) {
+    return stamped_name(base, folder_name, "new", stamp);
+}
+
+fs::path without_trailing_separator(const fs::path& p) {
+    return p.filename().empty() && p.has_relative_path() ? p.parent_path() : p;
+}
+
+std::optional<fs::path> last_component(const fs::path& p) {
+    const fs::path name = without_trailing_separator(p).filename();
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    return name;
+}
+
+}  // namespace qv

@@ -1,0 +1,106 @@
+#include "core/relocate/move.h"
+
+#include <fmt/format.h>
+
+#include "core/folder.h"
+#include "core/fs_checks.h"
+#include "core/log/log.h"
+#include "core/relocate/folder_overlap.h"
+#include "core/relocate/junction.h"
+#include "core/relocate/move_road.h"
+#include "core/relocate/move_roads.h"
+#include "core/relocate/target_roots.h"
+#include "core/with_cause.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The source is the link an earlier move of this folder left.
+bool moved_before(const RelocationPaths& paths) {
+    return is_link_entry(paths.source) && same_entry(paths.source, paths.target);
+}
+
+// Any other link would be moved as a link (its data never leaves, or the
+// chain dangles); a mount point inside would be walked into, and emptied
+// with the old copy.
+Status refuse_what_cannot_move(const RelocationPaths& paths) {
+    if (moved_before(paths)) return {};
+    if (is_link_entry(paths.source))
+        return fail(fmt::format("源路径是一个链接，已拒绝迁移: {}", path_text(paths.source)));
+    auto mounts = platform().mounts_within(paths.source);
+    if (!mounts) return fail(with_cause(mounts.error(), "无法检查源目录中的挂载点"));
+    if (!mounts->empty())
+        return fail(fmt::format("源目录中含有挂载点（另一个文件系统），已拒绝迁移: {}", path_text(mounts->front())));
+    return {};
+}
+
+// Copying a folder into a place inside itself would fill the disk, and
+// linking a folder to itself would delete it: refuse before anything moves.
+// A source that is already a link to its target (an earlier move) is fine.
+Status refuse_overlap(const RelocationPaths& paths) {
+    if (moved_before(paths)) return {};
+    if (lies_within(paths.target, paths.source))
+        return fail(fmt::format("目标路径位于源目录之内或就是源目录本身，已拒绝迁移: {}", path_text(paths.target)));
+    if (platform().read_metadata(paths.target) && lies_within(paths.source, paths.target))
+        return fail(fmt::format("源目录位于目标路径之内，已拒绝迁移: {}", path_text(paths.source)));
+    return {};
+}
+
+Result<RelocationPaths> relocation_paths(const fs::path& source_path, const fs::path& kind_root) {
+    if (!platform().read_metadata(source_path)) return fail(fmt::format("源路径不存在: {}", path_text(source_path)));
+    const fs::path source = without_trailing_separator(source_path);
+    const auto name = last_component(source);
+    if (!name) return fail("无效的源路径");
+    return RelocationPaths{
+        .source = source,
+        .target = kind_root / *name,
+        .staging = StagingFolder(kind_root, path_text(*name)),
+    };
+}
+
+}  // namespace
+
+Result<MoveRoad> relocate_folder(const fs::path& source_path, const fs::path& kind_root, const EventSender& events,
+                                 const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill,
+                                 const CancelFlag& cancel) {
+    log_line(fmt::format("move_and_link start source={} target_root={}", path_text(source_path), path_text(kind_root)));
+    auto paths = relocation_paths(source_path, kind_root);
+    if (!paths) return fail(paths.error());
+    if (auto movable = refuse_what_cannot_move(*paths); !movable) return fail(movable.error());
+    if (auto apart = refuse_overlap(*paths); !apart) return fail(apart.error());
+    if (auto ready = ensure_target_root(kind_root); !ready) return fail(ready.error());
+
+    auto target = platform().read_metadata(paths->target);
+    if (target && !target->is_directory())
+        return fail(fmt::format("目标路径已存在且不是目录: {}", path_text(paths->target)));
+    // A staging folder left by an earlier failed run never survives the next attempt.
+    if (auto cleared = paths->staging.clear_leftover(); !cleared) return fail(cleared.error());
+
+    const CopySettings copy{events, pause_flag, worker_count, auto_kill, cancel};
+    if (platform().read_metadata(paths->target)) {
+        if (auto done = take_incremental_road(*paths, copy); !done) return fail(done.error());
+        return MoveRoad::incremental;
+    }
+    if (platform().rename_entry(paths->source, paths->target)) {
+        if (auto done = finish_rename_road(*paths); !done) return fail(done.error());
+        return MoveRoad::rename;
+    }
+    // Why the rename failed does not matter: a copy works across volumes and around locks.
+    log_line(fmt::format("rename failed {} -> {}, fallback to staged copy", path_text(paths->source),
+                         path_text(paths->target)));
+    if (auto done = take_staged_road(*paths, copy); !done) return fail(done.error());
+    return MoveRoad::staged_copy;
+}
+
+Status move_and_link(const fs::path& source, const fs::path& kind_root, const EventSender& events,
+                     const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill, const CancelFlag& cancel) {
+    auto road = relocate_folder(source, kind_root, events, pause_flag, worker_count, auto_kill, cancel);
+    if (!road) return fail(road.error());
+    return {};
+}
+
+}  // namespace qv

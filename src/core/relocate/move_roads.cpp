@@ -1,0 +1,132 @@
+#include "core/relocate/move_roads.h"
+
+#include <fmt/format.h>
+
+#include "core/folder.h"
+#include "core/fs_checks.h"
+#include "core/log/log.h"
+#include "core/copy/copy.h"
+#include "core/copy/copy_context.h"
+#include "core/relocate/create_junction.h"
+#include "core/copy/delete_tree_parallel.h"
+#include "core/relocate/junction.h"
+#include "core/with_cause.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+namespace {
+
+// The user ended the move (a file cut short says only that it stopped).
+bool cancelled(const CopySettings& copy) { return copy.cancel && copy.cancel->load(std::memory_order_acquire); }
+
+// After a copy the old folder still holds the only complete original, so
+// place_junction backs it up first; when even that fails, link what can be.
+Status link_after_copy(const RelocationPaths& paths, bool auto_kill) {
+    auto placed = place_junction(paths.source, paths.target, auto_kill);
+    if (placed) return {};
+    const Error& e = placed.error();
+    log_line(fmt::format("root junction failed: {}", e.message()));
+    const ChildLinks links = link_children(paths.source, paths.target, auto_kill);
+    if (links.linked == 0) return placed;
+    return fail(fmt::format("根目录创建软链接失败（{}），但已对 {}/{} 个子目录创建软链接（见日志）", e.message(),
+                            links.linked, links.children));
+}
+
+// Copies the target back where the rename back was refused; the target goes
+// only once the copy is whole and on disk.
+void copy_back(const RelocationPaths& paths) {
+    const PauseFlag unpausable = make_pause_flag();
+    if (!copy_tree_plain(paths.target, paths.source, unpausable)) return;
+    if (!platform().flush_file_system(paths.source)) return;
+    (void)delete_tree_parallel(paths.target);
+}
+
+// Puts the renamed folder back. Whatever a program made at the old place in
+// the meantime is set aside, never merged or deleted. Returns that place.
+Result<std::optional<std::filesystem::path>> undo_rename(const RelocationPaths& paths) {
+    if (platform().rename_entry(paths.target, paths.source)) return std::nullopt;
+    std::optional<std::filesystem::path> aside;
+    if (platform().read_link_metadata(paths.source)) {
+        auto moved = set_aside(paths.source, unix_seconds(platform().system_now()));
+        // The data stays whole at the target; the newcomer stays where it is.
+        if (!moved) return fail(moved.error());
+        aside = *moved;
+        if (platform().rename_entry(paths.target, paths.source)) return aside;
+    }
+    copy_back(paths);
+    return aside;
+}
+
+std::string undo_note(const RelocationPaths& paths, const Result<std::optional<std::filesystem::path>>& undone) {
+    if (!undone) return fmt::format("数据仍在 {}，旧位置出现的内容无法移开: {}", path_text(paths.target),
+                                    undone.error().message());
+    if (*undone) return fmt::format("旧位置新出现的内容已移到 {}", path_text(**undone));
+    return {};
+}
+
+}  // namespace
+
+Status finish_rename_road(const RelocationPaths& paths) {
+    log_line(fmt::format("rename success {} -> {}", path_text(paths.source), path_text(paths.target)));
+    auto linked = create_junction(paths.source, paths.target);
+    if (linked) {
+        log_line(fmt::format("move_and_link done via rename {}", path_text(paths.source)));
+        return {};
+    }
+    const Error& e = linked.error();
+    log_line(fmt::format("create_junction failed after rename: {}", e.message()));
+    const std::string note = undo_note(paths, undo_rename(paths));
+    if (!note.empty()) return fail(fmt::format("创建链接失败: {}。已尝试恢复文件。{}", e.message(), note));
+    return fail(fmt::format("创建链接失败: {}。已尝试恢复文件。", e.message()));
+}
+
+Status take_staged_road(const RelocationPaths& paths, const CopySettings& copy) {
+    const StagingFolder& staging = paths.staging;
+    if (auto made = staging.create(); !made) return made;
+
+    auto copied =
+        copy_dir_all(paths.source, staging.path(), copy.events, copy.pause_flag, copy.worker_count, copy.cancel);
+    if (!copied) {
+        log_line(fmt::format("copy_dir_all failed: {}", copied.error().message()));
+        staging.discard();
+        if (cancelled(copy)) {
+            log_line(fmt::format("move cancelled, staging removed {}", path_text(staging.path())));
+            return fail(copy_cancelled_text);
+        }
+        return fail(with_cause(copied.error(), "文件复制失败"));
+    }
+
+    // The staging folder keeps its full copy if this fails; the source is untouched.
+    if (auto renamed = platform().rename_entry(staging.path(), paths.target); !renamed)
+        return fail(with_cause(renamed.error(), "整理目标目录失败"));
+    staging.release();
+    log_line(fmt::format("rename partial ok {} -> {}", path_text(staging.path()), path_text(paths.target)));
+
+    if (auto linked = link_after_copy(paths, copy.auto_kill); !linked) return linked;
+    log_line(fmt::format("move_and_link done via staged copy {}", path_text(paths.source)));
+    return {};
+}
+
+Status take_incremental_road(const RelocationPaths& paths, const CopySettings& copy) {
+    log_line(fmt::format("target exists, incremental sync source={} target={}", path_text(paths.source),
+                         path_text(paths.target)));
+    // A source that already leads to the target (a folder moved before) holds
+    // nothing to copy, and copying each file onto itself would empty it.
+    if (!same_entry(paths.source, paths.target)) {
+        // What was copied before a failure stays in the target.
+        auto copied =
+            copy_dir_all(paths.source, paths.target, copy.events, copy.pause_flag, copy.worker_count, copy.cancel);
+        if (!copied) {
+            log_line(fmt::format("incremental copy failed: {}", with_cause(copied.error(), copied.error().message()).message()));
+            if (cancelled(copy)) return fail(copy_cancelled_text);
+            return fail(with_cause(copied.error(), "增量复制失败"));
+        }
+    }
+
+    if (auto linked = link_after_copy(paths, copy.auto_kill); !linked) return linked;
+    log_line(fmt::format("move_and_link done via incremental {}", path_text(paths.source)));
+    return {};
+}
+
+}  // namespace qv

@@ -1,0 +1,33 @@
+#pragma once
+// The three roads of one relocation, after the checks have passed.
+
+#include <cstddef>
+#include <filesystem>
+
+#include "core/error.h"
+#include "core/events.h"
+#include "core/relocate/staging_folder.h"
+#include "core/pause.h"
+
+namespace qv {
+
+struct RelocationPaths {
+    std::filesystem::path source;
+    std::filesystem::path target;
+    StagingFolder staging;  // "{}.partial" beside the target
+};
+
+struct CopySettings {
+    const EventSender& events;
+    const PauseFlag& pause_flag;
+    std::size_t worker_count;
+    bool auto_kill;
+    const CancelFlag& cancel;
+};
+
+// The source is already at the target (one rename); link it, or put it back.
+[[nodiscard]] Status finish_rename_road(const RelocationPaths& paths);
+[[nodiscard]] Status take_staged_road(const RelocationPaths& paths, const CopySettings& copy);
+[[nodiscard]] Status take_incremental_road(const RelocationPaths& paths, const CopySettings& copy);
+
+}  // namespace qv

@@ -1,0 +1,67 @@
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "core/locks/locks.h"
+#include "core/log/log.h"
+#include "core/relocate/move.h"
+#include "core/relocate/target_roots.h"
+
+namespace qv {
+
+namespace {
+
+void request_redraw(const MoveOptions& options) {
+    if (options.ui) options.ui();
+}
+
+bool cancelled(const MoveOptions& options) {
+    return options.cancel_flag && options.cancel_flag->load(std::memory_order_acquire);
+}
+
+std::vector<RootKind> kinds_of(const std::vector<MoveItem>& items) {
+    std::vector<RootKind> kinds;
+    kinds.reserve(items.size());
+    for (const auto& item : items) kinds.push_back(item.folder.kind);
+    return kinds;
+}
+
+// False once the window is gone: the run ends there.
+bool move_one(MoveOptions& options, const MoveItem& item) {
+    const auto kind_root = kind_root_of(options.target_root, item.folder.kind);
+    // Silent by design: whatever is still locked shows up in the move itself.
+    if (options.auto_kill) terminate_locking_processes(item.folder.path);
+    auto moved = move_and_link(item.folder.path, kind_root, options.events, options.pause_flag, options.worker_count,
+                               options.auto_kill, options.cancel_flag);
+    if (moved) return options.events.send(ItemMoved{item.index});
+    return options.events.send(
+        MoveError{fmt::format("{} 失败: {}", item.folder.name, moved.error().message()), item.index});
+}
+
+}  // namespace
+
+void run_move(MoveOptions options) {
+    if (!options.events.send(MoveStarted{options.total_bytes})) return;
+
+    const auto kinds = kinds_of(options.items);
+    if (auto prepared = prepare_target_roots(options.target_root, kinds); !prepared) {
+        (void)options.events.send(MoveError{prepared.error().message()});
+        if (!options.events.send(MoveFinished{})) return;
+        request_redraw(options);
+        return;
+    }
+
+    for (std::size_t i = 0; i < options.items.size(); ++i) {
+        // The user ended the move: the item under way stopped at its next file
+        // and removed its staging copy; the rest are not started.
+        if (cancelled(options)) {
+            log_line(fmt::format("move cancelled, {} folder(s) not started", options.items.size() - i));
+            break;
+        }
+        if (!move_one(options, options.items[i])) return;
+    }
+    if (!options.events.send(MoveFinished{})) return;
+    request_redraw(options);
+}
+
+}  // namespace qv

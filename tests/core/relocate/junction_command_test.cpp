@@ -1,0 +1,65 @@
+// The Windows junction command: the argument vector `cmd` gets, the refusal
+// of paths `cmd` would rewrite, and how its outcome is judged.
+
+#include <gtest/gtest.h>
+
+#include "core/relocate/junction_command.h"
+#include "core/utf8_text.h"
+#include "support/fault_platform.h"
+
+namespace qv::test {
+namespace {
+
+TEST(JunctionCommand, PathsCmdWouldRewriteAreRefused) {
+    const struct {
+        const char* arg;
+        bool altered;
+    } cases[] = {
+        {R"(C:\Users\u\AppData\Local\Foo)", false},
+        {R"(C:\Program Files (x86)\A & B)", false},  // quoted: & and () are plain text
+        {R"(C:\data\100%)", true},                   // % expands even inside quotes
+        {R"(C:\a%PATH%b)", true},
+        {R"(C:\x&calc)", true},                      // unquoted: a second command
+        {R"(C:\a|b)", true},
+        {R"(C:\a>b)", true},
+        {R"(C:\a^b)", true},
+        {R"(C:\a ^b)", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cmd_would_alter(c.arg), c.altered) << c.arg;
+}
+
+TEST(JunctionCommand, RunsCmdWithSeparateArgumentsAndJudgesTheExitCode) {
+    FaultPlatform fake;
+    ScopedPlatform scoped(fake);
+    CommandOutput answer;
+    fake.set_run_captured([&](const std::string&, const std::vector<std::string>&) -> Result<CommandOutput> {
+        return answer;
+    });
+    const auto link = path_from_utf8("C:/a b/link");
+    const auto target = path_from_utf8("D:/AppData/Local/a");
+
+    answer = {0, "Junction created\r\n", ""};
+    ASSERT_TRUE(run_junction_command(link, target));
+    ASSERT_EQ(fake.commands().size(), 1u);
+    const std::vector<std::string> expected = {"cmd", "/C", "mklink", "/J", "C:/a b/link", "D:/AppData/Local/a"};
+    EXPECT_EQ(fake.commands()[0], expected);
+
+    // Standard output never reaches the text; standard error does, untrimmed,
+    // with invalid bytes as U+FFFD.
+    answer = {1, "ignored", "Cannot create a file when that file already exists.\r\n"};
+    auto refused = run_junction_command(link, target);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "mklink 失败: Cannot create a file when that file already exists.\r\n");
+    answer = {1, "", "\xB7\xC3\n"};
+    EXPECT_EQ(run_junction_command(link, target).error().message(), "mklink 失败: \xEF\xBF\xBD\xEF\xBF\xBD\n");
+    answer = {5, "", ""};
+    EXPECT_EQ(run_junction_command(link, target).error().message(), "mklink 失败: ");
+
+    const auto commands_before = fake.commands().size();
+    auto unsafe = run_junction_command(path_from_utf8("C:/x&calc"), target);
+    ASSERT_FALSE(unsafe);
+    EXPECT_EQ(fake.commands().size(), commands_before);  // cmd never started
+}
+
+}  // namespace
+}  // namespace qv::test

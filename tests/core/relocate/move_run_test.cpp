@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+
+#include "core/relocate/move.h"
+#include "move_fixture.h"
+
+namespace qv::test {
+
+namespace {
+
+// Events as short texts, so a whole run reads as one list.
+std::string describe(const WorkerEvent& e) {
+    if (auto* s = std::get_if<MoveStarted>(&e)) return fmt::format("started {}", s->total_bytes);
+    if (auto* m = std::get_if<ItemMoved>(&e)) return fmt::format("moved {}", m->index);
+    if (auto* err = std::get_if<MoveError>(&e))
+        return "error " + (err->index ? fmt::format("#{} ", *err->index) : "") + err->message;
+    if (std::holds_alternative<MoveFinished>(e)) return "finished";
+    return "other";
+}
+
+std::vector<std::string> run_events(const std::vector<WorkerEvent>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+        if (!std::holds_alternative<MoveProgress>(e)) out.push_back(describe(e));
+    return out;
+}
+
+MoveItem item(std::size_t index, const fs::path& path, RootKind kind = RootKind::Local) {
+    return MoveItem{index, FolderItem{path, path_text(path.filename()), 100, kind}};
+}
+
+}  // namespace
+
+class MoveRun : public MoveFixture {
+protected:
+    MoveOptions options(std::vector<MoveItem> items, const fs::path& target_root) {
+        MoveOptions o;
+        o.events = tx;
+        o.items = std::move(items);
+        o.target_root = target_root;
+        o.ui = [this] { ++redraws; };
+        o.pause_flag = make_pause_flag();
+        o.total_bytes = 300;
+        return o;
+    }
+    std::vector<std::string> run(MoveOptions o) {
+        tx.close();
+        run_move(std::move(o));
+        return run_events(drain(rx));
+    }
+
+    EventSender tx;
+    EventReceiver rx;
+    std::atomic<int> redraws{0};
+    TempDir shm = TempDir::on_shm();
+
+    void SetUp() override {
+        MoveFixture::SetUp();
+        std::tie(tx, rx) = make_channel<WorkerEvent>();
+    }
+};
+
+TEST_F(MoveRun, EmptyItemListStartsAndFinishesAndCreatesNothing) {
+    auto o = options({}, shm / "AppData");
+    o.total_bytes = 0;
+    EXPECT_EQ(run(std::move(o)), (std::vector<std::string>{"started 0", "finished"}));
+    EXPECT_EQ(redraws, 1);
+    EXPECT_FALSE(fs::exists(shm / "AppData"));
+}
+
+TEST_F(MoveRun, KindRootThatIsAFileStopsTheRunBeforeAnyItem) {
+    auto local = make_source(disk / "Local" / "Foo");
+    auto roaming = make_source(disk / "Roaming" / "Bar");
+    write_file(shm / "AppData" / "Local", "not a folder");
+
+    auto events = run(options({item(0, roaming, RootKind::Roaming), item(1, local)}, shm / "AppData"));
+
+    const std::string text = fmt::format(
+        "目标根目录不是文件夹：{}\n建议：选择一个新的目标根目录（例如 D:\\Velmora\\AppData），或删除/更名该路径后重试",
+        path_text(shm / "AppData" / "Local"));
+    EXPECT_EQ(events, (std::vector<std::string>{"started 300", "error " + text, "finished"}));
+    EXPECT_EQ(redraws, 1);
+    EXPECT_FALSE(fs::exists(shm / "AppData" / "Roaming"));
+    EXPECT_TRUE(holds_reference(local));
+    EXPECT_TRUE(holds_reference(roaming));
+}
+
+TEST_F(MoveRun, AFailedItemIsReportedWithItsNameAndTheOthersGoOn) {
+    auto gone = disk / "Roaming" / "Gone";
+    auto foo = make_source(disk / "Roaming" / "Foo");
+    auto bar = make_source(disk / "Roaming" / "Bar");
+
+    auto events = run(options({item(3, foo, RootKind::Roaming), item(5, gone, RootKind::Roaming),
+                               item(7, bar, RootKind::Roaming)},
+                              shm / "AppData"));
+
+    EXPECT_EQ(events, (std::vector<std::string>{"started 300", "moved 3",
+                                                fmt::format("error #5 Gone 失败: 源路径不存在: {}", path_text(gone)),
+                                                "moved 7", "finished"}));
+    EXPECT_TRUE(holds_reference(shm / "AppData" / "Roaming" / "Foo"));
+    EXPECT_TRUE(holds_reference(shm / "AppData" / "Roaming" / "Bar"));
+    EXPECT_FALSE(fs::exists(shm / "AppData" / "Local"));  // only the kinds present
+}
+
+TEST_F(MoveRun, ErrorTextNamesTheSystemsCauseOnce) {
+    auto foo = make_source(disk / "Local" / "Foo");
+    fake.fail_path(Op::open_read, foo / "a.txt", windows_error(ErrorClass::other));
+
+    auto events = run(options({item(0, foo)}, shm / "AppData"));
+
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "started 300", "error #0 Foo 失败: 文件复制失败: " + windows_error(ErrorClass::other).message(),
+                          "finished"}));
+}
+
+// A confirmed close: the folder under way stops and cleans up, the rest are
+// not started, and the run still finishes.
+TEST_F(MoveRun, ACancelledRunStopsTheItemUnderWayAndStartsNoOther) {
+    auto foo = make_source(disk / "Local" / "Foo");
+    auto bar = make_source(disk / "Local" / "Bar");
+    auto o = options({item(0, foo), item(1, bar)}, shm / "AppData");
+    CancelFlag cancel = o.cancel_flag;
+    fake.fail_when(Op::open_read, [&](const fs::path&) -> std::optional<Error> {
+        cancel->store(true);
+        return std::nullopt;
+    });
+
+    auto events = run(std::move(o));
+
+    EXPECT_EQ(events, (std::vector<std::string>{"started 300", "error #0 Foo 失败: 迁移已取消", "finished"}));
+    EXPECT_TRUE(holds_reference(foo));
+    EXPECT_TRUE(holds_reference(bar));
+    EXPECT_FALSE(fs::exists(shm / "AppData" / "Local" / "Foo.partial"));
+    EXPECT_TRUE(logged("move cancelled, 1 folder(s) not started"));
+}
+
+TEST_F(MoveRun, AutoKillTerminatesLockingProcessesBeforeEachItemEvenOnTheRenameRoad) {
+    auto foo = make_source(disk / "Local" / "Foo");
+    write_file(foo / "lock", "");
+    bool source_still_in_place = false;
+    fake.set_pids_holding([&](const fs::path& file) -> Result<std::vector<std::uint32_t>> {
+        source_still_in_place = !fs::is_symlink(fs::symlink_status(foo));
+        if (file.filename() == "lock") return std::vector<std::uint32_t>{4242, 17};
+        return std::vector<std::uint32_t>{};
+    });
+    auto o = options({item(0, foo)}, disk / "AppData");  // same file system: rename road
+    o.auto_kill = true;
+
+    auto events = run(std::move(o));
+
+    EXPECT_EQ(events, (std::vector<std::string>{"started 300", "moved 0", "finished"}));
+    EXPECT_TRUE(source_still_in_place);
+    EXPECT_EQ(fake.terminated(), (std::vector<std::uint32_t>{17, 4242}));
+    EXPECT_TRUE(fake.sleeps().empty());  // no pause here: the move goes on at once
+}
+
+TEST_F(MoveRun, FailingLockLookupOrTerminationIsSilent) {
+    auto foo = make_source(disk / "Local" / "Foo");
+    write_file(foo / "lock", "");
+    fake.set_pids_holding([](const fs::path&) -> Result<std::vector<std::uint32_t>> {
+        return std::vector<std::uint32_t>{9};
+    });
+    fake.fail_always(Op::terminate_process, ErrorClass::access_denied);
+    auto o = options({item(0, foo)}, disk / "AppData");
+    o.auto_kill = true;
+
+    EXPECT_EQ(run(std::move(o)), (std::vector<std::string>{"started 300", "moved 0", "finished"}));
+}
+
+TEST_F(MoveRun, RunEndsWhenTheWindowIsGone) {
+    auto foo = make_source(disk / "Local" / "Foo");
+    auto bar = make_source(disk / "Local" / "Bar");
+    auto baz = make_source(disk / "Local" / "Baz");
+    // The window closes while the second item is being moved.
+    fake.fail_when(Op::read_metadata, [&](const fs::path& p) -> std::optional<Error> {
+        if (p == bar) rx.close();
+        return std::nullopt;
+    });
+    auto o = options({item(0, foo), item(1, bar), item(2, baz)}, disk / "AppData");
+    tx.close();
+
+    run_move(std::move(o));
+
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(foo)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(bar)));
+    EXPECT_TRUE(holds_reference(baz));  // never touched
+    EXPECT_EQ(redraws, 0);
+}
+
+TEST_F(MoveRun, NoReceiverFromTheStartTouchesNothing) {
+    auto foo = make_source(disk / "Local" / "Foo");
+    rx.close();
+    run(options({item(0, foo)}, disk / "AppData"));
+    EXPECT_TRUE(holds_reference(foo));
+    EXPECT_FALSE(fs::exists(disk / "AppData"));
+}
+
+TEST_F(MoveRun, ChildFallbackReportsHowManySubfoldersWereLinked) {
+    // Five subfolders; the whole-folder link fails and three children cannot be backed up.
+    auto foo = disk / "Local" / "Foo";
+    for (auto child : {"c1", "c2", "c3", "c4", "c5"}) write_file(foo / child / "f.txt", child);
+    write_file(foo / "top.txt", "stays");
+    fs::create_directories(disk / "elsewhere");
+    fs::create_directory_symlink(disk / "elsewhere", foo / "already-a-link");
+    const Error denied = windows_error(ErrorClass::access_denied);
+    fake.fail_path(Op::create_symlink, foo, denied);
+    for (auto child : {"c2", "c4", "c5"}) fake.fail_path(Op::rename_entry, foo / child, windows_error(ErrorClass::other));
+
+    auto events = run(options({item(0, foo)}, shm / "AppData"));
+
+    const std::string mklink = fmt::format("mklink 失败: {}", denied.message());
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "started 300",
+                          fmt::format("error #0 Foo 失败: 根目录创建软链接失败（{}），但已对 2/5 个子目录创建软链接（见日志）",
+                                      mklink),
+                          "finished"}));
+    const auto target = shm / "AppData" / "Local" / "Foo";
+    EXPECT_TRUE(links_to(foo / "c1", target / "c1"));
+    EXPECT_TRUE(links_to(foo / "c3", target / "c3"));
+    EXPECT_EQ(read_file(foo / "c2" / "f.txt"), "c2");
+    EXPECT_EQ(read_file(foo / "top.txt"), "stays");
+    EXPECT_TRUE(logged(fmt::format("root junction failed: {}", mklink)));
+    EXPECT_TRUE(logged(fmt::format("child junction ok {} -> {}", path_text(foo / "c1"), path_text(target / "c1"))));
+    EXPECT_TRUE(logged_starting(fmt::format("child junction failed {}: 备份源目录失败: ", path_text(foo / "c2"))));
+}
+
+}  // namespace qv::test

@@ -1,0 +1,383 @@
+// Ways a move could lose, strand or misreport data, each on a small tree.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <sys/mount.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+
+#include "core/relocate/junction.h"
+#include "core/relocate/move.h"
+#include "core/relocate/move_road.h"
+#include "move_fixture.h"
+
+namespace qv::test {
+
+namespace {
+
+// A bind mount for the life of the object; `ok()` false where the test may not mount.
+class BindMount {
+public:
+    BindMount(const fs::path& from, const fs::path& at) : at_(at) {
+        ok_ = ::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (ok_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    fs::path at_;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+class MoveSafety : public MoveFixture {
+protected:
+    Result<MoveRoad> relocate(const fs::path& source, const fs::path& kind_root, std::size_t workers = 1,
+                              const CancelFlag& cancel = {}) {
+        auto [tx, rx] = make_channel<WorkerEvent>();
+        auto road = relocate_folder(source, kind_root, tx, make_pause_flag(), workers, false, cancel);
+        (void)drain(rx);
+        return road;
+    }
+    // Entries of a folder, by name.
+    static std::vector<std::string> names_in(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    TempDir other = TempDir::on_shm();
+};
+
+TEST_F(MoveSafety, AFolderAtTheStagingNameThatIsNotOursStopsTheMoveAndIsKept) {
+    // Foo.partial is a folder of its own, moved first; then Foo follows.
+    make_source(disk / "Local" / "Foo.partial");
+    auto foo = make_source(disk / "Local" / "Foo");
+    auto kind_root = other / "Local";
+    ASSERT_TRUE(relocate(disk / "Local" / "Foo.partial", kind_root));
+
+    auto moved = relocate(foo, kind_root);
+
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().message(), fmt::format("临时目录已存在但不是本程序创建的，已保留，请移走后重试: {}",
+                                                   path_text(kind_root / "Foo.partial")));
+    EXPECT_TRUE(holds_reference(kind_root / "Foo.partial"));
+    EXPECT_TRUE(holds_reference(disk / "Local" / "Foo.partial" / ""));
+    EXPECT_TRUE(holds_reference(foo));
+    EXPECT_FALSE(fs::exists(kind_root / "Foo"));
+}
+
+TEST_F(MoveSafety, OurOwnStagingLeftoverIsDroppedAndItsMarkerGoesWithIt) {
+    auto source = make_source(disk / "Local" / "Foo");
+    auto kind_root = other / "Local";
+    // An earlier run whose staging folder could not be renamed.
+    fake.fail_path(Op::rename_entry, kind_root / "Foo.partial", windows_error(ErrorClass::other));
+    ASSERT_FALSE(relocate(source, kind_root));
+    ASSERT_TRUE(holds_reference(kind_root / "Foo.partial"));
+    ASSERT_TRUE(fs::exists(kind_root / ".Foo.partial.quorvane"));
+    fake.clear_faults();
+
+    ASSERT_TRUE(relocate(source, kind_root));
+
+    EXPECT_TRUE(links_to(source, kind_root / "Foo"));
+    EXPECT_TRUE(holds_reference(kind_root / "Foo"));
+    EXPECT_EQ(names_in(kind_root), std::vector<std::string>{"Foo"});
+    EXPECT_TRUE(logged(fmt::format("remove stale staging {}", path_text(kind_root / "Foo.partial"))));
+}
+
+TEST_F(MoveSafety, AFolderHoldingAMountPointIsRefusedBeforeAnythingIsCopied) {
+    auto source = make_source(disk / "App");
+    write_file(disk / "elsewhere" / "precious.txt", "not ours");
+    fs::create_directories(source / "sub" / "my mnt");
+    BindMount mounted(disk / "elsewhere", source / "sub" / "my mnt");
+    if (!mounted.ok()) GTEST_SKIP() << "bind mounts need root here";
+
+    for (auto kind_root : {other / "Local", disk / "T" / "Local"}) {
+        SCOPED_TRACE(kind_root);
+        auto moved = relocate(source, kind_root, 2);
+
+        ASSERT_FALSE(moved);
+        EXPECT_EQ(moved.error().message(), fmt::format("源目录中含有挂载点（另一个文件系统），已拒绝迁移: {}",
+                                                       path_text(fs::canonical(source / "sub" / "my mnt"))));
+        EXPECT_EQ(read_file(disk / "elsewhere" / "precious.txt"), "not ours");
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
+        EXPECT_FALSE(fs::exists(kind_root / "App"));
+        EXPECT_FALSE(fs::exists(kind_root / "App.partial"));
+    }
+}
+
+TEST_F(MoveSafety, ASourceThatIsALinkIsRefusedAndLeftAsItWas) {
+    make_source(disk / "real" / "Foo");
+    make_source(other / "away" / "Foo");
+    fs::create_directories(disk / "src");
+    fs::create_directory_symlink("../real/Foo", disk / "src" / "Rel");
+    fs::create_directory_symlink(other / "away" / "Foo", disk / "src" / "Abs");
+
+    for (const char* name : {"Rel", "Abs"}) {
+        SCOPED_TRACE(name);
+        const fs::path source = disk / "src" / name;
+        const fs::path before = fs::read_symlink(source);
+        for (auto kind_root : {disk / "T" / "Local", other / "T" / "Local"}) {
+            auto moved = relocate(source, kind_root);
+
+            ASSERT_FALSE(moved);
+            EXPECT_EQ(moved.error().message(), fmt::format("源路径是一个链接，已拒绝迁移: {}", path_text(source)));
+            EXPECT_EQ(fs::read_symlink(source), before);
+            EXPECT_TRUE(holds_reference(source / ""));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(kind_root / name)));
+        }
+    }
+}
+
+// A program still writing while the move runs: what reached the old folder
+// after its copy must reach the target before the old folder goes.
+TEST_F(MoveSafety, WritesThatLandAfterTheCopyReachTheTarget) {
+    for (std::size_t workers : {1u, 2u}) {
+        SCOPED_TRACE(workers);
+        fake.clear_faults();
+        auto source = make_source(disk / fmt::format("L{}", workers) / "Foo");
+        auto kind_root = other / fmt::format("T{}", workers) / "Local";
+        int appended = 0;
+        // Every rename of the source (the rename road's try, then the backup)
+        // comes after one more acknowledged write.
+        fake.fail_when(Op::rename_entry, [&](const fs::path& from) -> std::optional<Error> {
+            if (from == source) {
+                std::ofstream(source / "a.txt", std::ios::app) << "+" << ++appended;
+                // Longer each time: a rewrite of the same size in the same second looks unchanged.
+                write_file(source / "sub" / "new.txt", std::string(static_cast<std::size_t>(appended), 'L'));
+            }
+            return std::nullopt;
+        });
+
+        ASSERT_TRUE(relocate(source, kind_root, workers));
+
+        EXPECT_EQ(appended, 2);
+        EXPECT_EQ(read_file(kind_root / "Foo" / "a.txt"), "alpha+1+2");
+        EXPECT_EQ(read_file(kind_root / "Foo" / "sub" / "new.txt"), "LL");
+        EXPECT_TRUE(links_to(source, kind_root / "Foo"));
+        EXPECT_TRUE(is_empty_or_missing(backups()));
+    }
+}
+
+// Nothing old is deleted before the target's file system was flushed; a
+// flush or final sync that fails puts everything back and says why.
+TEST_F(MoveSafety, AFailedFlushOrFinalSyncKeepsTheOldFolder) {
+    struct Case {
+        std::string name;
+        Op op;
+        std::string prefix;
+    };
+    const std::vector<Case> cases{
+        {"flush", Op::flush_file_system, "写入目标磁盘失败: "},
+        {"final sync", Op::list_folder, "同步迁移期间的改动失败: "},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.clear_faults();
+        auto source = make_source(disk / fmt::format("L{}", n) / "Foo");
+        auto kind_root = other / fmt::format("T{}", n++) / "Local";
+        const Error full = Error::os(28, ErrorClass::other, "No space left on device (os error 28)");
+        // The final sync lists the backup; the flush is of the target.
+        fake.fail_when(c.op, [&](const fs::path& p) -> std::optional<Error> {
+            if (c.op == Op::list_folder && !p.string().starts_with(backups().string())) return std::nullopt;
+            return full;
+        });
+
+        auto moved = relocate(source, kind_root);
+        fake.clear_faults();
+
+        ASSERT_FALSE(moved);
+        EXPECT_EQ(moved.error().message(), c.prefix + full.message());
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
+        EXPECT_TRUE(holds_reference(source));
+        EXPECT_TRUE(holds_reference(kind_root / "Foo"));
+        EXPECT_TRUE(is_empty_or_missing(backups()));
+    }
+}
+
+TEST_F(MoveSafety, TheTargetIsFlushedOnceBeforeTheBackupGoes) {
+    auto source = make_source(disk / "Local" / "Foo");
+    auto kind_root = other / "Local";
+    std::vector<std::string> order;
+    fake.fail_when(Op::flush_file_system, [&](const fs::path& p) -> std::optional<Error> {
+        order.push_back("flush " + path_text(p));
+        return std::nullopt;
+    });
+    fake.fail_when(Op::remove_folder, [&](const fs::path& p) -> std::optional<Error> {
+        if (p.string().starts_with(backups().string())) order.push_back("delete");
+        return std::nullopt;
+    });
+
+    ASSERT_TRUE(relocate(source, kind_root));
+
+    ASSERT_GT(order.size(), 1u);
+    EXPECT_EQ(order.front(), "flush " + path_text(kind_root / "Foo"));
+    EXPECT_EQ(order.back(), "delete");
+    EXPECT_EQ(fake.calls(Op::flush_file_system), 1);
+}
+
+// An application recreating its folder while the link is placed: what it
+// made is set aside and named, the data goes back, nothing is deleted.
+TEST_F(MoveSafety, AFolderThatReappearsAtTheOldPlaceIsSetAsideNotDeleted) {
+    struct Case {
+        std::string name;
+        bool cross_device;
+    };
+    for (const Case& c : {Case{"rename road", false}, Case{"staged road", true}}) {
+        SCOPED_TRACE(c.name);
+        fake.clear_faults();
+        TempDir here;
+        auto source = make_source(here / "Local" / "Foo");
+        auto kind_root = (c.cross_device ? other / c.name : here / "T") / "Local";
+        fake.fail_when(Op::create_symlink, [&](const fs::path& link) -> std::optional<Error> {
+            if (link == source) write_file(source / "fresh.txt", "made by the application");
+            return std::nullopt;
+        });
+
+        auto moved = relocate(source, kind_root);
+        fake.clear_faults();
+
+        const fs::path aside = here / "Local" / fmt::format("Foo.velmora_new_{}", fixed_now);
+        ASSERT_FALSE(moved);
+        EXPECT_NE(moved.error().message().find(path_text(aside)), std::string::npos) << moved.error().message();
+        EXPECT_EQ(read_file(aside / "fresh.txt"), "made by the application");
+        // The staged road goes on to link the subfolders one by one; the data
+        // is whole wherever it is read from.
+        EXPECT_EQ(read_file(source / "sub" / "deep" / "c.txt"), "gamma");
+        EXPECT_EQ(read_file(source / "a.txt"), "alpha");
+        if (c.cross_device) EXPECT_TRUE(holds_reference(kind_root / "Foo"));
+        else EXPECT_TRUE(holds_reference(source));
+        EXPECT_TRUE(logged(fmt::format("set aside what appeared at {} -> {}", path_text(source), path_text(aside))));
+        EXPECT_TRUE(is_empty_or_missing(backups()));
+    }
+}
+
+// After a partial child-link fallback the next run finishes the folder.
+TEST_F(MoveSafety, ARerunAfterAChildLinkFallbackCompletes) {
+    auto source = make_source(disk / "Local" / "Foo");
+    auto kind_root = other / "Local";
+    fake.fail_path(Op::create_symlink, source, windows_error(ErrorClass::access_denied));
+    auto first = relocate(source, kind_root);
+    ASSERT_FALSE(first);
+    ASSERT_TRUE(links_to(source / "sub", kind_root / "Foo" / "sub"));
+    fake.clear_faults();
+
+    for (std::size_t workers : {1u, 2u}) {
+        SCOPED_TRACE(workers);
+        auto again = relocate(source, kind_root, workers);
+
+        ASSERT_TRUE(again) << again.error().message();
+        EXPECT_EQ(*again, MoveRoad::incremental);
+        EXPECT_TRUE(links_to(source, kind_root / "Foo"));
+        EXPECT_TRUE(holds_reference(kind_root / "Foo"));
+    }
+}
+
+TEST_F(MoveSafety, AFailedIncrementalCopyIsLoggedWithItsCause) {
+    auto source = make_source(disk / "Local" / "Foo");
+    auto kind_root = other / "Local";
+    fs::create_directories(kind_root / "Foo");
+    const Error full = Error::os(28, ErrorClass::other, "No space left on device (os error 28)");
+    fake.fail_path(Op::open_read, source / "a.txt", full);
+
+    auto moved = relocate(source, kind_root);
+
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().message(), "增量复制失败: " + full.message());
+    EXPECT_TRUE(logged(fmt::format("incremental copy failed: 复制文件失败: {}: {}", path_text(source / "a.txt"),
+                                   full.message())));
+    EXPECT_TRUE(holds_reference(source));
+}
+
+// Names near the file system's limit still get a backup and a staging
+// folder, with the stamp that keeps them apart.
+TEST_F(MoveSafety, LongFolderNamesAreMovedWithBackupNamesThatFit) {
+    const std::string han = "数";  // three bytes
+    const std::vector<std::string> names{
+        std::string(233, 'a'), std::string(247, 'b'), std::string(255, 'c'),
+        std::string(4, 'd') + [&] {
+            std::string s;
+            for (int i = 0; i < 83; ++i) s += han;
+            return s;
+        }(),  // 253 bytes, cut inside no character
+    };
+    int n = 0;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.size());
+        close_log_for_tests();
+        fs::remove_all(home / "kestrun");
+        auto source = make_source(disk / fmt::format("L{}", n) / name);
+        auto kind_root = other / fmt::format("T{}", n++) / "Local";
+
+        auto moved = relocate(source, kind_root);
+
+        ASSERT_TRUE(moved) << moved.error().message();
+        EXPECT_TRUE(links_to(source, kind_root / name));
+        EXPECT_TRUE(holds_reference(kind_root / name));
+        EXPECT_TRUE(is_empty_or_missing(backups()));
+        EXPECT_EQ(names_in(kind_root), std::vector<std::string>{name});
+        EXPECT_TRUE(logged_starting("remove backup ok "));
+    }
+}
+
+TEST(FittedName, KeepsTheSuffixWholeAndLongNamesApart) {
+    const std::string stamp = ".velmora_bak_1700000000_12";
+    EXPECT_EQ(fitted_name("Foo", stamp), "Foo" + stamp);
+    const std::string a = std::string(240, 'x') + "a";
+    const std::string b = std::string(240, 'x') + "b";
+    const std::string fa = fitted_name(a, stamp);
+    const std::string fb = fitted_name(b, stamp);
+    EXPECT_LE(fa.size(), name_limit);
+    EXPECT_TRUE(fa.ends_with(stamp));
+    EXPECT_NE(fa, fb);
+    EXPECT_EQ(fa, fitted_name(a, stamp));  // the same in every run
+
+    std::string han;
+    for (int i = 0; i < 90; ++i) han += "数";
+    const std::string fh = fitted_name(han, stamp);
+    EXPECT_LE(fh.size(), name_limit);
+    const std::string kept = fh.substr(0, fh.find('~'));
+    EXPECT_EQ(kept.size() % 3, 0u);  // whole characters only
+    EXPECT_TRUE(han.starts_with(kept));
+}
+
+// A confirmed close during a move: the copy stops at the next file, the
+// staging copy goes, the old folder stays.
+TEST_F(MoveSafety, ACancelledMoveStopsTheCopyAndRemovesItsStagingFolder) {
+    for (std::size_t workers : {1u, 3u}) {
+        SCOPED_TRACE(workers);
+        fake.clear_faults();
+        auto source = make_source(disk / fmt::format("L{}", workers) / "Foo");
+        for (int i = 0; i < 40; ++i) write_file(source / "many" / fmt::format("f{}.txt", i), "x");
+        auto kind_root = other / fmt::format("T{}", workers) / "Local";
+        CancelFlag cancel = make_cancel_flag();
+        std::atomic<int> opened{0};
+        fake.fail_when(Op::open_read, [&](const fs::path&) -> std::optional<Error> {
+            if (++opened == 3) cancel->store(true);
+            return std::nullopt;
+        });
+
+        auto moved = relocate(source, kind_root, workers, cancel);
+        fake.clear_faults();
+
+        ASSERT_FALSE(moved);
+        EXPECT_EQ(moved.error().message(), "迁移已取消");
+        EXPECT_LT(opened.load(), 30);
+        EXPECT_FALSE(fs::exists(kind_root / "Foo.partial"));
+        EXPECT_FALSE(fs::exists(kind_root / ".Foo.partial.quorvane"));
+        EXPECT_FALSE(fs::exists(kind_root / "Foo"));
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
+        EXPECT_TRUE(logged(fmt::format("move cancelled, staging removed {}", path_text(kind_root / "Foo.partial"))));
+    }
+}
+
+}  // namespace qv::test
