@@ -44,6 +44,7 @@ struct AppState {
     std::vector<FolderItem> items;
     std::filesystem::path target_root;
     std::string target_input;  // the target as the user types it
+    bool focus_target = false;  // the edit field takes the keyboard next frame
     std::string status;
     std::string scan_current;
     std::optional<Clock::time_point> move_started;

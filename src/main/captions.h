@@ -36,6 +36,9 @@ inline constexpr std::string_view target_same_fs = "目标与所选文件夹在�
 inline constexpr std::string_view target_too_small = "目标空间不足: 需要 {}";
 inline constexpr std::string_view target_relative = "目标根目录必须是完整路径";
 inline constexpr std::string_view target_unknown = "无法读取目标所在的文件系统";
+// Browse without a working folder chooser.
+inline constexpr std::string_view no_folder_chooser = "未找到文件夹选择程序 (zenity 或 kdialog)，请直接输入目标路径";
+inline constexpr std::string_view folder_chooser_failed = "文件夹选择窗口出错: {}";
 
 // The folder table.
 inline constexpr std::string_view col_name = "名称";
@@ -72,7 +75,7 @@ inline constexpr std::array all = {
     parallel_copy, parallel_hint, ready, all_done, error, scan_error, pause, resume,
     chinese_name, english_name, hint_mark, moved_mark, paused,
     target_fs, target_free, will_free, target_missing, target_same_fs, target_too_small, target_relative,
-    target_unknown, col_name, col_size, col_root, col_path, col_status, select_all, select_none, root_total,
+    target_unknown, no_folder_chooser, folder_chooser_failed, col_name, col_size, col_root, col_path, col_status, select_all, select_none, root_total,
     row_waiting, row_moving, row_moved, row_failed, moving_folder, close_title, close_question, close_confirm,
     close_cancel, stopping,
 };

@@ -2,11 +2,13 @@
 #include <imgui.h>
 
 #include <string>
+#include <utility>
 
 #include "core/format.h"
 #include "core/i18n/i18n.h"
 #include "main/captions.h"
 #include "main/commands.h"
+#include "main/folder_pick.h"
 #include "main/item_probe.h"
 #include "main/views.h"
 #include "main/widgets.h"
@@ -64,14 +66,13 @@ void draw_target_root_row(AppState& s) {
     const float browse_width = ImGui::CalcTextSize(browse.c_str()).x + style.FramePadding.x * 2;
     ImGui::BeginDisabled(s.busy);
     ImGui::SetNextItemWidth(-(browse_width + style.ItemSpacing.x));
+    if (std::exchange(s.focus_target, false)) ImGui::SetKeyboardFocusHere();
     if (text_field("target_root", s.target_input)) type_target(s);
     ImGui::SameLine();
     const bool clicked = ImGui::Button(labelled(browse, "browse").c_str());
     note_item("browse", browse);
     ImGui::EndDisabled();
-    if (clicked) {
-        if (auto chosen = pick_target_root()) set_target_root(s, std::move(*chosen));
-    }
+    if (clicked) apply_folder_pick(s, pick_target_root());
 }
 
 void draw_target_panel(AppState& s) {

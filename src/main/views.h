@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 
 #include "core/folder.h"
 #include "main/app_state.h"
@@ -28,8 +26,5 @@ void draw_selection_row(AppState& state);
 void draw_folder_row(AppState& state, std::size_t index, const FolderItem& item, std::uint64_t largest);
 // Asks before a close during a move ends it.
 void draw_close_dialog(AppState& state);
-
-// The desktop's folder chooser; nothing when cancelled or unavailable.
-std::optional<std::filesystem::path> pick_target_root();
 
 }  // namespace qv

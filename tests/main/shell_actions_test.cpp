@@ -10,7 +10,8 @@
 #include "app_fixture.h"
 #include "main/commands.h"
 #include "main/shell_actions.h"
-#include "main/views.h"
+#include "main/folder_pick.h"
+#include "support/scoped_env.h"
 
 namespace qv::test {
 namespace {
@@ -109,41 +110,83 @@ TEST_F(ShellActionsTest, FailedStartsAreIgnored) {
 }
 
 TEST_F(ShellActionsTest, FolderPickerChoices) {
+    using enum PickOutcome;
     struct Case {
         const char* name;
         std::function<Result<CommandOutput>(const std::string&)> reply;
-        std::optional<std::filesystem::path> chosen;
+        FolderPick expected;
         std::vector<std::string> tried;
     };
     const Case cases[] = {
         {"zenity answers", [](const std::string&) { return CommandOutput{0, "/mnt/big disk\n", ""}; },
-         std::filesystem::path("/mnt/big disk"), {"zenity"}},
-        {"zenity cancelled", [](const std::string&) { return CommandOutput{1, "", ""}; }, std::nullopt,
+         {chosen, "/mnt/big disk", ""}, {"zenity"}},
+        {"zenity cancelled", [](const std::string&) { return CommandOutput{1, "", ""}; }, {cancelled, "", ""},
          {"zenity"}},
         {"kdialog when zenity is missing",
          [](const std::string& p) -> Result<CommandOutput> {
              if (p == "zenity") return missing();
              return CommandOutput{0, "/srv/data\n", ""};
          },
-         std::filesystem::path("/srv/data"), {"zenity", "kdialog"}},
-        {"no chooser", [](const std::string&) { return missing(); }, std::nullopt, {"zenity", "kdialog"}},
+         {chosen, "/srv/data", ""}, {"zenity", "kdialog"}},
+        {"kdialog when the shell cannot run zenity",
+         [](const std::string& p) { return CommandOutput{p == "zenity" ? 127 : 1, "", ""}; }, {cancelled, "", ""},
+         {"zenity", "kdialog"}},
+        {"no chooser", [](const std::string&) { return missing(); }, {no_chooser, "", ""}, {"zenity", "kdialog"}},
+        {"the chooser breaks", [](const std::string&) { return CommandOutput{5, "", "cannot open display\n"}; },
+         {failed, "", "zenity (cannot open display)"}, {"zenity"}},
+        {"the chooser breaks silently", [](const std::string&) { return CommandOutput{255, "", ""}; },
+         {failed, "", "zenity (255)"}, {"zenity"}},
         {"not a folder path", [](const std::string&) { return CommandOutput{0, "relative\n", ""}; },
-         std::nullopt, {"zenity"}},
+         {failed, "", "zenity (relative)"}, {"zenity"}},
         // Only the chooser's own line feed is taken off: the rest is the name.
         {"a name ending in a line feed", [](const std::string&) { return CommandOutput{0, "/mnt/n\n\n", ""}; },
-         std::filesystem::path("/mnt/n\n"), {"zenity"}},
+         {chosen, "/mnt/n\n", ""}, {"zenity"}},
         {"a name ending in a carriage return", [](const std::string&) { return CommandOutput{0, "/mnt/r\r\n", ""}; },
-         std::filesystem::path("/mnt/r\r"), {"zenity"}},
+         {chosen, "/mnt/r\r", ""}, {"zenity"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingPlatform recorder;
         ScopedPlatform scoped(recorder);
         recorder.set_run_captured([&](const std::string& p, const std::vector<std::string>&) { return c.reply(p); });
-        EXPECT_EQ(pick_target_root(), c.chosen);
+        const FolderPick pick = pick_target_root();
+        EXPECT_EQ(pick.outcome, c.expected.outcome);
+        EXPECT_EQ(pick.folder, c.expected.folder);
+        EXPECT_EQ(pick.cause, c.expected.cause);
         std::vector<std::string> tried;
         for (const auto& command : recorder.commands()) tried.push_back(command.front());
         EXPECT_EQ(tried, c.tried);
+    }
+}
+
+// The real search of the PATH: choosers are scripts in a private folder,
+// and the PATH holds nothing else.
+TEST_F(ShellActionsTest, FolderPickerSearchesThePath) {
+    using enum PickOutcome;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> programs;  // name, script body
+        PickOutcome outcome;
+        std::string detail;  // the folder or the cause
+    };
+    const Case cases[] = {
+        {"neither program", {}, no_chooser, ""},
+        {"kdialog only", {{"kdialog", "echo /srv/picked"}}, chosen, "/srv/picked"},
+        {"zenity cancelled", {{"zenity", "exit 1"}, {"kdialog", "echo /srv/never"}}, cancelled, ""},
+        {"zenity broken", {{"zenity", "echo 'no display' >&2; exit 5"}}, failed, "zenity (no display)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir bin;
+        for (const auto& [program, body] : c.programs) {
+            const auto script = bin.path() / program;
+            write_file(script, "#!/bin/sh\n" + body + "\n");
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        }
+        ScopedEnv path("PATH", bin.path().native());
+        const FolderPick pick = pick_target_root();
+        EXPECT_EQ(pick.outcome, c.outcome);
+        EXPECT_EQ(c.outcome == failed ? pick.cause : pick.folder.native(), c.detail);
     }
 }
 

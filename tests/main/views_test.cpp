@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -6,6 +7,7 @@
 #include "headless_ui.h"
 #include "main/commands.h"
 #include "main/focus_ring.h"
+#include "main/folder_pick.h"
 #include "core/version.h"
 
 #include <imgui_internal.h>
@@ -352,6 +354,54 @@ TEST_F(ViewsTest, BrowseReplacesTheTargetRootOnlyWhenAFolderIsChosen) {
     const std::size_t runs = platform_.commands().size();
     click("browse");
     EXPECT_EQ(platform_.commands().size(), runs) << "greyed out while busy";
+}
+
+// Without a chooser (or with a broken one) the user is told and can type at
+// once; a cancel says nothing and leaves the keyboard where it was.
+TEST_F(ViewsTest, BrowseWithoutAWorkingChooserHandsOverToTheEditField) {
+    struct Case {
+        const char* name;
+        std::function<Result<CommandOutput>(const std::string&)> reply;
+        std::string status;
+        bool field_focused;
+    };
+    const Case cases[] = {
+        {"no chooser", [](const std::string&) -> Result<CommandOutput> { return fail("not found"); },
+         "未找到文件夹选择程序 (zenity 或 kdialog)，请直接输入目标路径", true},
+        {"a broken chooser", [](const std::string&) { return CommandOutput{5, "", "no display"}; },
+         "文件夹选择窗口出错: zenity (no display)", true},
+        {"cancelled", [](const std::string&) { return CommandOutput{1, "", ""}; }, "准备就绪", false},
+    };
+    frame();
+    const auto before = state.target_root;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_target_root(state, before);
+        state.status = "准备就绪";
+        ImGui::ClearActiveID();
+        platform_.set_run_captured([&](const std::string& p, const std::vector<std::string>&) { return c.reply(p); });
+        frame();
+        click("browse");
+        frame();  // the field takes the focus on the frame after the request
+        EXPECT_EQ(state.status, c.status);
+        EXPECT_EQ(state.target_root, before);
+        EXPECT_EQ(ImGui::GetActiveID() == at("target_root").widget, c.field_focused);
+        if (!c.field_focused) continue;
+        ImGui::GetIO().AddInputCharactersUTF8("/x");
+        frame();
+        frame();
+        EXPECT_NE(state.target_input.find("/x"), std::string::npos) << "typed without a click first";
+    }
+}
+
+TEST_F(ViewsTest, BrowseStatusInEnglish) {
+    english();
+    AppState s = make_app_state();
+    apply_folder_pick(s, FolderPick{PickOutcome::no_chooser, {}, {}});
+    EXPECT_EQ(s.status, "No folder chooser found (zenity or kdialog): type the target path");
+    apply_folder_pick(s, FolderPick{PickOutcome::failed, {}, "Class not registered (os error -2147221164)"});
+    EXPECT_EQ(s.status, "The folder chooser failed: Class not registered (os error -2147221164)");
+    EXPECT_TRUE(s.focus_target);
 }
 
 TEST_F(ViewsTest, LanguageSelectorSwitchesTheCaptions) {

@@ -54,6 +54,10 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"目标空间不足: 需要 {}", "Not enough space on the target: needs {}"},
     {"目标根目录必须是完整路径", "The target root must be a full path"},
     {"无法读取目标所在的文件系统", "The target's file system cannot be read"},
+    // Browse without a working folder chooser.
+    {"未找到文件夹选择程序 (zenity 或 kdialog)，请直接输入目标路径",
+     "No folder chooser found (zenity or kdialog): type the target path"},
+    {"文件夹选择窗口出错: {}", "The folder chooser failed: {}"},
     {"名称", "Name"},
     {"大小", "Size"},
     {"根目录", "Root"},

@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/error.h"
+
 namespace qv::win32 {
 
-// The chosen folder, or nothing when cancelled or when the dialog fails.
-std::optional<std::filesystem::path> pick_folder_dialog();
+// The chosen folder, nothing when the user cancelled, or why the dialog
+// could not be shown.
+[[nodiscard]] Result<std::optional<std::filesystem::path>> pick_folder_dialog();
 
 }  // namespace qv::win32

@@ -31,24 +31,28 @@ struct CoTaskText {
     ~CoTaskText() { ::CoTaskMemFree(text); }
 };
 
+Error dialog_error(HRESULT hr) { return os_error(static_cast<DWORD>(hr)); }
+
 }  // namespace
 
-std::optional<std::filesystem::path> pick_folder_dialog() {
+Result<std::optional<std::filesystem::path>> pick_folder_dialog() {
     ComApartment com;
-    if (FAILED(com.hr) && com.hr != RPC_E_CHANGED_MODE) return std::nullopt;
+    if (FAILED(com.hr) && com.hr != RPC_E_CHANGED_MODE) return fail(dialog_error(com.hr));
     ComPtr<IFileOpenDialog> dialog;
-    if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                  reinterpret_cast<void**>(&dialog.p))))
-        return std::nullopt;
+    HRESULT hr = ::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                    reinterpret_cast<void**>(&dialog.p));
+    if (FAILED(hr)) return fail(dialog_error(hr));
     FILEOPENDIALOGOPTIONS options = 0;
-    if (FAILED(dialog.p->GetOptions(&options))) return std::nullopt;
-    if (FAILED(dialog.p->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM))) return std::nullopt;
-    // Cancelling is a failure result too: no folder.
-    if (FAILED(dialog.p->Show(::GetActiveWindow()))) return std::nullopt;
+    if (FAILED(hr = dialog.p->GetOptions(&options))) return fail(dialog_error(hr));
+    if (FAILED(hr = dialog.p->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM)))
+        return fail(dialog_error(hr));
+    hr = dialog.p->Show(::GetActiveWindow());
+    if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::nullopt;
+    if (FAILED(hr)) return fail(dialog_error(hr));
     ComPtr<IShellItem> item;
-    if (FAILED(dialog.p->GetResult(&item.p))) return std::nullopt;
+    if (FAILED(hr = dialog.p->GetResult(&item.p))) return fail(dialog_error(hr));
     CoTaskText path;
-    if (FAILED(item.p->GetDisplayName(SIGDN_FILESYSPATH, &path.text))) return std::nullopt;
+    if (FAILED(hr = item.p->GetDisplayName(SIGDN_FILESYSPATH, &path.text))) return fail(dialog_error(hr));
     return std::filesystem::path(path.text);
 }
 
