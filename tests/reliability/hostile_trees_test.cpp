@@ -7,8 +7,11 @@
 #include <fmt/format.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
+#include <map>
+#include <set>
 
 #include "core/relocate/move_fixture.h"
 #include "core/scanner/scan.h"
@@ -167,6 +170,96 @@ TEST_F(HostileTrees, AMountPointInsideIsNeitherCopiedNorDeletedThrough) {
     EXPECT_FALSE(fs::exists(box.places().target / "mnt" / "mounted.txt"));
     if (!moved) {
         EXPECT_EQ(read_file(box.source() / "own.txt"), "ours");
+    }
+}
+
+// Mode bits and contents of everything reached from `root`, through links
+// as a program would reach it, by relative path.
+std::map<std::string, std::string> reached_from(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink)) {
+        const auto status = e.status();
+        out[e.path().lexically_relative(root).string()] =
+            fmt::format("{:o} {}", static_cast<unsigned>(status.permissions()),
+                        fs::is_directory(status) ? std::string("folder") : read_file(e.path()));
+    }
+    return out;
+}
+
+// A tree of read-only files and folders.
+void build_sealed_tree(const fs::path& r) {
+    using enum fs::perms;
+    write_file(r / "plain.txt", "plain");
+    write_file(r / "ro.txt", "read-only file");
+    write_file(r / "ro_dir" / "inner.txt", "inside a read-only folder");
+    write_file(r / "ro_dir" / "ro_sub" / "deep.txt", "two read-only folders down");
+    fs::permissions(r / "ro.txt", owner_read | group_read);
+    fs::permissions(r / "ro_dir" / "inner.txt", owner_read);
+    fs::permissions(r / "ro_dir" / "ro_sub" / "deep.txt", owner_read | group_read | others_read);
+    fs::permissions(r / "ro_dir" / "ro_sub", owner_read | owner_exec);
+    fs::permissions(r / "ro_dir", owner_read | owner_exec | group_read | group_exec);
+}
+
+// Read-only trees, and read-only folders around them. Meant to run as an
+// unprivileged user too (read_only_as_user_test.sh): root ignores the modes,
+// a user does not. Moved with the modes kept, or refused with the data in
+// place; either way nothing of the move is left behind.
+TEST_F(HostileTrees, ReadOnlyTreesMoveWithTheirModesOrStayInPlace) {
+    constexpr auto read_only = fs::perms::owner_read | fs::perms::owner_exec;
+    using enum MoveRoad;
+    struct Case {
+        const char* sealed;  // what else is read-only
+        std::function<fs::path(const MoveSandbox&)> folder;
+        std::set<MoveRoad> refused;  // for a user; root ignores the modes
+    };
+    const Case cases[] = {
+        {"nothing more", nullptr, {}},
+        {"the moved folder", [](const MoveSandbox& b) { return b.source(); }, {}},
+        // Neither a backup nor the link can be made beside it.
+        {"the folder holding it", [](const MoveSandbox& b) { return b.source().parent_path(); },
+         {rename, staged_copy, incremental}},
+        // No staging folder; the incremental road finds its folder there already.
+        {"the target root",
+         [](const MoveSandbox& b) {
+             fs::create_directories(b.kind_root());
+             return b.kind_root();
+         },
+         {rename, staged_copy}},
+    };
+    const bool as_root = ::geteuid() == 0;
+    for (const auto& c : cases) {
+        for (MoveRoad road : {MoveRoad::rename, MoveRoad::staged_copy, MoveRoad::incremental}) {
+            const std::string name = fmt::format("road {}, read-only {}", road_text(road), c.sealed);
+            SCOPED_TRACE(name);
+            MoveSandbox box(fake, road, "Sealed", build_sealed_tree);
+            const auto before = snapshot(box.source());
+            const auto reached = reached_from(box.source());
+            if (c.folder) fs::permissions(c.folder(box), read_only);
+            EXPECT_EQ(folder_size(box.source()), before.file_bytes);
+
+            auto moved = box.move(4);
+            const auto places = box.places();
+            EXPECT_EQ(moved.has_value(), as_root || !c.refused.contains(road));
+            if (moved) {
+                std::error_code ec;
+                EXPECT_TRUE(fs::is_symlink(fs::symlink_status(places.source)) &&
+                            fs::equivalent(places.source, places.target, ec));
+                EXPECT_EQ(reached_from(places.target), reached) << "contents or modes not kept";
+            } else {
+                // In place, or (the fallback that links subfolders one by one)
+                // reached through links from the old place.
+                EXPECT_FALSE(moved.error().message().empty());
+                EXPECT_EQ(reached_from(places.source), reached) << moved.error().message();
+            }
+            EXPECT_FALSE(fs::exists(fs::symlink_status(places.staging))) << "staging left behind";
+            for (const auto& a : places.away) ADD_FAILURE() << "left behind: " << a;
+            std::printf("%s\n", fmt::format("{}: {}", name, moved ? fmt::format("moved by {}", road_text(*moved))
+                                                                 : "refused: " + moved.error().message())
+                                    .c_str());
+            make_writable(box.source().parent_path());
+            make_writable(box.kind_root());
+            for (const auto& a : places.away) make_writable(a);
+        }
     }
 }
 
