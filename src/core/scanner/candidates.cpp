@@ -1,6 +1,7 @@
 #include "core/scanner/candidates.h"
 
 #include "core/fs_checks.h"
+#include "core/relocate/folder_overlap.h"
 #include "core/utf8_text.h"
 #include "platform/platform.h"
 
@@ -15,22 +16,41 @@ bool is_candidate(const DirEntry& entry, const std::filesystem::path& path) {
     return is_folder(path);
 }
 
-void add_root(const std::filesystem::path& root, RootKind kind, std::vector<ScanCandidate>& out) {
+// `inner`: the other root when it lies inside this one, else empty.
+void add_root(const std::filesystem::path& root, RootKind kind, const std::filesystem::path& inner,
+              std::vector<ScanCandidate>& out) {
     if (!platform().read_metadata(root)) return;
     auto listing = platform().list_folder(root);
     if (!listing) return;
     for (const auto& entry : *listing) {
         auto path = root / entry.name;
-        if (is_candidate(entry, path)) out.push_back({std::move(path), kind, root});
+        if (!is_candidate(entry, path)) continue;
+        ScanCandidate candidate{std::move(path), kind, root, {}};
+        if (!inner.empty()) {
+            if (same_entry(candidate.path, inner)) continue;
+            if (lies_within(inner, candidate.path)) candidate.holds_root = inner;
+        }
+        out.push_back(std::move(candidate));
     }
+}
+
+// `root` when it lies inside `other`, else empty.
+std::filesystem::path nested_in(const std::filesystem::path& root, const std::filesystem::path& other) {
+    return lies_within(root, other) ? root : std::filesystem::path();
 }
 
 }  // namespace
 
 std::vector<ScanCandidate> find_candidates(const ScanRoots& roots) {
     std::vector<ScanCandidate> out;
-    add_root(path_from_utf8(roots.local), RootKind::Local, out);
-    if (!roots.same_folder) add_root(path_from_utf8(roots.roaming), RootKind::Roaming, out);
+    const auto local = path_from_utf8(roots.local);
+    if (roots.same_folder) {
+        add_root(local, RootKind::Local, {}, out);
+        return out;
+    }
+    const auto roaming = path_from_utf8(roots.roaming);
+    add_root(local, RootKind::Local, nested_in(roaming, local), out);
+    add_root(roaming, RootKind::Roaming, nested_in(local, roaming), out);
     return out;
 }
 

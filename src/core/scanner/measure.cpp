@@ -17,6 +17,14 @@ std::uint64_t own_modified_time(const std::filesystem::path& p) {
     return meta ? unix_seconds(meta->modified) : 0;
 }
 
+// The folder without the other root inside it. Measured every time: a
+// change deep inside that root leaves this folder's time as it was.
+std::uint64_t size_without_root(const ScanCandidate& c) {
+    const auto whole = folder_size(c.path);
+    const auto inner = folder_size(c.holds_root);
+    return whole > inner ? whole - inner : 0;
+}
+
 }  // namespace
 
 std::string folder_name(const std::filesystem::path& p) {
@@ -33,8 +41,10 @@ std::vector<MeasuredFolder> measure_candidates(const std::vector<ScanCandidate>&
     const auto measure_one = [&](std::size_t i) {
         const auto& c = candidates[i];
         const auto modified = own_modified_time(c.path);
-        const auto cached = cache.cached_size(c.path, modified);
-        const auto size = cached ? cached->size : folder_size(c.path);
+        const auto cached = c.holds_root.empty() ? cache.cached_size(c.path, modified) : std::nullopt;
+        std::uint64_t size = 0;
+        if (cached) size = cached->size;
+        else size = c.holds_root.empty() ? folder_size(c.path) : size_without_root(c);
         const auto now_done = done.fetch_add(1) + 1;
         (void)events.send(ScanProgress{folder_name(c.path), now_done, candidates.size()});
         if (redraw) redraw();
