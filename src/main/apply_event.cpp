@@ -110,6 +110,8 @@ void on(AppState& s, ItemMoved e) {
     row.status = RowStatus::moved;
     row.destination = kind_root_of(s.move_target, item->folder.kind) / item->folder.path.filename();
     s.selected.erase(item->folder.path);
+    // Free space and what is left to free have changed.
+    s.target_stale = true;
 }
 
 void on(AppState& s, MoveFinished) {

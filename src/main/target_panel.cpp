@@ -78,7 +78,9 @@ void draw_target_root_row(AppState& s) {
 void draw_target_panel(AppState& s) {
     draw_target_root_row(s);
     draw_target_facts(s);
-    draw_target_warnings(s.target);
+    // The warnings are about a move still to start; the running one was
+    // checked when it started, and made the target it would have warned of.
+    if (s.busy_kind != BusyKind::Move) draw_target_warnings(s.target);
 }
 
 }  // namespace qv

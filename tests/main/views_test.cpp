@@ -5,6 +5,7 @@
 
 #include "app_fixture.h"
 #include "headless_ui.h"
+#include "main/apply_event.h"
 #include "main/commands.h"
 #include "main/focus_ring.h"
 #include "main/folder_pick.h"
@@ -227,6 +228,33 @@ TEST_F(ViewsTest, TargetPanelWarnsBeforeTheMove) {
     EXPECT_FALSE(ui_.shown("target_missing"));
     EXPECT_EQ(at("target_fs").caption.rfind("文件系统: tmpfs", 0), 0u) << at("target_fs").caption;
     EXPECT_EQ(at("will_free").caption, "将从系统盘释放 10 B");
+}
+
+// Once a move runs, the target it was checked against is being filled: the
+// warnings about a move still to start go, the figures follow each folder.
+TEST_F(ViewsTest, TargetPanelDuringAMove) {
+    TempDir disk;
+    TempDir other = TempDir::on_shm();
+    std::filesystem::create_directories(disk / "a");
+    std::filesystem::create_directories(disk / "b");
+    state.items = {FolderItem{disk / "a", "a", 10, RootKind::Local}, FolderItem{disk / "b", "b", 20, RootKind::Local}};
+    tick({0, 1});
+    set_target_root(state, other / "AppData");
+    frame();
+    ASSERT_TRUE(ui_.shown("target_missing"));
+    start_move(state, ui);
+    ASSERT_EQ(state.busy_kind, BusyKind::Move);
+    frame();
+    EXPECT_FALSE(ui_.shown("target_missing"));
+    EXPECT_EQ(at("will_free").caption, "将从系统盘释放 30 B");
+
+    std::filesystem::create_directories(other / "AppData");
+    const MoveItem first = state.move_work.front();
+    apply_event(state, ItemMoved{first.index});
+    EXPECT_TRUE(state.target_stale);
+    frame();
+    EXPECT_TRUE(state.target.exists);
+    EXPECT_EQ(state.target.ticked_bytes, 30u - first.folder.size) << "only what is left to move";
 }
 
 TEST_F(ViewsTest, TheTargetCanBeTyped) {
