@@ -25,22 +25,27 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Folders whose files are sparse: large to the scanner, nothing on disk.
-make_folder() {  # root name size
+# Folders of 20 files each, 16 MiB written and the rest a hole: large to
+# the scanner, little on disk, and a copy that takes long enough for a
+# pause to find it part-way.
+make_folder() {  # root name size-in-MiB
   mkdir -p "$1/$2"
-  truncate -s "$3" "$1/$2/data.bin"
+  for i in $(seq 20); do
+    head -c 16M /dev/zero >"$1/$2/data$i.bin"
+    truncate -s "$(($3 / 20))M" "$1/$2/data$i.bin"
+  done
 }
 local_root=$work/AppData/Local
 roaming_root=$work/AppData/Roaming
-make_folder "$local_root" "Google" 3400M
-make_folder "$local_root" "微信 WeChat" 2100M
-make_folder "$local_root" "JetBrains" 1300M
-make_folder "$local_root" "Temp" 90M
-make_folder "$local_root" "Microsoft" 40M
-make_folder "$roaming_root" "腾讯会议" 760M
-make_folder "$roaming_root" "Code" 420M
-make_folder "$roaming_root" "npm-cache" 35M
-make_folder "$roaming_root" "Zoom" 20M
+make_folder "$local_root" "Google" 3400
+make_folder "$local_root" "微信 WeChat" 2100
+make_folder "$local_root" "JetBrains" 1300
+make_folder "$local_root" "Temp" 90
+make_folder "$local_root" "Microsoft" 40
+make_folder "$roaming_root" "腾讯会议" 760
+make_folder "$roaming_root" "Code" 420
+make_folder "$roaming_root" "npm-cache" 35
+make_folder "$roaming_root" "Zoom" 20
 
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 export LOCALAPPDATA=$local_root APPDATA=$roaming_root
@@ -91,8 +96,9 @@ click_at 19 303
 click_at 19 329
 xdotool mousemove 900 700
 sleep 1
-click_at 210 26
-xdotool click 1
+xdotool mousemove 210 26
+sleep 0.3
+xdotool click --repeat 2 --delay 700 1
 xdotool mousemove 900 700
 sleep 1.5
 import -window root "$out"
