@@ -7,12 +7,7 @@ set -euo pipefail
 
 app=$1
 probe=$2
-user=${QV_SECOND_USER:-nobody}
-
-if [ "$(id -u)" -ne 0 ] || ! command -v runuser >/dev/null || ! id "$user" >/dev/null 2>&1; then
-  echo "skipped: needs root, runuser and the user $user"
-  exit 77
-fi
+source "$(dirname "$0")/../support/second_user.sh"
 
 work=$(mktemp -d)
 chmod 755 "$work"

@@ -5,12 +5,7 @@
 set -euo pipefail
 
 tests=$1
-user=${QV_SECOND_USER:-nobody}
-
-if [ "$(id -u)" -ne 0 ] || ! command -v runuser >/dev/null || ! id "$user" >/dev/null 2>&1; then
-  echo "skipped: needs root, runuser and the user $user"
-  exit 77
-fi
+source "$(dirname "$0")/../support/second_user.sh"
 
 # The test program makes its folders below its working folder (and on /dev/shm).
 work=$(mktemp -d)
