@@ -34,9 +34,11 @@ set(QV_TBB_PREFIX ${QV_WINDOWS_DEPS}/onetbb)
 if(NOT EXISTS ${QV_TBB_PREFIX}/lib/cmake/TBB/TBBConfig.cmake)
   message(STATUS "Building oneTBB for Windows (once; about two minutes)")
   set(build ${QV_WINDOWS_DEPS}/onetbb-build)
+  # The nested build runs in another folder: a relative toolchain path would not be found there.
+  file(REAL_PATH ${CMAKE_TOOLCHAIN_FILE} toolchain BASE_DIRECTORY ${CMAKE_SOURCE_DIR})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${QV_WINDOWS_SOURCES}/onetbb -B ${build} -G Ninja
-            -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=Release
+            -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=Release
             -DCMAKE_INSTALL_PREFIX=${QV_TBB_PREFIX} -DBUILD_SHARED_LIBS=OFF -DTBB_TEST=OFF
             -DTBB_EXAMPLES=OFF -DTBB_STRICT=OFF -DTBBMALLOC_BUILD=OFF
     RESULT_VARIABLE rc OUTPUT_QUIET)

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "main/event_loop.h"
 #include "main/input_queue.h"
 #include "main/window_icon.h"
 
@@ -113,57 +114,44 @@ void install_callbacks(GLFWwindow* window) {
     });
 }
 
-void wait_for(NextFrame next) {
-    switch (next) {
-        case NextFrame::at_once:
-            glfwPollEvents();
-            break;
-        case NextFrame::soon:
-            glfwWaitEventsTimeout(0.1);
-            break;
-        case NextFrame::on_input:
-            glfwWaitEvents();
-            break;
+// GLFW and OpenGL 3 under the shared frame loop.
+class GlfwBackend final : public FrameBackend {
+public:
+    explicit GlfwBackend(GLFWwindow* window) : window_(window) {}
+
+    bool wait_for(NextFrame next) override {
+        switch (next) {
+            case NextFrame::at_once: glfwPollEvents(); break;
+            case NextFrame::soon: glfwWaitEventsTimeout(0.1); break;
+            case NextFrame::on_input: glfwWaitEvents(); break;
+        }
+        return !glfwWindowShouldClose(window_);
     }
-}
 
-void present(GLFWwindow* window) {
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(window, &width, &height);
-    glViewport(0, 0, width, height);
-    const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-    glClearColor(clear.x, clear.y, clear.z, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    glfwSwapBuffers(window);
-}
-
-void event_loop(GLFWwindow* window, Shell& shell, WindowApp& app) {
-    FramePacer pacer;
-    NextFrame next = NextFrame::at_once;
-    bool first = true;
-    while (true) {
-        wait_for(next);
-        if (glfwWindowShouldClose(window)) return;
-        const bool had_input = first || shell.input.pending() || shell.close_asked;
-        first = false;
-        shell.close_asked = false;
+    void new_frame() override {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
-        const bool waiting = shell.input.apply(ImGui::GetIO());
-        ImGui::NewFrame();
-        const FrameWish wish = app.frame(shell.input.take_tab());
-        ImGui::Render();
-        present(window);
-        if (wish.close) return;
-        next = pacer.after_frame(draw_digest(*ImGui::GetDrawData()), had_input, waiting, wish.next);
-        if (app.refresh_fonts()) {
-            ImGui_ImplOpenGL3_DestroyFontsTexture();
-            ImGui_ImplOpenGL3_CreateFontsTexture();
-            next = NextFrame::at_once;
-        }
     }
-}
+
+    void present() override {
+        int width = 0, height = 0;
+        glfwGetFramebufferSize(window_, &width, &height);
+        glViewport(0, 0, width, height);
+        const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+        glClearColor(clear.x, clear.y, clear.z, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glfwSwapBuffers(window_);
+    }
+
+    void reupload_fonts() override {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+
+private:
+    GLFWwindow* window_;
+};
 
 }  // namespace
 
@@ -197,7 +185,8 @@ Status run_window(const std::string& title, const AppFactory& create) {
         // The first frame uploads the atlas the application built.
         auto app = create(context);
         shell.app = app.get();
-        event_loop(window, shell, *app);
+        GlfwBackend backend(window);
+        run_event_loop(backend, {shell.input, shell.close_asked}, *app);
         shell.app = nullptr;
     }
     set_window_alive(false);

@@ -1,6 +1,6 @@
 // The native window on Windows: a Win32 window, a DirectX 11 swap chain and
 // the Dear ImGui backends for both. Input goes through the shared queue and
-// frames are paced as on Linux (see frame_pacing.h): the loop sleeps in the
+// frames come from the shared loop (event_loop.h), paced as on Linux: it sleeps in the
 // message queue while nothing happens and wakes on input, on the pacer's
 // timer, or on a redraw request, which any thread posts as a message.
 
@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "main/event_loop.h"
 #include "main/input_queue.h"
 #include "main/window_glfw.h"
 #include "platform/win32/win32_platform.h"
@@ -257,53 +258,45 @@ struct ImGuiSession {
     }
 };
 
-void present(Direct3D& d3d) {
-    const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-    const float clear[4] = {bg.x, bg.y, bg.z, 1.0f};
-    d3d.context.p->OMSetRenderTargets(1, &d3d.target.p, nullptr);
-    d3d.context.p->ClearRenderTargetView(d3d.target.p, clear);
-    ImGui_ImplDX11_RenderDrawData(ImGui::GetDrawData());
-    d3d.swap_chain.p->Present(1, 0);  // waits for the screen
-}
+// Win32 and DirectX 11 under the shared frame loop.
+class Win32Backend final : public FrameBackend {
+public:
+    explicit Win32Backend(Direct3D& d3d) : d3d_(d3d) {}
 
-// Sleeps as the pacer said, then handles what is queued; false once the window has closed.
-bool wait_for(NextFrame next) {
-    const DWORD timeout = next == NextFrame::at_once ? 0 : next == NextFrame::soon ? 100 : INFINITE;
-    if (timeout != 0) ::MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) return false;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
+    bool wait_for(NextFrame next) override {
+        const DWORD timeout = next == NextFrame::at_once ? 0 : next == NextFrame::soon ? 100 : INFINITE;
+        if (timeout != 0) ::MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return false;
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        return true;
     }
-    return true;
-}
 
-void event_loop(Direct3D& d3d, Shell& shell, WindowApp& app) {
-    FramePacer pacer;
-    NextFrame next = NextFrame::at_once;
-    bool first = true;
-    while (true) {
-        if (!wait_for(next)) return;
-        const bool had_input = first || shell.input.pending() || shell.close_asked;
-        first = false;
-        shell.close_asked = false;
+    void new_frame() override {
         ImGui_ImplDX11_NewFrame();
         ImGui_ImplWin32_NewFrame();
-        const bool waiting = shell.input.apply(ImGui::GetIO());
-        ImGui::NewFrame();
-        const FrameWish wish = app.frame(shell.input.take_tab());
-        ImGui::Render();
-        present(d3d);
-        if (wish.close) return;
-        next = pacer.after_frame(draw_digest(*ImGui::GetDrawData()), had_input, waiting, wish.next);
-        if (app.refresh_fonts()) {
-            ImGui_ImplDX11_InvalidateDeviceObjects();
-            ImGui_ImplDX11_CreateDeviceObjects();
-            next = NextFrame::at_once;
-        }
     }
-}
+
+    void present() override {
+        const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+        const float clear[4] = {bg.x, bg.y, bg.z, 1.0f};
+        d3d_.context.p->OMSetRenderTargets(1, &d3d_.target.p, nullptr);
+        d3d_.context.p->ClearRenderTargetView(d3d_.target.p, clear);
+        ImGui_ImplDX11_RenderDrawData(ImGui::GetDrawData());
+        d3d_.swap_chain.p->Present(1, 0);  // waits for the screen
+    }
+
+    void reupload_fonts() override {
+        ImGui_ImplDX11_InvalidateDeviceObjects();
+        ImGui_ImplDX11_CreateDeviceObjects();
+    }
+
+private:
+    Direct3D& d3d_;
+};
 
 }  // namespace
 
@@ -330,7 +323,8 @@ Status run_window(const std::string& title, const AppFactory& create) {
         // The first frame uploads the atlas the application built.
         auto app = create(context);
         shell.app = app.get();
-        event_loop(d3d, shell, *app);
+        Win32Backend backend(d3d);
+        run_event_loop(backend, {shell.input, shell.close_asked}, *app);
         shell.app = nullptr;
         set_redraw_target(nullptr);
     }

@@ -25,8 +25,8 @@ TEST_P(FileChunkTest, OneReportPerChunkAndAnExactCopy) {
     ASSERT_TRUE(copy_file_with_progress(source, target / "f.bin", events, pause));
     EXPECT_EQ(progress(), c.reports);
     EXPECT_EQ(read_file(target / "f.bin"), read_file(source));
-    EXPECT_EQ(time_of(target / "f.bin"), sample_time);
-    EXPECT_EQ(mode_of(target / "f.bin"), 0750u);
+    EXPECT_EQ(time_of(target / "f.bin"), kept_time(source, sample_time));
+    EXPECT_EQ(mode_of(target / "f.bin"), kept_mode(source, 0750));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FileChunkTest,
@@ -45,8 +45,9 @@ TEST_F(CopyTest, PlainFileCopyOverwritesAndCarriesTheTime) {
 
     ASSERT_TRUE(copy_file_plain(disk / "src.txt", disk / "dst.txt", pause));
     EXPECT_EQ(read_file(disk / "dst.txt"), "new");
-    EXPECT_EQ(time_of(disk / "dst.txt"), sample_time);
-    EXPECT_EQ(mode_of(disk / "dst.txt"), 0600u);  // an existing, wider mode does not stay
+    EXPECT_EQ(time_of(disk / "dst.txt"), kept_time(disk / "src.txt", sample_time));
+    // An existing, wider mode does not stay.
+    EXPECT_EQ(mode_of(disk / "dst.txt"), kept_mode(disk / "src.txt", 0600));
 }
 
 TEST_F(CopyTest, FileCopyFailsWithTheFirstError) {

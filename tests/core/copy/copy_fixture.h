@@ -17,6 +17,7 @@
 #include "core/log/log.h"
 #include "core/pause.h"
 #include "platform/platform.h"
+#include "support/fs_abilities.h"
 #include "support/log_reader.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"
@@ -37,6 +38,12 @@ inline void set_mode(const fs::path& p, std::uint32_t mode) {
     fs::permissions(p, static_cast<fs::perms>(mode), fs::perm_options::replace);
 }
 
+// The sample tree holds links, modes and nanosecond times.
+#define QV_NEEDS_SAMPLE_TREE()                                       \
+    QV_NEEDS(can_make_symlinks, "symbolic links");                   \
+    QV_NEEDS(keeps_posix_modes, "mode bits beyond read-only");       \
+    QV_NEEDS(keeps_nanoseconds, "nanosecond times")
+
 // Files, folders and links with everything the copy carries over.
 inline void make_sample_tree(const fs::path& root) {
     write_file(root / "a.txt", "alpha");
@@ -55,6 +62,15 @@ inline void make_sample_tree(const fs::path& root) {
     set_mode(root / "sealed", 0555);
     fs::create_symlink("a.txt", root / "link_rel");
     fs::create_symlink("/nowhere/at/all", root / "sub" / "link_dangling");
+}
+
+// What the file system kept of a mode or time set on `source`: the value
+// itself where it keeps modes and nanoseconds (Windows keeps read-only and 100 ns).
+inline std::uint32_t kept_mode(const fs::path& source, std::uint32_t set) {
+    return keeps_posix_modes() ? set : mode_of(source);
+}
+inline FileTime kept_time(const fs::path& source, FileTime set) {
+    return keeps_nanoseconds() ? set : time_of(source);
 }
 
 // Modes and exact times of every file and folder agree (links excepted).

@@ -25,6 +25,7 @@ void make_many_files(const fs::path& root, int folders, int count) {
 class ParallelCopyTest : public CopyTest, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(ParallelCopyTest, CopiesTheSampleTreeLikeTheSequentialCopy) {
+    QV_NEEDS_SAMPLE_TREE();
     TempDir target = TempDir::on_shm();
     make_sample_tree(disk / "src");
     ASSERT_TRUE(copy_dir_all(disk / "src", target / "dst", events, pause, GetParam()));
@@ -54,6 +55,7 @@ TEST_P(ParallelCopyTest, FoldersOnlyTreeNeedsNoTask) {
 INSTANTIATE_TEST_SUITE_P(Workers, ParallelCopyTest, ::testing::Values(2, 4));
 
 TEST_F(CopyTest, BelowTwoWorkersIsTheSequentialCopyWithItsEventOrder) {
+    QV_NEEDS_SAMPLE_TREE();
     make_sample_tree(disk / "src");
     write_pattern_file(disk / "src" / "sub" / "more.bin", mib + 7, 9);
     ASSERT_TRUE(copy_tree_with_progress(disk / "src", disk / "sequential", events, pause));
@@ -186,6 +188,7 @@ TEST_F(CopyTest, WalkWithNoWorkerLeftReportsTheClosedQueue) {
 }
 
 TEST_F(CopyTest, WalkCreatesFoldersAndLinksAndQueuesFiles) {
+    QV_NEEDS(can_make_symlinks, "symbolic links");
     write_file(disk / "src" / "a" / "f.txt", "f");
     fs::create_directories(disk / "src" / "b");
     fs::create_symlink("a/f.txt", disk / "src" / "l");

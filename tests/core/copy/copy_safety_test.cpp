@@ -2,11 +2,6 @@
 // way, holes, pipes, and trees deeper than a path can name. Every case runs
 // with one, two and eight workers and must end the same way.
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include "core/folder.h"
@@ -14,28 +9,10 @@
 #include "core/copy/delete_tree_parallel.h"
 #include "copy_fixture.h"
 #include "support/deep_tree.h"
+#include "support/fs_abilities.h"
 
 namespace qv::test {
 namespace {
-
-void make_pipe(const fs::path& p, mode_t mode) {
-    fs::create_directories(p.parent_path());
-    ASSERT_EQ(::mkfifo(p.c_str(), mode), 0);
-    ASSERT_EQ(::chmod(p.c_str(), mode), 0);
-}
-
-// A bound socket leaves its entry behind when the descriptor closes.
-void make_socket(const fs::path& p) {
-    fs::create_directories(p.parent_path());
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    ASSERT_LT(p.native().size(), sizeof addr.sun_path);
-    std::copy(p.native().begin(), p.native().end(), addr.sun_path);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ::close(fd);
-}
 
 class WorkersTest : public CopyTest, public ::testing::WithParamInterface<std::size_t> {
 protected:
@@ -65,6 +42,8 @@ struct SwapCase {
 // waited on as a pipe: the copy fails on it, and nothing from outside the
 // tree is copied in.
 TEST_P(WorkersTest, FileSwappedAfterTheListingIsNeverFollowed) {
+    QV_NEEDS(can_make_symlinks, "symbolic links");
+    QV_NEEDS(can_make_special_files, "named pipes in folders");
     const std::vector<SwapCase> cases = {
         {"link", [](const fs::path& f, const fs::path& out) { fs::remove(f), fs::create_symlink(out, f); },
          "Too many levels of symbolic links (os error 40)"},
@@ -90,6 +69,7 @@ TEST_P(WorkersTest, FileSwappedAfterTheListingIsNeverFollowed) {
 // for a link on the way is refused, or (sequentially, from the folder
 // already open) read where it was listed. Never through the link.
 TEST_P(WorkersTest, FolderSwappedForALinkIsNeverFollowed) {
+    QV_NEEDS(can_make_symlinks, "symbolic links");
     write_file(disk / "src" / "d" / "f.txt", "listed");
     write_file(disk / "outside" / "f.txt", "outside the tree");
     on_open(disk / "src" / "d" / "f.txt", [&] {
@@ -108,30 +88,36 @@ struct InTheWayCase {
     std::function<void(const fs::path& src, const fs::path& dst)> make;
     bool copies;               // else fails
     const char* message;       // on failure; {} the source path, {} the destination path
+    bool (*possible)() = [] { return true; };  // what the file system must hold for it
 };
 
 TEST_P(WorkersTest, EarlierCopyInTheWay) {
     const std::vector<InTheWayCase> cases = {
         {"file where a link goes",
          [](const fs::path& s, const fs::path& d) { fs::create_symlink("t", s / "e"), write_file(d / "e", "old"); },
-         true, ""},
+         true, "", can_make_symlinks},
         {"empty folder where a link goes",
          [](const fs::path& s, const fs::path& d) { fs::create_symlink("t", s / "e"), fs::create_directories(d / "e"); },
-         true, ""},
+         true, "", can_make_symlinks},
         {"folder with files where a link goes",
          [](const fs::path& s, const fs::path& d) { fs::create_symlink("t", s / "e"), write_file(d / "e" / "x", "x"); },
-         false, "复制失败: {}（目标位置已有文件夹: {}）"},
+         false, "复制失败: {}（目标位置已有文件夹: {}）", can_make_symlinks},
         {"pipe where a file goes",
          [](const fs::path& s, const fs::path& d) { write_file(s / "e", "new"), make_pipe(d / "e", 0644); },
-         true, ""},
+         true, "", can_make_special_files},
         {"file where a pipe goes",
          [](const fs::path& s, const fs::path& d) { make_pipe(s / "e", 0640), write_file(d / "e", "old"); },
-         true, ""},
+         true, "", can_make_special_files},
         {"file where a folder goes",
          [](const fs::path& s, const fs::path& d) { fs::create_directories(s / "e" / "h"), write_file(d / "e", "old"); },
          false, "复制失败: {}（目标位置已有文件: {}）"},
     };
+    std::string not_here;
     for (const auto& c : cases) {
+        if (!c.possible()) {
+            not_here += fmt::format(" [{}]", c.what);
+            continue;
+        }
         const fs::path src = disk / c.what / "src", dst = disk / c.what / "dst";
         fs::create_directories(src);
         fs::create_directories(dst);
@@ -149,6 +135,7 @@ TEST_P(WorkersTest, EarlierCopyInTheWay) {
                 << c.what;
         }
     }
+    if (!not_here.empty()) GTEST_SKIP() << "this file system has no links or pipes for" << not_here;
 }
 
 // One unreadable file among many: whichever worker meets it, and however
@@ -164,6 +151,7 @@ TEST_P(WorkersTest, TheFirstRealErrorIsReported) {
 
 // Pipes are made anew with their mode; sockets and devices are left out and counted.
 TEST_P(WorkersTest, PipesAreRecreatedAndSocketsCounted) {
+    QV_NEEDS(can_make_special_files, "named pipes or sockets in folders");
     write_file(disk / "src" / "f.txt", "f");
     make_pipe(disk / "src" / "fifo", 0620);
     make_socket(disk / "src" / "sub" / "sock");
@@ -177,15 +165,10 @@ TEST_P(WorkersTest, PipesAreRecreatedAndSocketsCounted) {
     EXPECT_TRUE(logged(fmt::format("skipped 1 sockets or devices under {}", path_text(disk / "src"))));
 }
 
-std::uint64_t allocated(const fs::path& p) {
-    struct ::stat st{};
-    EXPECT_EQ(::stat(p.c_str(), &st), 0);
-    return static_cast<std::uint64_t>(st.st_blocks) * 512;
-}
-
 // Holes stay holes, on the same file system and across to tmpfs; the data
 // between them and the length arrive exactly, and progress adds up to the length.
 TEST_P(WorkersTest, SparseFilesKeepTheirHoles) {
+    QV_NEEDS(keeps_holes, "holes in files written past a seek");
     TempDir shm = TempDir::on_shm();
     const std::uint64_t length = 32 * mib + 5;
     const fs::path file = disk / "src" / "sparse.bin";
@@ -198,11 +181,11 @@ TEST_P(WorkersTest, SparseFilesKeepTheirHoles) {
         ASSERT_TRUE((*f)->write(std::as_bytes(std::span(data))));
         ASSERT_TRUE((*f)->set_length(length));
     }
-    ASSERT_LT(allocated(file), mib);
+    ASSERT_LT(allocated_bytes(file), mib);
     for (const fs::path& dst : {disk / "dst", shm / "dst"}) {
         ASSERT_TRUE(copy(disk / "src", dst));
         EXPECT_EQ(fs::file_size(dst / "sparse.bin"), length);
-        EXPECT_LT(allocated(dst / "sparse.bin"), mib) << dst;
+        EXPECT_LT(allocated_bytes(dst / "sparse.bin"), mib) << dst;
         auto same = system_platform().run_captured("cmp", {file.string(), (dst / "sparse.bin").string()});
         EXPECT_TRUE(same && same->exit_code == 0) << dst;
         EXPECT_EQ(sum(progress()), length);

@@ -17,6 +17,7 @@ protected:
 };
 
 TEST_P(CopyTreeTest, CopiesContentsModesTimesLinksAndEmptyFolders) {
+    QV_NEEDS_SAMPLE_TREE();
     make_sample_tree(disk / "src");
     ASSERT_TRUE(copy_tree_with_progress(disk / "src", target / "dst", events, pause));
 
@@ -37,6 +38,7 @@ TEST_P(CopyTreeTest, ReportsEveryChunkOfAFile) {
 }
 
 TEST_P(CopyTreeTest, IdenticalEarlierCopyWritesNothingAndReportsEachFileOnce) {
+    QV_NEEDS_SAMPLE_TREE();
     make_sample_tree(disk / "src");
     ASSERT_TRUE(copy_tree_plain(disk / "src", target / "dst", pause));
     const int creates = fake.calls(test::Op::create_write);
@@ -109,6 +111,7 @@ TEST_F(CopyTest, ReadOnlyEarlierCopyOfAChangedFileIsReplaced) {
 }
 
 TEST_F(CopyTest, UnchangedFileTakesOverANewMode) {
+    QV_NEEDS(keeps_posix_modes, "mode bits beyond read-only");
     write_file(disk / "src" / "f.txt", "same");
     set_time(disk / "src" / "f.txt", sample_time);
     ASSERT_TRUE(copy_tree_plain(disk / "src", disk / "dst", pause));
@@ -131,6 +134,7 @@ TEST_F(CopyTest, FolderWhereAFileShouldBeFailsAfterThreeAttempts) {
 }
 
 TEST_F(CopyTest, LinksAreRecreatedNeverFollowed) {
+    QV_NEEDS(can_make_symlinks, "symbolic links");
     write_file(disk / "outside" / "big.bin", std::string(4096, 'x'));
     fs::create_directories(disk / "src");
     fs::create_symlink(disk / "outside", disk / "src" / "to_folder");
@@ -145,6 +149,7 @@ TEST_F(CopyTest, LinksAreRecreatedNeverFollowed) {
 }
 
 TEST_F(CopyTest, IncrementalCopyKeepsEqualLinksAndReplacesOthers) {
+    QV_NEEDS(can_make_symlinks, "symbolic links");
     write_file(disk / "target.txt", "never written");
     fs::create_directories(disk / "src");
     fs::create_symlink("same", disk / "src" / "kept");
@@ -165,6 +170,7 @@ TEST_F(CopyTest, IncrementalCopyKeepsEqualLinksAndReplacesOthers) {
 }
 
 TEST_F(CopyTest, LinkWhereTheSourceHasAFolderIsReplacedByAFolder) {
+    QV_NEEDS(can_make_symlinks, "symbolic links");
     write_file(disk / "src" / "sub" / "f.txt", "f");
     fs::create_directories(disk / "elsewhere");
     fs::create_directories(disk / "dst");
@@ -175,9 +181,9 @@ TEST_F(CopyTest, LinkWhereTheSourceHasAFolderIsReplacedByAFolder) {
 }
 
 TEST_F(CopyTest, PipesAreMadeAnewNeverOpened) {
+    QV_NEEDS(can_make_special_files, "named pipes in folders");
     write_file(disk / "src" / "f.txt", "f");
-    auto made = system_platform().run_captured("mkfifo", {(disk / "src" / "pipe").string()});
-    ASSERT_TRUE(made && made->exit_code == 0);
+    make_pipe(disk / "src" / "pipe", 0644);
     // A pipe opened for reading would wait for a writer forever.
     ASSERT_TRUE(copy_tree_plain(disk / "src", disk / "dst", pause));
     EXPECT_EQ(fs::symlink_status(disk / "dst" / "pipe").type(), fs::file_type::fifo);

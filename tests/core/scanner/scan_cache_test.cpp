@@ -1,7 +1,6 @@
 // Loading, trusting and saving the cache file.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +11,7 @@
 
 #include "core/scanner/scan_cache.h"
 #include "support/fault_platform.h"
+#include "support/fs_abilities.h"
 #include "support/temp_dir.h"
 
 namespace qv::test {
@@ -128,12 +128,12 @@ TEST_F(ScanCacheTest, UnusableFilesGiveNoCache) {
     }
     fs::remove(file());
     EXPECT_EQ(load_scan_cache("/l", "/r", now).count(), 0u) << "no file";
-#ifndef _WIN32  // Windows folders hold no named pipes
-    // A pipe in its place would block the open, and the scan with it.
-    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
-    EXPECT_EQ(load_scan_cache("/l", "/r", now).count(), 0u) << "a pipe";
-    fs::remove(file());
-#endif
+    if (can_make_special_files()) {
+        // A pipe in its place would block the open, and the scan with it.
+        make_pipe(file(), 0600);
+        EXPECT_EQ(load_scan_cache("/l", "/r", now).count(), 0u) << "a pipe";
+        fs::remove(file());
+    }
     fault.set_local_app_data(fail("no local data folder"));
     EXPECT_EQ(load_scan_cache("/l", "/r", now).count(), 0u) << "no cache folder";
 }
