@@ -76,7 +76,7 @@ TEST_F(FolderSizeTest, WideAndVeryDeepTreesAddUpExactly) {
         write_bytes(sub / "s" / "g", 3);
         expected += static_cast<std::uint64_t>(i) + 1 + 3;
     }
-    // Deeper than the parallel part goes: the rest is walked by one task.
+    // A long chain below a wide top: one stack holds both.
     fs::path deep = top / "deep";
     for (int level = 0; level < 60; ++level) {
         deep /= "d";
