@@ -1,5 +1,5 @@
-// Folder sizing from listings alone: each listing already carries every
-// entry's type and length, so no file is opened. Folders are reached by name
+// Folder sizing from listings: names and types from the listing, a length
+// looked up for each regular file, and no file opened. Folders are reached by name
 // in their open parent, so any depth is walked, and pending folders sit on one
 // explicit stack, so no thread's stack grows with the tree.
 
@@ -35,22 +35,28 @@ struct Listed {
 };
 
 // Lengths of the regular files directly inside, and the folders to visit.
+// Names and types come from the listing alone; only files are looked up.
 Listed list_one(const Pending& at) {
     Listed out;
     const auto waits_before = platform().thread_waits();
     auto opened = at.parent->open_folder(at.name);
-    auto listing = opened ? (*opened)->list() : Result<std::vector<DirEntry>>(fail(opened.error()));
-    out.waited = platform().thread_waits() != waits_before;
-    if (!listing) return out;
+    auto listing = opened ? (*opened)->list_types() : Result<std::vector<DirType>>(fail(opened.error()));
+    if (!listing) {
+        out.waited = platform().thread_waits() != waits_before;
+        return out;
+    }
     std::shared_ptr<Folder> folder(std::move(*opened));
     for (auto& entry : *listing) {
-        if (!entry.meta) continue;
-        if (entry.meta->is_file()) {
-            out.file_bytes += entry.meta->length;
-        } else if (entry.meta->is_directory()) {
+        if (!entry.type) continue;
+        if (*entry.type == EntryType::file) {
+            // Gone or changed type since the listing: not counted.
+            const auto meta = folder->read_metadata(entry.name);
+            if (meta && meta->is_file()) out.file_bytes += meta->length;
+        } else if (*entry.type == EntryType::directory) {
             out.subfolders.push_back({folder, std::move(entry.name), at.tree});
         }
     }
+    out.waited = platform().thread_waits() != waits_before;
     return out;
 }
 
