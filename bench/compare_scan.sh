@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Scan speed beside du, gdu and ncdu on one generated tree, in one run.
 #
+# Cold rows: the same scan with the page cache dropped before each run, beside
+# du and a bare walker (bench/bare_walker, 2 and 8 threads), on the generated
+# tree and on a real one (/usr/share as Local, /usr/lib as Roaming). Dropping
+# the cache needs root; elsewhere the cold rows are skipped with a message.
+#
 # Tree: ~300,000 files in 40 first-level folders (32 under Local, 8 under
 # Roaming), the first Local folder holding half of all files 12 levels deep,
 # plus symbolic links. Generated once by gen_tree.py (deterministic) and kept
@@ -16,6 +21,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 bench="${QV_BENCH:-$here/../build/release/bin/quorvane-bench}"
+walker="${QV_BARE_WALKER:-$here/../build/release/bin/bare-walker}"
 tree="${QV_SCAN_TREE:-/tmp/quorvane-scan-tree}"
 runs="${QV_SCAN_RUNS:-3}"
 work="$(mktemp -d)"
@@ -162,3 +168,38 @@ if problems:
     sys.exit(1)
 print("sizes: every folder equals its regular-file sum; du -b = that + folder and link lengths")
 EOF
+
+# cold_rows LABEL LOCAL ROAMING: each tool with an empty page cache.
+cold_rows() {
+  local label="$1" local_root="$2" roaming_root="$3"
+  local drop="rm -f '$cache'; sync; echo 3 >/proc/sys/vm/drop_caches"
+  LOCALAPPDATA="$local_root" APPDATA="$roaming_root" best_of cold_ours "$drop" "$bench" scan
+  best_of cold_du "$drop" du -s -b "$local_root" "$roaming_root"
+  best_of cold_bare2 "$drop" "$walker" --threads 2 "$local_root" "$roaming_root"
+  best_of cold_bare8 "$drop" "$walker" --threads 8 "$local_root" "$roaming_root"
+  python3 - "$work" "$label" <<'EOF2'
+import sys
+work, label = sys.argv[1:3]
+def t(name):
+    return [float(x) for x in open(f"{work}/{name}.time").read().split()]
+ours = t("cold_ours")
+print(f"cold, {label}:")
+print(f"  {'tool':30} {'wall s':>8} {'CPU s':>8} {'ours/tool wall':>15}")
+for row, name in (("quorvane scan (full)", "cold_ours"), ("du -s -b", "cold_du"),
+                  ("bare walker, 2 threads", "cold_bare2"), ("bare walker, 8 threads", "cold_bare8")):
+    s, _, cpu = t(name)
+    ratio = "" if name == "cold_ours" else f"{ours[0] / s:.2f}"
+    print(f"  {row:30} {s:8.3f} {cpu:8.3f} {ratio:>15}")
+bare8 = t("cold_bare8")[0]
+print(f"  goal: cold <= 1.1x the bare 8-thread walker: {ours[0] / bare8:.2f}x "
+      f"{'met' if ours[0] <= 1.1 * bare8 else 'MISSED'}")
+EOF2
+}
+
+if [ "$(id -u)" != 0 ] || ! (sync && echo 3 >/proc/sys/vm/drop_caches) 2>/dev/null; then
+  echo "cold rows skipped: dropping the page cache (/proc/sys/vm/drop_caches) is not permitted here; run as root"
+  exit 0
+fi
+[ -x "$walker" ] || { echo "missing $walker (cmake --build --preset release --target bare-walker)" >&2; exit 1; }
+cold_rows "generated tree" "$tree/Local" "$tree/Roaming"
+cold_rows "/usr/share as Local, /usr/lib as Roaming" /usr/share /usr/lib

@@ -237,6 +237,11 @@ public:
     // Blocks the calling thread; test wrappers record instead.
     virtual void sleep(std::chrono::milliseconds d) = 0;
 
+    // --- waits
+    // How many times the calling thread has had to wait so far (on the disk,
+    // on a lock): whether a walk's listings come from memory. 0 where unknown.
+    virtual std::uint64_t thread_waits() { return 0; }
+
     // --- processes
     // Processes that hold `file` open, in the system's order.
     [[nodiscard]] virtual Result<std::vector<std::uint32_t>> pids_holding(const fs::path& file) = 0;

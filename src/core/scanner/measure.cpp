@@ -2,10 +2,8 @@
 
 #include <atomic>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "core/scanner/scan.h"
+#include "core/scanner/tree_walk.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -38,26 +36,36 @@ std::vector<MeasuredFolder> measure_candidates(const std::vector<ScanCandidate>&
                                                const RedrawRequest& redraw) {
     std::vector<MeasuredFolder> measured(candidates.size());
     std::atomic<std::size_t> done{0};
-    const auto measure_one = [&](std::size_t i) {
+    const auto report = [&](const MeasuredFolder& m) {
+        const auto now_done = done.fetch_add(1) + 1;
+        (void)events.send(ScanProgress{folder_name(m.path), now_done, candidates.size()});
+        if (redraw) redraw();
+    };
+    // Folders the cache cannot answer are walked together, in one pool, so
+    // the very uneven sizes keep every thread busy to the end.
+    std::vector<std::filesystem::path> to_walk;
+    std::vector<std::size_t> walked_index;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
         const auto& c = candidates[i];
         const auto modified = own_modified_time(c.path);
-        const auto cached = c.holds_root.empty() ? cache.cached_size(c.path, modified) : std::nullopt;
-        std::uint64_t size = 0;
-        if (cached) size = cached->size;
-        else size = c.holds_root.empty() ? folder_size(c.path) : size_without_root(c);
-        const auto now_done = done.fetch_add(1) + 1;
-        (void)events.send(ScanProgress{folder_name(c.path), now_done, candidates.size()});
-        if (redraw) redraw();
-        measured[i] = MeasuredFolder{c.path, c.root, c.kind, size, modified,
-                                     cached ? cached->modified_time : modified};
-    };
-    // One task per candidate: sizes are very uneven, so idle workers should
-    // be able to take any single folder. A lone candidate runs right here.
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, candidates.size(), 1),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) measure_one(i);
-                      },
-                      tbb::simple_partitioner());
+        measured[i] = MeasuredFolder{c.path, c.root, c.kind, 0, modified, modified};
+        if (!c.holds_root.empty()) {
+            measured[i].size = size_without_root(c);
+            report(measured[i]);
+        } else if (const auto cached = cache.cached_size(c.path, modified)) {
+            measured[i].size = cached->size;
+            measured[i].size_modified_time = cached->modified_time;
+            report(measured[i]);
+        } else {
+            to_walk.push_back(c.path);
+            walked_index.push_back(i);
+        }
+    }
+    walk_trees(to_walk, default_listing_slots(), [&](std::size_t k, std::uint64_t bytes) {
+        auto& m = measured[walked_index[k]];
+        m.size = bytes;
+        report(m);
+    });
     return measured;
 }
 

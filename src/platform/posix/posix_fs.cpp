@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 
@@ -34,26 +35,25 @@ struct DirStream {
     }
 };
 
-// Calls `each(dirfd, entry)` for every entry but "." and "..".
+// Calls `each(dirfd, entry)` for every entry but "." and "..". Read with
+// getdents64 straight into a buffer: a stream (fdopendir) would cost two
+// more calls and an allocation per folder, which a walk of many small
+// folders pays in full.
 template <class Each>
 Status read_entries(int dirfd_owned, Each each) {
-    DirStream ds{::fdopendir(dirfd_owned)};
-    if (!ds.dir) {
-        int err = errno;
-        ::close(dirfd_owned);
-        return fail(os_error(err));
-    }
-    int dfd = ::dirfd(ds.dir);
+    const Fd dir(dirfd_owned);
+    alignas(struct dirent64) std::array<char, 32768> buf;
     for (;;) {
-        errno = 0;
-        struct dirent* de = ::readdir(ds.dir);
-        if (!de) {
-            if (errno != 0) return fail(os_error(errno));
-            return {};
+        const ssize_t got = ::getdents64(dir.get(), buf.data(), buf.size());
+        if (got < 0) return fail(os_error(errno));
+        if (got == 0) return {};
+        for (ssize_t at = 0; at < got;) {
+            const auto* de = reinterpret_cast<const struct dirent64*>(buf.data() + at);
+            at += de->d_reclen;
+            const char* n = de->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+            each(dir.get(), *de);
         }
-        const char* n = de->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        each(dfd, *de);
     }
 }
 
@@ -63,7 +63,7 @@ Result<Metadata> stat_at(int dfd, const char* name) {
     return metadata_from_stat(st);
 }
 
-Result<EntryType> type_of(int dfd, const struct dirent& de) {
+Result<EntryType> type_of(int dfd, const struct dirent64& de) {
     switch (de.d_type) {
         case DT_REG: return EntryType::file;
         case DT_DIR: return EntryType::directory;
@@ -82,7 +82,7 @@ Result<EntryType> type_of(int dfd, const struct dirent& de) {
 
 Result<std::vector<DirEntry>> list_dir_fd(int dirfd_owned) {
     std::vector<DirEntry> entries;
-    auto read = read_entries(dirfd_owned, [&](int dfd, const struct dirent& de) {
+    auto read = read_entries(dirfd_owned, [&](int dfd, const struct dirent64& de) {
         entries.push_back({fs::path(de.d_name), stat_at(dfd, de.d_name)});
     });
     if (!read) return fail(read.error());
@@ -91,7 +91,7 @@ Result<std::vector<DirEntry>> list_dir_fd(int dirfd_owned) {
 
 Result<std::vector<DirType>> list_types_fd(int dirfd_owned) {
     std::vector<DirType> entries;
-    auto read = read_entries(dirfd_owned, [&](int dfd, const struct dirent& de) {
+    auto read = read_entries(dirfd_owned, [&](int dfd, const struct dirent64& de) {
         entries.push_back({fs::path(de.d_name), type_of(dfd, de)});
     });
     if (!read) return fail(read.error());

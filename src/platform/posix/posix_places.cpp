@@ -1,6 +1,7 @@
 // Folders of the user, environment, clocks and sleeping.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,5 +94,13 @@ FileTime PosixPlatform::system_now() {
 std::chrono::steady_clock::time_point PosixPlatform::monotonic_now() { return std::chrono::steady_clock::now(); }
 
 void PosixPlatform::sleep(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+
+std::uint64_t PosixPlatform::thread_waits() {
+    // Voluntary switches: the thread gave up the processor to wait, which
+    // a preemption by a busy neighbour does not count as.
+    struct ::rusage usage{};
+    if (::getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+    return static_cast<std::uint64_t>(usage.ru_nvcsw);
+}
 
 }  // namespace qv::posix

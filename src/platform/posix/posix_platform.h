@@ -105,6 +105,7 @@ public:
     FileTime system_now() override;
     std::chrono::steady_clock::time_point monotonic_now() override;
     void sleep(std::chrono::milliseconds d) override;
+    std::uint64_t thread_waits() override;
     Result<std::vector<std::uint32_t>> pids_holding(const fs::path& file) override;
     Status terminate_process(std::uint32_t pid) override;
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;

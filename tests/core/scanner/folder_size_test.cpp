@@ -36,12 +36,13 @@ TEST_F(FolderSizeTest, SumsRegularFileLengthsAtEveryDepthWithoutFollowingLinks) 
     EXPECT_EQ(folder_size(top), 1000u + 777u + 1000u);
 }
 
-TEST_F(FolderSizeTest, UsesOnlyListingsBelowTheStartingFolder) {
+// Folders are known from the listing; only each file's length is looked up.
+TEST_F(FolderSizeTest, LooksUpEachFileOnceAndNoFolderOrFileContents) {
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 3; ++j) write_bytes(top / std::to_string(i) / std::to_string(j), 10);
     }
     EXPECT_EQ(folder_size(top), 120u);
-    EXPECT_EQ(fault.calls(Op::read_link_metadata), 1);  // the starting folder itself
+    EXPECT_EQ(fault.calls(Op::read_link_metadata), 1 + 12);  // the starting folder, then each file
     EXPECT_EQ(fault.calls(Op::read_metadata), 0);
     EXPECT_EQ(fault.calls(Op::open_read), 0);
     EXPECT_EQ(fault.calls(Op::list_folder), 5);
@@ -76,7 +77,7 @@ TEST_F(FolderSizeTest, WideAndVeryDeepTreesAddUpExactly) {
         write_bytes(sub / "s" / "g", 3);
         expected += static_cast<std::uint64_t>(i) + 1 + 3;
     }
-    // Deeper than the parallel part goes: the rest is walked by one task.
+    // A long chain below a wide top: one stack holds both.
     fs::path deep = top / "deep";
     for (int level = 0; level < 60; ++level) {
         deep /= "d";

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/scanner/listing_slots.h"
+#include "core/scanner/tree_walk.h"
+#include "scan_fixture.h"
+#include "support/temp_dir.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The walk widens while listings wait and narrows after a calm run.
+TEST(ListingSlotsTest, WidensOnAWaitAndNarrowsOnlyAfterACalmRun) {
+    struct Case {
+        const char* what;
+        std::vector<bool> waits;
+        std::size_t limit;
+    };
+    const std::size_t calm = ListingSlots::calm_run;
+    const std::vector<Case> cases = {
+        {"warm from the start", std::vector<bool>(3 * calm, false), 2},
+        {"one wait", {true}, 8},
+        {"calm run one short", [&] {
+             std::vector<bool> w{true};
+             w.resize(calm, false);
+             return w;
+         }(),
+         8},
+        {"a full calm run", [&] {
+             std::vector<bool> w{true};
+             w.resize(calm + 1, false);
+             return w;
+         }(),
+         2},
+        {"a wait restarts the run", [&] {
+             std::vector<bool> w{true};
+             w.resize(calm, false);
+             w.push_back(true);
+             w.resize(2 * calm, false);
+             return w;
+         }(),
+         8},
+    };
+    for (const auto& c : cases) {
+        ListingSlots slots(2, 8);
+        for (bool waited : c.waits) slots.after_listing(waited);
+        EXPECT_EQ(slots.limit(), c.limit) << c.what;
+    }
+    EXPECT_EQ(ListingSlots(4, 2).io_limit(), 4u) << "never fewer in flight than processors";
+}
+
+// Many trees walked at once by one pool: each reports its own sum, once,
+// however many listings are in flight.
+TEST(TreeWalkTest, EachTreeIsReportedOnceWithItsOwnSum) {
+    TempDir dir;
+    std::vector<fs::path> trees;
+    std::vector<std::uint64_t> expected;
+    for (int t = 0; t < 12; ++t) {
+        const auto top = dir / ("t" + std::to_string(t));
+        std::uint64_t sum = 0;
+        for (int i = 0; i <= t; ++i) {
+            const auto sub = top / ("s" + std::to_string(i)) / "below";
+            write_bytes(sub / "f", static_cast<std::uint64_t>(100 * t + i));
+            write_bytes(top / ("f" + std::to_string(i)), 1);
+            sum += static_cast<std::uint64_t>(100 * t + i) + 1;
+        }
+        trees.push_back(top);
+        expected.push_back(sum);
+    }
+    write_bytes(dir / "plain.bin", 55);
+    trees.push_back(dir / "plain.bin");
+    expected.push_back(55);
+    trees.push_back(dir / "missing");
+    expected.push_back(0);
+
+    for (const auto& [cpu, io] : {std::pair<std::size_t, std::size_t>{1, 1}, {2, 8}, {8, 8}}) {
+        std::mutex m;
+        std::map<std::size_t, std::vector<std::uint64_t>> reported;
+        walk_trees(trees, ListingSlots(cpu, io), [&](std::size_t i, std::uint64_t bytes) {
+            std::lock_guard lock(m);
+            reported[i].push_back(bytes);
+        });
+        ASSERT_EQ(reported.size(), trees.size()) << cpu << "/" << io;
+        for (std::size_t i = 0; i < trees.size(); ++i) {
+            EXPECT_EQ(reported[i], std::vector<std::uint64_t>{expected[i]}) << trees[i] << " " << cpu << "/" << io;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv::test
