@@ -53,6 +53,14 @@ void draw_target_warnings(const TargetReport& t) {
     if (!t.exists) warn("target_missing", tr(caption::target_missing), false);
 }
 
+void draw_verify_option(AppState& s) {
+    const std::string caption = tr(caption::verify_copy);
+    ImGui::BeginDisabled(s.busy);
+    ImGui::Checkbox(labelled(caption, "verify_copy").c_str(), &s.verify_copy);
+    ImGui::EndDisabled();
+    note_item("verify_copy", caption);
+}
+
 }  // namespace
 
 void draw_target_root_row(AppState& s) {
@@ -78,6 +86,7 @@ void draw_target_panel(AppState& s) {
     draw_target_root_row(s);
     draw_target_facts(s);
     draw_target_warnings(s.target);
+    draw_verify_option(s);
 }
 
 }  // namespace qv

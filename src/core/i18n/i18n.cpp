@@ -54,6 +54,9 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"目标空间不足: 需要 {}", "Not enough space on the target: needs {}"},
     {"目标根目录必须是完整路径", "The target root must be a full path"},
     {"无法读取目标所在的文件系统", "The target's file system cannot be read"},
+    // Copy verification and what a copy leaves out.
+    {"迁移后逐个文件校验副本（较慢）", "Verify each copied file before the old folder goes (slower)"},
+    {"（跳过 {} 个套接字/设备）", " ({} sockets/devices skipped)"},
     {"名称", "Name"},
     {"大小", "Size"},
     {"根目录", "Root"},

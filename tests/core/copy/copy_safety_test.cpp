@@ -2,11 +2,6 @@
 // way, holes, pipes, and trees deeper than a path can name. Every case runs
 // with one, two and eight workers and must end the same way.
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include "core/folder.h"
@@ -14,28 +9,10 @@
 #include "core/copy/delete_tree_parallel.h"
 #include "copy_fixture.h"
 #include "support/deep_tree.h"
+#include "support/special_files.h"
 
 namespace qv::test {
 namespace {
-
-void make_pipe(const fs::path& p, mode_t mode) {
-    fs::create_directories(p.parent_path());
-    ASSERT_EQ(::mkfifo(p.c_str(), mode), 0);
-    ASSERT_EQ(::chmod(p.c_str(), mode), 0);
-}
-
-// A bound socket leaves its entry behind when the descriptor closes.
-void make_socket(const fs::path& p) {
-    fs::create_directories(p.parent_path());
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    ASSERT_LT(p.native().size(), sizeof addr.sun_path);
-    std::copy(p.native().begin(), p.native().end(), addr.sun_path);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ::close(fd);
-}
 
 class WorkersTest : public CopyTest, public ::testing::WithParamInterface<std::size_t> {
 protected:
