@@ -3,13 +3,15 @@
 #include <charconv>
 #include <string_view>
 
-std::optional<BenchArgs> parse_bench_args(int argc, char** argv, bool allow_auto_kill) {
+std::optional<BenchArgs> parse_bench_args(int argc, char** argv, bool for_move) {
     BenchArgs args;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
-        if (allow_auto_kill && a == "--auto-kill") {
+        if (for_move && a == "--auto-kill") {
             args.auto_kill = true;
+        } else if (for_move && a == "--verify") {
+            args.verify = true;
         } else if (a == "--workers" && i + 1 < argc) {
             std::string_view n = argv[++i];
             auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), args.workers);

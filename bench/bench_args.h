@@ -10,7 +10,9 @@ struct BenchArgs {
     std::filesystem::path second;  // destination or kind root
     std::size_t workers = 1;       // 0 counts as 1
     bool auto_kill = false;
+    bool verify = false;  // move: compare the copy with the old folder first
 };
 
 // argv[0] is the command's name. Nothing when the words do not fit.
-std::optional<BenchArgs> parse_bench_args(int argc, char** argv, bool allow_auto_kill);
+// `for_move` admits the move's own flags, --auto-kill and --verify.
+std::optional<BenchArgs> parse_bench_args(int argc, char** argv, bool for_move);

@@ -15,7 +15,7 @@ int usage() {
         "  quorvane-bench --version\n"
         "  quorvane-bench scan\n"
         "  quorvane-bench copy SRC DST [--workers N]\n"
-        "  quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill]\n",
+        "  quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill] [--verify]\n",
         stderr);
     return 2;
 }

@@ -1,4 +1,4 @@
-// quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill]
+// quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill] [--verify]
 // Relocates one folder exactly as the move thread does and reports the road.
 
 #include <fmt/format.h>
@@ -21,7 +21,7 @@
 int bench_move(int argc, char** argv) {
     auto args = parse_bench_args(argc, argv, true);
     if (!args) {
-        std::fputs("usage: quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill]\n", stderr);
+        std::fputs("usage: quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill] [--verify]\n", stderr);
         return 2;
     }
 
@@ -36,8 +36,9 @@ int bench_move(int argc, char** argv) {
     const auto started = os.monotonic_now();
     // As the move thread does before each folder.
     if (args->auto_kill) qv::terminate_locking_processes(args->first);
-    auto road = qv::relocate_folder(args->first, args->second, tx, qv::make_pause_flag(), args->workers,
-                                    args->auto_kill);
+    const auto verify = args->verify ? qv::VerifyCopy::yes : qv::VerifyCopy::no;
+    auto road = qv::relocate_folder_reporting(args->first, args->second, tx, qv::make_pause_flag(), args->workers,
+                                              args->auto_kill, {}, verify);
     const std::chrono::duration<double> took = os.monotonic_now() - started;
     tx.close();
     counter.join();
@@ -48,10 +49,12 @@ int bench_move(int argc, char** argv) {
         {"kind_root", qv::path_text(args->second)},
         {"workers", args->workers},
         {"auto_kill", args->auto_kill},
+        {"verify", args->verify},
         {"seconds", took.count()},
         {"bytes_copied", copied},
         {"outcome", road ? "moved" : "failed"},
-        {"road", road ? std::string(qv::road_text(*road)) : std::string()},
+        {"road", road ? std::string(qv::road_text(road->road)) : std::string()},
+        {"skipped_specials", road ? road->skipped_specials : 0},
     };
     if (!road) out["error"] = road.error().message();
     std::puts(out.dump().c_str());

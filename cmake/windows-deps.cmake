@@ -28,6 +28,8 @@ qv_host_headers(qv_json_headers nlohmann)
 add_library(fmt::fmt ALIAS qv_fmt_headers)
 target_compile_definitions(qv_fmt_headers INTERFACE FMT_HEADER_ONLY)
 add_library(nlohmann_json::nlohmann_json ALIAS qv_json_headers)
+# xxHash is used inline (XXH_INLINE_ALL): its one header is all it needs.
+qv_host_headers(qv_xxhash_headers xxhash.h)
 
 # --- oneTBB, static, built once at configure time
 set(QV_TBB_PREFIX ${QV_WINDOWS_DEPS}/onetbb)

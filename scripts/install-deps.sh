@@ -11,6 +11,7 @@ packages=(
   clang-19 libclang-rt-19-dev
   libgtest-dev libgmock-dev
   libtbb-dev nlohmann-json3-dev libfmt-dev
+  libxxhash-dev
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libgl1-mesa-dri
   fonts-noto-cjk fonts-wqy-microhei fonts-symbola
   xvfb x11-utils xdotool imagemagick

@@ -33,6 +33,8 @@ struct MoveProgress {
 };
 struct ItemMoved {
     std::size_t index = 0;
+    // Sockets and devices inside: nothing to copy, and gone with the old folder.
+    std::uint64_t skipped_specials = 0;
 };
 struct MoveFinished {};
 struct MoveError {

@@ -32,6 +32,7 @@ struct RowState {
     RowStatus status = RowStatus::waiting;
     std::filesystem::path destination;  // where a moved folder went
     std::string cause;                  // why a folder failed, as the engine said it
+    std::uint64_t skipped_specials = 0;  // sockets and devices a moved folder lost
 };
 
 enum class SortKey : std::uint8_t { size, name };
@@ -77,6 +78,7 @@ struct AppState {
     bool paused = false;
     bool auto_kill = false;
     bool parallel_copy = true;
+    bool verify_copy = false;
     // Closing during a move: asked, then confirmed (the move is told to stop).
     bool close_asked = false;
     bool closing = false;

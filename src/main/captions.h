@@ -39,6 +39,7 @@ inline constexpr std::string_view target_unknown = "无法读取目标所在的�
 // Browse without a working folder chooser.
 inline constexpr std::string_view no_folder_chooser = "未找到文件夹选择程序 (zenity 或 kdialog)，请直接输入目标路径";
 inline constexpr std::string_view folder_chooser_failed = "文件夹选择窗口出错: {}";
+inline constexpr std::string_view verify_copy = "迁移后逐个文件校验副本（较慢）";
 
 // The folder table.
 inline constexpr std::string_view col_name = "名称";
@@ -53,6 +54,7 @@ inline constexpr std::string_view row_waiting = "等待中";
 inline constexpr std::string_view row_moving = "迁移中";
 inline constexpr std::string_view row_moved = "已迁移到: {}";
 inline constexpr std::string_view row_failed = "失败: {}";
+inline constexpr std::string_view row_skipped = "（跳过 {} 个套接字/设备）";
 inline constexpr std::string_view moving_folder = "正在迁移: {}";
 
 // Closing during a move.
@@ -75,8 +77,9 @@ inline constexpr std::array all = {
     parallel_copy, parallel_hint, ready, all_done, error, scan_error, pause, resume,
     chinese_name, english_name, hint_mark, moved_mark, paused,
     target_fs, target_free, will_free, target_missing, target_same_fs, target_too_small, target_relative,
-    target_unknown, no_folder_chooser, folder_chooser_failed, col_name, col_size, col_root, col_path, col_status, select_all, select_none, root_total,
-    row_waiting, row_moving, row_moved, row_failed, moving_folder, close_title, close_question, close_confirm,
+    target_unknown, no_folder_chooser, folder_chooser_failed, verify_copy, col_name, col_size, col_root, col_path,
+    col_status, select_all, select_none, root_total,
+    row_waiting, row_moving, row_moved, row_failed, row_skipped, moving_folder, close_title, close_question, close_confirm,
     close_cancel, stopping,
 };
 

@@ -76,6 +76,7 @@ MoveOptions build_move_options(const AppState& s, std::vector<MoveItem> work, co
     o.ui = redraw;
     o.target_root = s.target_root;
     o.auto_kill = s.auto_kill;
+    o.verify = s.verify_copy;
     o.pause_flag = s.pause_flag;
     o.cancel_flag = s.cancel_flag;
     o.worker_count = s.parallel_copy ? (s.worker_count == 0 ? 1 : s.worker_count) : 1;

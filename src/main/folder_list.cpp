@@ -98,7 +98,8 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
             break;
         }
         case RowStatus::moved: {
-            const std::string where = fill(tr(caption::row_moved), path_text(row->destination));
+            std::string where = fill(tr(caption::row_moved), path_text(row->destination));
+            if (row->skipped_specials > 0) where += fill(tr(caption::row_skipped), std::to_string(row->skipped_specials));
             text(fmt::format("{} {}", caption::moved_mark, where));
             note_item("moved" + n, caption::moved_mark);
             tooltip(where);

@@ -55,6 +55,14 @@ void draw_target_warnings(const TargetReport& t) {
     if (!t.exists) warn("target_missing", tr(caption::target_missing), false);
 }
 
+void draw_verify_option(AppState& s) {
+    const std::string caption = tr(caption::verify_copy);
+    ImGui::BeginDisabled(s.busy);
+    ImGui::Checkbox(labelled(caption, "verify_copy").c_str(), &s.verify_copy);
+    ImGui::EndDisabled();
+    note_item("verify_copy", caption);
+}
+
 }  // namespace
 
 void draw_target_root_row(AppState& s) {
@@ -81,6 +89,7 @@ void draw_target_panel(AppState& s) {
     // The warnings are about a move still to start; the running one was
     // checked when it started, and made the target it would have warned of.
     if (s.busy_kind != BusyKind::Move) draw_target_warnings(s.target);
+    draw_verify_option(s);
 }
 
 }  // namespace qv

@@ -205,8 +205,9 @@ TEST_F(ApplyEventTest, TicksAndMarksFollowTheFolderAcrossARescan) {
     EXPECT_EQ(row_state(state, "/data/a")->status, RowStatus::moved);
     EXPECT_EQ(row_state(state, "/data/x"), nullptr);
     EXPECT_EQ(row_state(state, "/data/c")->status, RowStatus::moving);
-    apply_event(state, ItemMoved{2});
+    apply_event(state, ItemMoved{2, 3});
     EXPECT_EQ(row_state(state, "/data/c")->status, RowStatus::moved);
+    EXPECT_EQ(row_state(state, "/data/c")->skipped_specials, 3u) << "told in the row";
 }
 
 TEST_F(ApplyEventTest, ScanResultWhileIdleDropsTheMarksAndKeepsListedTicks) {

@@ -124,6 +124,7 @@ TEST_F(CommandsTest, StartMoveHandsOverTheTickedRowsInOrder) {
     tick({2});
     set_target_root(state, "/mnt/big/AppData");
     state.auto_kill = true;
+    state.verify_copy = true;
     state.worker_count = 9;
     state.paused = true;
     state.pause_flag->store(true);
@@ -139,6 +140,7 @@ TEST_F(CommandsTest, StartMoveHandsOverTheTickedRowsInOrder) {
     EXPECT_EQ(o.total_bytes, 100u + 102u + 105u);
     EXPECT_EQ(o.target_root, std::filesystem::path("/mnt/big/AppData"));
     EXPECT_TRUE(o.auto_kill);
+    EXPECT_TRUE(o.verify);
     EXPECT_EQ(o.worker_count, 9u);
     EXPECT_EQ(o.pause_flag, state.pause_flag) << "the same shared flag";
     EXPECT_EQ(o.cancel_flag, state.cancel_flag) << "the same shared flag";

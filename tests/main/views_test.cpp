@@ -345,6 +345,19 @@ TEST_F(ViewsTest, OptionsRespondWhileAMoveRuns) {
     EXPECT_FALSE(state.parallel_copy);
 }
 
+// Verification is chosen per move: off at start, fixed while one runs.
+TEST_F(ViewsTest, VerifyOptionStartsOffAndIsFixedDuringAMove) {
+    frame();
+    EXPECT_EQ(at("verify_copy").caption, "迁移后逐个文件校验副本（较慢）");
+    EXPECT_FALSE(at("verify_copy").disabled);
+    click("verify_copy");
+    EXPECT_TRUE(state.verify_copy);
+    state.busy = true;
+    state.busy_kind = BusyKind::Move;
+    frame();
+    EXPECT_TRUE(at("verify_copy").disabled);
+}
+
 TEST_F(ViewsTest, TheVersionIsShownBesideTheSteps) {
     frame();
     EXPECT_EQ(at("version").caption, std::string("Quorvane ") + app_version());

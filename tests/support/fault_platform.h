@@ -59,6 +59,8 @@ public:
     void set_run_captured(std::function<Result<CommandOutput>(const std::string&, const std::vector<std::string>&)> f) {
         run_ = std::move(f);
     }
+    // What volume_info answers (a full disk, say); unset: the real answer.
+    void set_volume_info(std::function<Result<VolumeInfo>(const fs::path&)> f) { volume_ = std::move(f); }
     // Programs given to spawn_detached and run_captured, with their arguments.
     std::vector<std::vector<std::string>> commands() const;
     std::vector<std::uint32_t> terminated() const;
@@ -103,7 +105,7 @@ public:
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
     Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;
     Result<std::unique_ptr<InstanceGuard>> claim_single_instance(const std::string& name) override;
-    Result<VolumeInfo> volume_info(const fs::path& p) override { return real_.volume_info(p); }
+    Result<VolumeInfo> volume_info(const fs::path& p) override { return volume_ ? volume_(p) : real_.volume_info(p); }
 
     // The program's own files; open_append_private counts and fails as open_append.
     Result<std::unique_ptr<File>> open_append_private(const fs::path& p) override;
@@ -135,6 +137,7 @@ private:
     std::optional<FileTime> now_;
     std::function<Result<std::vector<std::uint32_t>>(const fs::path&)> pids_;
     std::function<Result<CommandOutput>(const std::string&, const std::vector<std::string>&)> run_;
+    std::function<Result<VolumeInfo>(const fs::path&)> volume_;
     std::vector<std::vector<std::string>> commands_;
     std::vector<std::uint32_t> terminated_;
 };

@@ -58,6 +58,9 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"未找到文件夹选择程序 (zenity 或 kdialog)，请直接输入目标路径",
      "No folder chooser found (zenity or kdialog): type the target path"},
     {"文件夹选择窗口出错: {}", "The folder chooser failed: {}"},
+    // Copy verification and what a copy leaves out.
+    {"迁移后逐个文件校验副本（较慢）", "Verify each copied file before the old folder goes (slower)"},
+    {"（跳过 {} 个套接字/设备）", " ({} sockets/devices skipped)"},
     {"名称", "Name"},
     {"大小", "Size"},
     {"根目录", "Root"},

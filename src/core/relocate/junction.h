@@ -8,21 +8,25 @@
 #include <string>
 #include <string_view>
 
+#include "core/copy/verify_tree.h"
 #include "core/error.h"
 
 namespace qv {
 
 // Backs `source` up by a rename, leaves a link to `target` in its place,
-// deletes the backup; on a failed link the backup is renamed back.
+// deletes the backup; on a failed link the backup is renamed back. With
+// `verify` the target is compared with the backup first; a difference is a
+// failure like a failed link.
 [[nodiscard]] Status place_junction(const std::filesystem::path& source, const std::filesystem::path& target,
-                                    bool auto_kill);
+                                    bool auto_kill, VerifyCopy verify = VerifyCopy::no);
 
 struct ChildLinks {
     std::size_t linked = 0;
     std::size_t children = 0;
 };
 // Links each subfolder of `source` to its counterpart under `target`.
-ChildLinks link_children(const std::filesystem::path& source, const std::filesystem::path& target, bool auto_kill);
+ChildLinks link_children(const std::filesystem::path& source, const std::filesystem::path& target, bool auto_kill,
+                         VerifyCopy verify = VerifyCopy::no);
 
 // "{name}.velmora_bak_{stamp}" in `base`, or the first free "_{n}" form (n up to 999).
 std::filesystem::path backup_name(const std::filesystem::path& base, const std::string& folder_name,

@@ -28,6 +28,8 @@ struct MoveOptions {
     std::uint64_t total_bytes = 0;
     std::size_t worker_count = 1;  // 1: sequential copy
     bool auto_kill = false;
+    // Compare each copy with its old folder, file by file, before the old one goes.
+    bool verify = false;
 };
 
 // Body of the move thread.

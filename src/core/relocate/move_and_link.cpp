@@ -62,11 +62,22 @@ Result<RelocationPaths> relocation_paths(const fs::path& source_path, const fs::
     };
 }
 
+// A copying road's result; what its copy left out goes to the log, since
+// those entries are gone once the old folder is.
+Result<MoveOutcome> told(const fs::path& source, MoveRoad road, const Result<CopyReport>& copied) {
+    if (!copied) return fail(copied.error());
+    if (copied->skipped_specials > 0)
+        log_line(fmt::format("move_and_link {} left out {} sockets or devices", path_text(source),
+                             copied->skipped_specials));
+    return MoveOutcome{road, copied->skipped_specials};
+}
+
 }  // namespace
 
-Result<MoveRoad> relocate_folder(const fs::path& source_path, const fs::path& kind_root, const EventSender& events,
-                                 const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill,
-                                 const CancelFlag& cancel) {
+Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const fs::path& kind_root,
+                                              const EventSender& events, const PauseFlag& pause_flag,
+                                              std::size_t worker_count, bool auto_kill, const CancelFlag& cancel,
+                                              VerifyCopy verify) {
     log_line(fmt::format("move_and_link start source={} target_root={}", path_text(source_path), path_text(kind_root)));
     auto paths = relocation_paths(source_path, kind_root);
     if (!paths) return fail(paths.error());
@@ -80,20 +91,26 @@ Result<MoveRoad> relocate_folder(const fs::path& source_path, const fs::path& ki
     // A staging folder left by an earlier failed run never survives the next attempt.
     if (auto cleared = paths->staging.clear_leftover(); !cleared) return fail(cleared.error());
 
-    const CopySettings copy{events, pause_flag, worker_count, auto_kill, cancel};
-    if (platform().read_metadata(paths->target)) {
-        if (auto done = take_incremental_road(*paths, copy); !done) return fail(done.error());
-        return MoveRoad::incremental;
-    }
+    const CopySettings copy{events, pause_flag, worker_count, auto_kill, cancel, verify};
+    if (platform().read_metadata(paths->target))
+        return told(paths->source, MoveRoad::incremental, take_incremental_road(*paths, copy));
     if (platform().rename_entry(paths->source, paths->target)) {
         if (auto done = finish_rename_road(*paths); !done) return fail(done.error());
-        return MoveRoad::rename;
+        return MoveOutcome{MoveRoad::rename};
     }
     // Why the rename failed does not matter: a copy works across volumes and around locks.
     log_line(fmt::format("rename failed {} -> {}, fallback to staged copy", path_text(paths->source),
                          path_text(paths->target)));
-    if (auto done = take_staged_road(*paths, copy); !done) return fail(done.error());
-    return MoveRoad::staged_copy;
+    return told(paths->source, MoveRoad::staged_copy, take_staged_road(*paths, copy));
+}
+
+Result<MoveRoad> relocate_folder(const fs::path& source, const fs::path& kind_root, const EventSender& events,
+                                 const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill,
+                                 const CancelFlag& cancel) {
+    auto done = relocate_folder_reporting(source, kind_root, events, pause_flag, worker_count, auto_kill, cancel,
+                                          VerifyCopy::no);
+    if (!done) return fail(done.error());
+    return done->road;
 }
 
 Status move_and_link(const fs::path& source, const fs::path& kind_root, const EventSender& events,

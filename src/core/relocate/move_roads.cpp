@@ -10,6 +10,7 @@
 #include "core/relocate/create_junction.h"
 #include "core/copy/delete_tree_parallel.h"
 #include "core/relocate/junction.h"
+#include "core/relocate/target_room.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
 
@@ -22,12 +23,14 @@ bool cancelled(const CopySettings& copy) { return copy.cancel && copy.cancel->lo
 
 // After a copy the old folder still holds the only complete original, so
 // place_junction backs it up first; when even that fails, link what can be.
-Status link_after_copy(const RelocationPaths& paths, bool auto_kill) {
-    auto placed = place_junction(paths.source, paths.target, auto_kill);
+Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy) {
+    auto placed = place_junction(paths.source, paths.target, copy.auto_kill, copy.verify);
     if (placed) return {};
     const Error& e = placed.error();
     log_line(fmt::format("root junction failed: {}", e.message()));
-    const ChildLinks links = link_children(paths.source, paths.target, auto_kill);
+    // A copy that proved different from the old folder is not used, not even in part.
+    if (is_verify_failure(e)) return placed;
+    const ChildLinks links = link_children(paths.source, paths.target, copy.auto_kill, copy.verify);
     if (links.linked == 0) return placed;
     return fail(fmt::format("根目录创建软链接失败（{}），但已对 {}/{} 个子目录创建软链接（见日志）", e.message(),
                             links.linked, links.children));
@@ -81,12 +84,13 @@ Status finish_rename_road(const RelocationPaths& paths) {
     return fail(fmt::format("创建链接失败: {}。已尝试恢复文件。", e.message()));
 }
 
-Status take_staged_road(const RelocationPaths& paths, const CopySettings& copy) {
+Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySettings& copy) {
     const StagingFolder& staging = paths.staging;
-    if (auto made = staging.create(); !made) return made;
+    if (auto room = check_target_room(paths.source, paths.target); !room) return fail(room.error());
+    if (auto made = staging.create(); !made) return fail(made.error());
 
     auto copied =
-        copy_dir_all(paths.source, staging.path(), copy.events, copy.pause_flag, copy.worker_count, copy.cancel);
+        copy_dir_all_reporting(paths.source, staging.path(), copy.events, copy.pause_flag, copy.worker_count, copy.cancel);
     if (!copied) {
         log_line(fmt::format("copy_dir_all failed: {}", copied.error().message()));
         staging.discard();
@@ -103,30 +107,33 @@ Status take_staged_road(const RelocationPaths& paths, const CopySettings& copy) 
     staging.release();
     log_line(fmt::format("rename partial ok {} -> {}", path_text(staging.path()), path_text(paths.target)));
 
-    if (auto linked = link_after_copy(paths, copy.auto_kill); !linked) return linked;
+    if (auto linked = link_after_copy(paths, copy); !linked) return fail(linked.error());
     log_line(fmt::format("move_and_link done via staged copy {}", path_text(paths.source)));
-    return {};
+    return *copied;
 }
 
-Status take_incremental_road(const RelocationPaths& paths, const CopySettings& copy) {
+Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const CopySettings& copy) {
     log_line(fmt::format("target exists, incremental sync source={} target={}", path_text(paths.source),
                          path_text(paths.target)));
     // A source that already leads to the target (a folder moved before) holds
     // nothing to copy, and copying each file onto itself would empty it.
+    CopyReport report;
     if (!same_entry(paths.source, paths.target)) {
+        if (auto room = check_target_room(paths.source, paths.target); !room) return fail(room.error());
         // What was copied before a failure stays in the target.
         auto copied =
-            copy_dir_all(paths.source, paths.target, copy.events, copy.pause_flag, copy.worker_count, copy.cancel);
+            copy_dir_all_reporting(paths.source, paths.target, copy.events, copy.pause_flag, copy.worker_count, copy.cancel);
         if (!copied) {
             log_line(fmt::format("incremental copy failed: {}", with_cause(copied.error(), copied.error().message()).message()));
             if (cancelled(copy)) return fail(copy_cancelled_text);
             return fail(with_cause(copied.error(), "增量复制失败"));
         }
+        report = *copied;
     }
 
-    if (auto linked = link_after_copy(paths, copy.auto_kill); !linked) return linked;
+    if (auto linked = link_after_copy(paths, copy); !linked) return fail(linked.error());
     log_line(fmt::format("move_and_link done via incremental {}", path_text(paths.source)));
-    return {};
+    return report;
 }
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <filesystem>
 
+#include "core/copy/copy.h"
+#include "core/copy/verify_tree.h"
 #include "core/error.h"
 #include "core/events.h"
 #include "core/relocate/staging_folder.h"
@@ -23,11 +25,13 @@ struct CopySettings {
     std::size_t worker_count;
     bool auto_kill;
     const CancelFlag& cancel;
+    VerifyCopy verify = VerifyCopy::no;
 };
 
 // The source is already at the target (one rename); link it, or put it back.
 [[nodiscard]] Status finish_rename_road(const RelocationPaths& paths);
-[[nodiscard]] Status take_staged_road(const RelocationPaths& paths, const CopySettings& copy);
-[[nodiscard]] Status take_incremental_road(const RelocationPaths& paths, const CopySettings& copy);
+// The copying roads tell what their copy left out.
+[[nodiscard]] Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySettings& copy);
+[[nodiscard]] Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const CopySettings& copy);
 
 }  // namespace qv

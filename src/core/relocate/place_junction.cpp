@@ -10,6 +10,7 @@
 #include "core/copy/copy.h"
 #include "core/relocate/create_junction.h"
 #include "core/copy/delete_tree_parallel.h"
+#include "core/copy/verify_tree.h"
 #include "core/relocate/junction.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
@@ -155,10 +156,25 @@ Status catch_up(const fs::path& backup, const fs::path& target) {
     return {};
 }
 
+// The copy as it will stay (after the catch-up) against the old folder,
+// while the old folder can still be put back.
+Status verify_copy(const fs::path& backup, const fs::path& target, VerifyCopy verify) {
+    if (verify == VerifyCopy::no) return {};
+    auto same = verify_tree(backup, target);
+    if (!same) {
+        log_line(fmt::format("verify failed {}: {}", path_text(target), same.error().message()));
+        return same;
+    }
+    log_line(fmt::format("verify ok {}", path_text(target)));
+    return {};
+}
+
 Status link_and_drop_backup(const fs::path& source, const fs::path& target, const fs::path& backup,
-                            std::uint64_t stamp) {
+                            std::uint64_t stamp, VerifyCopy verify) {
     if (auto caught_up = catch_up(backup, target); !caught_up)
         return restore_backup(source, backup, stamp, caught_up.error());
+    if (auto verified = verify_copy(backup, target, verify); !verified)
+        return restore_backup(source, backup, stamp, verified.error());
     auto made = create_junction(source, target);
     if (!made) {
         log_line(fmt::format("junction create failed: {}", made.error().message()));
@@ -175,7 +191,7 @@ Status link_and_drop_backup(const fs::path& source, const fs::path& target, cons
 
 }  // namespace
 
-Status place_junction(const fs::path& source_path, const fs::path& target, bool auto_kill) {
+Status place_junction(const fs::path& source_path, const fs::path& target, bool auto_kill, VerifyCopy verify) {
     const fs::path source = without_trailing_separator(source_path);
     const auto name = last_component(source);
     if (!name) return fail("无效的源路径");
@@ -197,7 +213,7 @@ Status place_junction(const fs::path& source_path, const fs::path& target, bool 
     if (is_link_entry(source)) return relink(source, target);
 
     if (!back_up(rename, source, parent, auto_kill)) return give_up(rename, source);
-    return link_and_drop_backup(source, target, rename.backup(), stamp);
+    return link_and_drop_backup(source, target, rename.backup(), stamp, verify);
 }
 
 }  // namespace qv

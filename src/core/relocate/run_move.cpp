@@ -5,6 +5,7 @@
 #include "core/locks/locks.h"
 #include "core/log/log.h"
 #include "core/relocate/move.h"
+#include "core/relocate/move_road.h"
 #include "core/relocate/target_roots.h"
 
 namespace qv {
@@ -31,9 +32,10 @@ bool move_one(MoveOptions& options, const MoveItem& item) {
     const auto kind_root = kind_root_of(options.target_root, item.folder.kind);
     // Silent by design: whatever is still locked shows up in the move itself.
     if (options.auto_kill) terminate_locking_processes(item.folder.path);
-    auto moved = move_and_link(item.folder.path, kind_root, options.events, options.pause_flag, options.worker_count,
-                               options.auto_kill, options.cancel_flag);
-    if (moved) return options.events.send(ItemMoved{item.index});
+    const VerifyCopy verify = options.verify ? VerifyCopy::yes : VerifyCopy::no;
+    auto moved = relocate_folder_reporting(item.folder.path, kind_root, options.events, options.pause_flag,
+                                           options.worker_count, options.auto_kill, options.cancel_flag, verify);
+    if (moved) return options.events.send(ItemMoved{item.index, moved->skipped_specials});
     return options.events.send(
         MoveError{fmt::format("{} 失败: {}", item.folder.name, moved.error().message()), item.index});
 }

@@ -10,6 +10,7 @@
 #include "copy_fixture.h"
 #include "support/deep_tree.h"
 #include "support/fs_abilities.h"
+#include "support/special_files.h"
 
 namespace qv::test {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "core/relocate/move.h"
 #include "move_fixture.h"
+#include "support/special_files.h"
 
 namespace qv::test {
 
@@ -14,7 +15,10 @@ namespace {
 // Events as short texts, so a whole run reads as one list.
 std::string describe(const WorkerEvent& e) {
     if (auto* s = std::get_if<MoveStarted>(&e)) return fmt::format("started {}", s->total_bytes);
-    if (auto* m = std::get_if<ItemMoved>(&e)) return fmt::format("moved {}", m->index);
+    if (auto* m = std::get_if<ItemMoved>(&e)) {
+        if (m->skipped_specials > 0) return fmt::format("moved {}, {} skipped", m->index, m->skipped_specials);
+        return fmt::format("moved {}", m->index);
+    }
     if (auto* err = std::get_if<MoveError>(&e))
         return "error " + (err->index ? fmt::format("#{} ", *err->index) : "") + err->message;
     if (std::holds_alternative<MoveFinished>(e)) return "finished";
@@ -225,6 +229,29 @@ TEST_F(MoveRun, ChildFallbackReportsHowManySubfoldersWereLinked) {
     EXPECT_TRUE(logged(fmt::format("root junction failed: {}", mklink)));
     EXPECT_TRUE(logged(fmt::format("child junction ok {} -> {}", path_text(foo / "c1"), path_text(target / "c1"))));
     EXPECT_TRUE(logged_starting(fmt::format("child junction failed {}: 备份源目录失败: ", path_text(foo / "c2"))));
+}
+
+// Sockets cannot be copied and go with the old folder: the item's result
+// and the log say how many, on the road that copies and on the one that
+// only renames (nothing is lost there, nothing is told).
+TEST_F(MoveRun, SocketsLeftOutOfACopyAreCountedInTheItemsResultAndTheLog) {
+    auto copied = make_source(disk / "Local" / "Foo");
+    make_socket(copied / "s1");
+    make_socket(copied / "sub" / "s2");
+    auto renamed = make_source(disk / "Roaming" / "Bar");
+    make_socket(renamed / "s3");
+
+    auto events = run(options({item(0, copied)}, shm / "AppData"));
+    auto same_disk = options({item(1, renamed, RootKind::Roaming)}, disk / "AppData");
+    std::tie(tx, rx) = make_channel<WorkerEvent>();
+    same_disk.events = tx;
+    auto same_disk_events = run(std::move(same_disk));
+
+    EXPECT_EQ(events, (std::vector<std::string>{"started 300", "moved 0, 2 skipped", "finished"}));
+    EXPECT_TRUE(logged(fmt::format("move_and_link {} left out 2 sockets or devices", path_text(copied))));
+    EXPECT_TRUE(holds_reference(shm / "AppData" / "Local" / "Foo"));
+    EXPECT_EQ(same_disk_events, (std::vector<std::string>{"started 300", "moved 1", "finished"}));
+    EXPECT_TRUE(fs::is_socket(fs::symlink_status(disk / "AppData" / "Roaming" / "Bar" / "s3")));
 }
 
 }  // namespace qv::test

@@ -1,0 +1,188 @@
+// What a move checks around its copy: room on the target before, and, when
+// asked, the copy against the old folder before the old folder goes.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <fstream>
+
+#include "core/folder.h"
+#include "core/format.h"
+#include "core/relocate/move_road.h"
+#include "move_fixture.h"
+
+namespace qv::test {
+
+namespace {
+
+std::uint64_t file_bytes(const fs::path& root) {
+    std::uint64_t total = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) total += e.file_size();
+    return total;
+}
+
+// Overwrites the start of a file, keeping its length and time: what the
+// size-and-time comparison of an incremental copy cannot see.
+void scribble(const fs::path& file) {
+    const auto time = fs::last_write_time(file);
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.write("XXXX", 4);
+    f.close();
+    fs::last_write_time(file, time);
+}
+
+}  // namespace
+
+class MoveChecks : public MoveFixture {
+protected:
+    Result<MoveOutcome> relocate(const fs::path& source, const fs::path& kind_root, VerifyCopy verify,
+                                 std::size_t workers = 1) {
+        auto [tx, rx] = make_channel<WorkerEvent>();
+        auto done = relocate_folder_reporting(source, kind_root, tx, make_pause_flag(), workers, false, {}, verify);
+        (void)drain(rx);
+        return done;
+    }
+    // Every volume answers with `free` bytes free.
+    void report_free(std::uint64_t free) {
+        fake.set_volume_info([free](const fs::path&) -> Result<VolumeInfo> {
+            return VolumeInfo{free, free * 2, "ext4", "/"};
+        });
+    }
+    // Does `damage` to the target once, when it is flushed after the last
+    // catch-up: the moment before the copy is compared.
+    void on_final_flush(const fs::path& target, std::function<void()> damage) {
+        fake.fail_when(Op::flush_file_system, [target, damage, done = false](const fs::path& p) mutable {
+            if (p == target && !done) {
+                done = true;
+                damage();
+            }
+            return std::optional<Error>();
+        });
+    }
+
+    TempDir other = TempDir::on_shm();
+};
+
+TEST_F(MoveChecks, ATargetWithoutRoomIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        std::string name;
+        bool same_file_system;  // the rename road: nothing is copied
+        bool earlier_copy;      // the target already holds the big file
+        std::int64_t spare;     // free bytes beyond what the copy needs
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"staged copy, one byte short", false, false, -1, true},
+        {"staged copy, exactly enough", false, false, 0, false},
+        {"incremental copy, one byte short of the rest", false, true, -1, true},
+        {"incremental copy, the earlier copy counts", false, true, 0, false},
+        {"rename needs no room", true, false, -1, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = make_source(disk / std::to_string(n) / "Foo");
+        const auto kind_root = (c.same_file_system ? disk / "target" : other.path()) / std::to_string(n++) / "Local";
+        const auto target = kind_root / "Foo";
+        if (c.earlier_copy) write_pattern_file(target / "sub" / "big.bin", 1'500'000, 7);
+        const std::uint64_t needed = file_bytes(source) - (c.earlier_copy ? 1'500'000 : 0);
+        const std::uint64_t free = needed + static_cast<std::uint64_t>(c.spare);
+        report_free(free);
+
+        auto moved = relocate(source, kind_root, VerifyCopy::no);
+
+        if (!c.refused) {
+            ASSERT_TRUE(moved) << moved.error().message();
+            EXPECT_TRUE(holds_reference(target));
+            continue;
+        }
+        ASSERT_FALSE(moved);
+        const fs::path place = c.earlier_copy ? target : kind_root;
+        EXPECT_EQ(moved.error().message(), fmt::format("目标磁盘空间不足: 需要 {}，可用 {}（{}）", format_size(needed),
+                                                       format_size(free), path_text(place)));
+        EXPECT_TRUE(holds_reference(source));
+        EXPECT_FALSE(fs::is_symlink(source));
+        if (c.earlier_copy) {
+            EXPECT_EQ(file_bytes(target), 1'500'000u) << "the earlier copy is as it was";
+        } else {
+            EXPECT_TRUE(is_empty_or_missing(kind_root)) << "no staging folder, no marker";
+        }
+    }
+}
+
+TEST_F(MoveChecks, AVerifiedMovePassesOnEveryCopyingRoad) {
+    struct Case {
+        std::string name;
+        bool earlier_copy;
+        std::size_t workers;
+        MoveRoad road;
+    };
+    const std::vector<Case> cases{
+        {"staged, sequential", false, 1, MoveRoad::staged_copy},
+        {"staged, parallel", false, 3, MoveRoad::staged_copy},
+        {"incremental", true, 1, MoveRoad::incremental},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = make_source(disk / std::to_string(n) / "Foo");
+        const auto kind_root = other / std::to_string(n++) / "Local";
+        if (c.earlier_copy) write_file(kind_root / "Foo" / "a.txt", "alpha");
+
+        auto moved = relocate(source, kind_root, VerifyCopy::yes, c.workers);
+
+        ASSERT_TRUE(moved) << moved.error().message();
+        EXPECT_EQ(moved->road, c.road);
+        EXPECT_TRUE(links_to(source, kind_root / "Foo"));
+        EXPECT_TRUE(holds_reference(kind_root / "Foo"));
+        EXPECT_TRUE(logged(fmt::format("verify ok {}", path_text(kind_root / "Foo"))));
+    }
+    EXPECT_TRUE(is_empty_or_missing(backups()));
+}
+
+TEST_F(MoveChecks, ACopyThatDiffersFromTheOldFolderKeepsTheOldFolderAndFailsTheItem) {
+    struct Case {
+        std::string name;
+        fs::path damaged;  // below the target
+        std::function<void(const fs::path&)> damage;
+        std::string message_start;  // before the damaged file's path
+        VerifyCopy verify;
+        bool moved;
+    };
+    const std::vector<Case> cases{
+        {"changed content, same length and time", "sub/big.bin", scribble,
+         "复制校验失败，目标文件与原文件内容不一致: ", VerifyCopy::yes, false},
+        {"a file gone from the copy", "sub/deep/c.txt", [](const fs::path& f) { fs::remove(f); },
+         "复制校验失败，无法读取目标文件 ", VerifyCopy::yes, false},
+        // Why the option exists: the catch-up pass compares length and time only.
+        {"changed content, unverified", "sub/big.bin", scribble, "", VerifyCopy::no, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = make_source(disk / std::to_string(n) / "Foo");
+        const auto target = other / std::to_string(n++) / "Local" / "Foo";
+        on_final_flush(target, [&] { c.damage(target / c.damaged); });
+
+        auto moved = relocate(source, target.parent_path(), c.verify);
+        fake.clear_faults();
+
+        if (c.moved) {
+            ASSERT_TRUE(moved);
+            EXPECT_FALSE(holds_reference(target));
+            continue;
+        }
+        ASSERT_FALSE(moved);
+        const std::string shown = path_text(target / c.damaged);
+        EXPECT_TRUE(moved.error().message().starts_with(c.message_start + shown)) << moved.error().message();
+        EXPECT_FALSE(fs::is_symlink(source)) << "no link placed";
+        EXPECT_TRUE(holds_reference(source)) << "the old folder is back, whole";
+        EXPECT_TRUE(logged_starting(fmt::format("verify failed {}: {}", path_text(target), c.message_start)));
+    }
+    EXPECT_TRUE(is_empty_or_missing(backups()));
+}
+
+}  // namespace qv::test
