@@ -12,10 +12,13 @@
 
 namespace qv {
 
+class MoveJournal;
+
 // Backs `source` up by a rename, leaves a link to `target` in its place,
-// deletes the backup; on a failed link the backup is renamed back.
+// deletes the backup; on a failed link the backup is renamed back. The
+// journal, when given, hears of each step first.
 [[nodiscard]] Status place_junction(const std::filesystem::path& source, const std::filesystem::path& target,
-                                    bool auto_kill);
+                                    bool auto_kill, MoveJournal* journal = nullptr);
 
 struct ChildLinks {
     std::size_t linked = 0;

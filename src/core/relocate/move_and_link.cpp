@@ -6,6 +6,7 @@
 #include "core/fs_checks.h"
 #include "core/log/log.h"
 #include "core/relocate/folder_overlap.h"
+#include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/move_road.h"
 #include "core/relocate/move_roads.h"
@@ -62,6 +63,24 @@ Result<RelocationPaths> relocation_paths(const fs::path& source_path, const fs::
     };
 }
 
+Result<MoveRoad> take_a_road(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal) {
+    if (platform().read_metadata(paths.target)) {
+        if (auto done = take_incremental_road(paths, copy, journal); !done) return fail(done.error());
+        return MoveRoad::incremental;
+    }
+    // One rename puts the folder at the target: the next run finishes the link.
+    if (auto noted = journal.enter(JournalStep::renaming); !noted) return fail(noted.error());
+    if (platform().rename_entry(paths.source, paths.target)) {
+        if (auto done = finish_rename_road(paths); !done) return fail(done.error());
+        return MoveRoad::rename;
+    }
+    // Why the rename failed does not matter: a copy works across volumes and around locks.
+    log_line(fmt::format("rename failed {} -> {}, fallback to staged copy", path_text(paths.source),
+                         path_text(paths.target)));
+    if (auto done = take_staged_road(paths, copy, journal); !done) return fail(done.error());
+    return MoveRoad::staged_copy;
+}
+
 }  // namespace
 
 Result<MoveRoad> relocate_folder(const fs::path& source_path, const fs::path& kind_root, const EventSender& events,
@@ -81,19 +100,19 @@ Result<MoveRoad> relocate_folder(const fs::path& source_path, const fs::path& ki
     if (auto cleared = paths->staging.clear_leftover(); !cleared) return fail(cleared.error());
 
     const CopySettings copy{events, pause_flag, worker_count, auto_kill, cancel};
-    if (platform().read_metadata(paths->target)) {
-        if (auto done = take_incremental_road(*paths, copy); !done) return fail(done.error());
-        return MoveRoad::incremental;
-    }
-    if (platform().rename_entry(paths->source, paths->target)) {
-        if (auto done = finish_rename_road(*paths); !done) return fail(done.error());
-        return MoveRoad::rename;
-    }
-    // Why the rename failed does not matter: a copy works across volumes and around locks.
-    log_line(fmt::format("rename failed {} -> {}, fallback to staged copy", path_text(paths->source),
-                         path_text(paths->target)));
-    if (auto done = take_staged_road(*paths, copy); !done) return fail(done.error());
-    return MoveRoad::staged_copy;
+    MoveJournal journal(JournalRecord{
+        .direction = JournalDirection::out,
+        .step = JournalStep::copying,
+        .source = paths->source,
+        .target = paths->target,
+        .staging = paths->staging.path(),
+        .backup = {},
+        .stamp = 0,
+        .renamed = false,
+    });
+    auto road = take_a_road(*paths, copy, journal);
+    journal.settle();
+    return road;
 }
 
 Status move_and_link(const fs::path& source, const fs::path& kind_root, const EventSender& events,

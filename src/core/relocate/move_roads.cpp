@@ -9,6 +9,7 @@
 #include "core/copy/copy_context.h"
 #include "core/relocate/create_junction.h"
 #include "core/copy/delete_tree_parallel.h"
+#include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
@@ -22,8 +23,8 @@ bool cancelled(const CopySettings& copy) { return copy.cancel && copy.cancel->lo
 
 // After a copy the old folder still holds the only complete original, so
 // place_junction backs it up first; when even that fails, link what can be.
-Status link_after_copy(const RelocationPaths& paths, bool auto_kill) {
-    auto placed = place_junction(paths.source, paths.target, auto_kill);
+Status link_after_copy(const RelocationPaths& paths, bool auto_kill, MoveJournal& journal) {
+    auto placed = place_junction(paths.source, paths.target, auto_kill, &journal);
     if (placed) return {};
     const Error& e = placed.error();
     log_line(fmt::format("root junction failed: {}", e.message()));
@@ -81,8 +82,9 @@ Status finish_rename_road(const RelocationPaths& paths) {
     return fail(fmt::format("创建链接失败: {}。已尝试恢复文件。", e.message()));
 }
 
-Status take_staged_road(const RelocationPaths& paths, const CopySettings& copy) {
+Status take_staged_road(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal) {
     const StagingFolder& staging = paths.staging;
+    if (auto noted = journal.enter(JournalStep::copying); !noted) return noted;
     if (auto made = staging.create(); !made) return made;
 
     auto copied =
@@ -103,17 +105,18 @@ Status take_staged_road(const RelocationPaths& paths, const CopySettings& copy) 
     staging.release();
     log_line(fmt::format("rename partial ok {} -> {}", path_text(staging.path()), path_text(paths.target)));
 
-    if (auto linked = link_after_copy(paths, copy.auto_kill); !linked) return linked;
+    if (auto linked = link_after_copy(paths, copy.auto_kill, journal); !linked) return linked;
     log_line(fmt::format("move_and_link done via staged copy {}", path_text(paths.source)));
     return {};
 }
 
-Status take_incremental_road(const RelocationPaths& paths, const CopySettings& copy) {
+Status take_incremental_road(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal) {
     log_line(fmt::format("target exists, incremental sync source={} target={}", path_text(paths.source),
                          path_text(paths.target)));
     // A source that already leads to the target (a folder moved before) holds
     // nothing to copy, and copying each file onto itself would empty it.
     if (!same_entry(paths.source, paths.target)) {
+        if (auto noted = journal.enter(JournalStep::copying); !noted) return noted;
         // What was copied before a failure stays in the target.
         auto copied =
             copy_dir_all(paths.source, paths.target, copy.events, copy.pause_flag, copy.worker_count, copy.cancel);
@@ -124,7 +127,7 @@ Status take_incremental_road(const RelocationPaths& paths, const CopySettings& c
         }
     }
 
-    if (auto linked = link_after_copy(paths, copy.auto_kill); !linked) return linked;
+    if (auto linked = link_after_copy(paths, copy.auto_kill, journal); !linked) return linked;
     log_line(fmt::format("move_and_link done via incremental {}", path_text(paths.source)));
     return {};
 }

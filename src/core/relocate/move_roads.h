@@ -11,6 +11,8 @@
 
 namespace qv {
 
+class MoveJournal;
+
 struct RelocationPaths {
     std::filesystem::path source;
     std::filesystem::path target;
@@ -26,8 +28,10 @@ struct CopySettings {
 };
 
 // The source is already at the target (one rename); link it, or put it back.
+// Each road tells the journal its steps before it takes them.
 [[nodiscard]] Status finish_rename_road(const RelocationPaths& paths);
-[[nodiscard]] Status take_staged_road(const RelocationPaths& paths, const CopySettings& copy);
-[[nodiscard]] Status take_incremental_road(const RelocationPaths& paths, const CopySettings& copy);
+[[nodiscard]] Status take_staged_road(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal);
+[[nodiscard]] Status take_incremental_road(const RelocationPaths& paths, const CopySettings& copy,
+                                           MoveJournal& journal);
 
 }  // namespace qv
