@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-std::optional<BenchArgs> parse_bench_args(int argc, char** argv, bool allow_auto_kill) {
+std::optional<BenchArgs> parse_bench_args(int argc, char** argv, bool allow_auto_kill, int paths) {
     BenchArgs args;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
@@ -15,12 +15,12 @@ std::optional<BenchArgs> parse_bench_args(int argc, char** argv, bool allow_auto
             auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), args.workers);
             if (ec != std::errc() || end != n.data() + n.size()) return std::nullopt;
             if (args.workers == 0) args.workers = 1;
-        } else if (positional < 2) {
+        } else if (positional < paths) {
             (positional++ == 0 ? args.first : args.second) = argv[i];
         } else {
             return std::nullopt;
         }
     }
-    if (positional != 2) return std::nullopt;
+    if (positional != paths) return std::nullopt;
     return args;
 }

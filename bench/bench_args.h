@@ -12,5 +12,6 @@ struct BenchArgs {
     bool auto_kill = false;
 };
 
-// argv[0] is the command's name. Nothing when the words do not fit.
-std::optional<BenchArgs> parse_bench_args(int argc, char** argv, bool allow_auto_kill);
+// argv[0] is the command's name; `paths` paths are expected (1 or 2).
+// Nothing when the words do not fit.
+std::optional<BenchArgs> parse_bench_args(int argc, char** argv, bool allow_auto_kill, int paths = 2);

@@ -38,6 +38,8 @@ public:
 
     const JournalRecord& record() const { return record_; }
     [[nodiscard]] Status enter(JournalStep step);
+    // Written with the next step.
+    void set_renamed(bool renamed) { record_.renamed = renamed; }
     // Enters backing_up with the backup path the next rename aims at.
     [[nodiscard]] Status aim_backup(const std::filesystem::path& backup);
     // The move is over: a record of a link that stands stays (as done); one

@@ -1,6 +1,5 @@
 #include <fmt/format.h>
 
-#include "core/copy/copy.h"
 #include "core/folder.h"
 #include "core/log/log.h"
 #include "core/relocate/create_junction.h"
@@ -27,22 +26,6 @@ Status relink(const fs::path& source, const fs::path& target, MoveJournal* journ
     (void)platform().remove_link(source);
     auto made = create_junction(source, target);
     if (!made) return fail(made.error().wrap("创建链接失败"));
-    return {};
-}
-
-// Writes that reached the old folder after it was copied (a program still
-// running until the rename) are carried over, and the copy is on the disk,
-// before the link stands and the old folder may go.
-Status catch_up(const fs::path& backup, const fs::path& target) {
-    const PauseFlag unpausable = make_pause_flag();
-    if (auto copied = copy_tree_plain(backup, target, unpausable); !copied) {
-        log_line(fmt::format("final sync failed {}: {}", path_text(backup), copied.error().innermost().message()));
-        return fail(with_cause(copied.error(), "同步迁移期间的改动失败"));
-    }
-    if (auto flushed = platform().flush_file_system(target); !flushed) {
-        log_line(fmt::format("flush failed {}: {}", path_text(target), flushed.error().message()));
-        return fail(with_cause(flushed.error(), "写入目标磁盘失败"));
-    }
     return {};
 }
 

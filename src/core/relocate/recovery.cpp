@@ -126,6 +126,8 @@ Outcome recover_back(const JournalRecord& r, RecordDisk d) {
             if (auto restored = platform().rename_entry(r.backup, r.source); !restored) return fail(restored.error());
             return roll_back_move_back(r, d);
         case JournalStep::swapping:
+            // The swap was undone but the data could not go back to the target.
+            if (d.source == SourceState::our_link && !d.backup) return roll_back_move_back(r, d);
             if (absent && d.staging && d.backup) {
                 if (auto put = platform().rename_entry(r.staging, r.source); !put) return fail(put.error());
                 return drop_after_move_back(r, d);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 
+#include "core/copy/copy.h"
 #include "core/copy/delete_tree_parallel.h"
 #include "core/folder.h"
 #include "core/fs_checks.h"
@@ -160,6 +161,19 @@ Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std:
 }
 
 }  // namespace
+
+Status catch_up(const fs::path& backup, const fs::path& target) {
+    const PauseFlag unpausable = make_pause_flag();
+    if (auto copied = copy_tree_plain(backup, target, unpausable); !copied) {
+        log_line(fmt::format("final sync failed {}: {}", path_text(backup), copied.error().innermost().message()));
+        return fail(with_cause(copied.error(), "同步迁移期间的改动失败"));
+    }
+    if (auto flushed = platform().flush_file_system(target); !flushed) {
+        log_line(fmt::format("flush failed {}: {}", path_text(target), flushed.error().message()));
+        return fail(with_cause(flushed.error(), "写入目标磁盘失败"));
+    }
+    return {};
+}
 
 fs::path backup_root() {
     auto temp = platform().temp_folder();

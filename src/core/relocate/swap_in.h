@@ -32,6 +32,11 @@ struct SwapSteps {
 [[nodiscard]] Status swap_in(const std::filesystem::path& source, bool auto_kill, const SwapSteps& steps,
                              MoveJournal* journal);
 
+// Writes that reached the old entry's data after it was copied (a program
+// still running until the backup rename) are carried from `from` to `to`,
+// and `to` is put on the disk, before the new entry goes in.
+[[nodiscard]] Status catch_up(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Where backups go first: Velmora/backups in the private temporary folder.
 std::filesystem::path backup_root();
 
