@@ -3,26 +3,26 @@
 #include <charconv>
 #include <string_view>
 
-std::optional<BenchArgs> parse_bench_args(int argc, char** argv, bool for_move) {
+std::optional<BenchArgs> parse_bench_args(int argc, char** argv, BenchAccepts accepts) {
     BenchArgs args;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
-        if (for_move && a == "--auto-kill") {
+        if (accepts.auto_kill && a == "--auto-kill") {
             args.auto_kill = true;
-        } else if (for_move && a == "--verify") {
+        } else if (accepts.verify && a == "--verify") {
             args.verify = true;
         } else if (a == "--workers" && i + 1 < argc) {
             std::string_view n = argv[++i];
             auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), args.workers);
             if (ec != std::errc() || end != n.data() + n.size()) return std::nullopt;
             if (args.workers == 0) args.workers = 1;
-        } else if (positional < 2) {
+        } else if (positional < accepts.paths) {
             (positional++ == 0 ? args.first : args.second) = argv[i];
         } else {
             return std::nullopt;
         }
     }
-    if (positional != 2) return std::nullopt;
+    if (positional != accepts.paths) return std::nullopt;
     return args;
 }

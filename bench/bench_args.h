@@ -1,5 +1,5 @@
 #pragma once
-// The arguments shared by `copy` and `move`: two paths and options.
+// The arguments shared by `copy`, `move` and `restore`: paths and options.
 
 #include <cstddef>
 #include <filesystem>
@@ -13,6 +13,12 @@ struct BenchArgs {
     bool verify = false;  // move: compare the copy with the old folder first
 };
 
+// What a command accepts beside --workers.
+struct BenchAccepts {
+    int paths = 2;  // 1 or 2
+    bool auto_kill = false;
+    bool verify = false;
+};
+
 // argv[0] is the command's name. Nothing when the words do not fit.
-// `for_move` admits the move's own flags, --auto-kill and --verify.
-std::optional<BenchArgs> parse_bench_args(int argc, char** argv, bool for_move);
+std::optional<BenchArgs> parse_bench_args(int argc, char** argv, BenchAccepts accepts);

@@ -46,7 +46,7 @@ std::uint64_t count_files(const fs::path& folder) {
 }  // namespace
 
 int bench_copy(int argc, char** argv) {
-    auto args = parse_bench_args(argc, argv, false);
+    auto args = parse_bench_args(argc, argv, {});
     if (!args) {
         std::fputs("usage: quorvane-bench copy SRC DST [--workers N]\n", stderr);
         return 2;

@@ -15,7 +15,8 @@ int usage() {
         "  quorvane-bench --version\n"
         "  quorvane-bench scan\n"
         "  quorvane-bench copy SRC DST [--workers N]\n"
-        "  quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill] [--verify]\n",
+        "  quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill] [--verify]\n"
+        "  quorvane-bench restore LINK_PATH [--workers N] [--auto-kill]\n",
         stderr);
     return 2;
 }
@@ -32,5 +33,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(cmd, "scan") == 0) return bench_scan(argc - 1, argv + 1);
     if (std::strcmp(cmd, "copy") == 0) return bench_copy(argc - 1, argv + 1);
     if (std::strcmp(cmd, "move") == 0) return bench_move(argc - 1, argv + 1);
+    if (std::strcmp(cmd, "restore") == 0) return bench_restore(argc - 1, argv + 1);
     return usage();
 }

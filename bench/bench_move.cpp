@@ -1,5 +1,6 @@
 // quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill] [--verify]
 // Relocates one folder exactly as the move thread does and reports the road.
+// Interrupted moves of earlier runs are finished or rolled back first.
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -7,11 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "bench_args.h"
 #include "bench_commands.h"
-#include "core/events.h"
+#include "bench_progress.h"
 #include "core/folder.h"
 #include "core/locks/locks.h"
 #include "core/relocate/move_road.h"
@@ -19,29 +19,23 @@
 #include "platform/platform.h"
 
 int bench_move(int argc, char** argv) {
-    auto args = parse_bench_args(argc, argv, true);
+    auto args = parse_bench_args(argc, argv, {.paths = 2, .auto_kill = true, .verify = true});
     if (!args) {
         std::fputs("usage: quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill] [--verify]\n", stderr);
         return 2;
     }
+    const auto recovered = recover_before_work();
 
-    auto [tx, rx] = qv::make_channel<qv::WorkerEvent>();
-    std::uint64_t copied = 0;
-    std::thread counter([&copied, rx = std::move(rx)]() mutable {
-        while (auto e = rx.recv())
-            if (auto* p = std::get_if<qv::MoveProgress>(&*e)) copied += p->bytes;
-    });
-
+    ProgressCounter progress;
     auto& os = qv::platform();
     const auto started = os.monotonic_now();
     // As the move thread does before each folder.
     if (args->auto_kill) qv::terminate_locking_processes(args->first);
     const auto verify = args->verify ? qv::VerifyCopy::yes : qv::VerifyCopy::no;
-    auto road = qv::relocate_folder_reporting(args->first, args->second, tx, qv::make_pause_flag(), args->workers,
-                                              args->auto_kill, {}, verify);
+    auto road = qv::relocate_folder_reporting(args->first, args->second, progress.sender(), qv::make_pause_flag(),
+                                              args->workers, args->auto_kill, {}, verify);
     const std::chrono::duration<double> took = os.monotonic_now() - started;
-    tx.close();
-    counter.join();
+    const std::uint64_t copied = progress.finish();
 
     nlohmann::json out{
         {"command", "move"},
@@ -55,6 +49,7 @@ int bench_move(int argc, char** argv) {
         {"outcome", road ? "moved" : "failed"},
         {"road", road ? std::string(qv::road_text(road->road)) : std::string()},
         {"skipped_specials", road ? road->skipped_specials : 0},
+        {"recovered", recovered},
     };
     if (!road) out["error"] = road.error().message();
     std::puts(out.dump().c_str());

@@ -261,6 +261,13 @@ public:
     // Create (0600) or append, narrowed to 0600; never through a link, never
     // waiting on a pipe: only a regular file of this user with one name.
     [[nodiscard]] virtual Result<std::unique_ptr<File>> open_append_private(const fs::path& p) = 0;
+    // The whole of `p` replaced by `data` in one step that survives a crash:
+    // written (0600) under a temporary name beside it, put on the disk,
+    // renamed over `p`, the rename put on the disk. No link is followed.
+    [[nodiscard]] virtual Status save_private_file(const fs::path& p, std::span<const std::byte> data) = 0;
+    // The whole of `p` when it is a plain file of this user with one name and
+    // at most `limit` bytes; a link there is refused, never followed.
+    [[nodiscard]] virtual Result<std::string> read_private_file(const fs::path& p, std::size_t limit) = 0;
 
     // --- volumes (a system without it answers with an error)
     [[nodiscard]] virtual Result<VolumeInfo> volume_info(const fs::path& p) {

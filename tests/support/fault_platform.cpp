@@ -378,6 +378,16 @@ Result<std::unique_ptr<File>> FaultPlatform::open_append_private(const fs::path&
     return wrap_file(p, real_.open_append_private(p));
 }
 
+// The journal's files.
+Status FaultPlatform::save_private_file(const fs::path& p, std::span<const std::byte> data) {
+    QV_CHECK(Op::save_private_file, p);
+    return real_.save_private_file(p, data);
+}
+Result<std::string> FaultPlatform::read_private_file(const fs::path& p, std::size_t limit) {
+    QV_CHECK(Op::read_private_file, p);
+    return real_.read_private_file(p, limit);
+}
+
 #undef QV_CHECK
 
 }  // namespace qv::test

@@ -44,6 +44,14 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"暂停", "Pause"},
     {"继续", "Resume"},
     {"已暂停", "Paused"},
+    // Interrupted moves finished or undone at start, and moving folders back.
+    {"已完成中断的迁移: {}", "Finished an interrupted move: {}"},
+    {"已撤回中断的迁移: {}", "Rolled back an interrupted move: {}"},
+    {"已完成中断的迁回: {}", "Finished an interrupted move back: {}"},
+    {"已撤回中断的迁回: {}", "Rolled back an interrupted move back: {}"},
+    {"迁移记录与磁盘不符，未做处理: {}", "A move record does not match the disk and was left alone: {}"},
+    {"迁移记录无法读取，未做处理: {}", "A move record cannot be read and was left alone: {}"},
+    {"处理中断的迁移失败: {}: {}", "Could not recover an interrupted move: {}: {}"},
     // The window's own texts beyond the table above.
     {"文件系统: {}", "File system: {}"},
     {"可用: {}", "Free: {}"},

@@ -13,12 +13,15 @@
 
 namespace qv {
 
+class MoveJournal;
+
 // Backs `source` up by a rename, leaves a link to `target` in its place,
 // deletes the backup; on a failed link the backup is renamed back. With
 // `verify` the target is compared with the backup first; a difference is a
-// failure like a failed link.
+// failure like a failed link. The journal, when given, hears of each step first.
 [[nodiscard]] Status place_junction(const std::filesystem::path& source, const std::filesystem::path& target,
-                                    bool auto_kill, VerifyCopy verify = VerifyCopy::no);
+                                    bool auto_kill, VerifyCopy verify = VerifyCopy::no,
+                                    MoveJournal* journal = nullptr);
 
 struct ChildLinks {
     std::size_t linked = 0;

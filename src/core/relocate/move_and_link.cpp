@@ -6,6 +6,7 @@
 #include "core/fs_checks.h"
 #include "core/log/log.h"
 #include "core/relocate/folder_overlap.h"
+#include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/move_road.h"
 #include "core/relocate/move_roads.h"
@@ -72,6 +73,21 @@ Result<MoveOutcome> told(const fs::path& source, MoveRoad road, const Result<Cop
     return MoveOutcome{road, copied->skipped_specials};
 }
 
+Result<MoveOutcome> take_a_road(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal) {
+    if (platform().read_metadata(paths.target))
+        return told(paths.source, MoveRoad::incremental, take_incremental_road(paths, copy, journal));
+    // One rename puts the folder at the target: the next run finishes the link.
+    if (auto noted = journal.enter(JournalStep::renaming); !noted) return fail(noted.error());
+    if (platform().rename_entry(paths.source, paths.target)) {
+        if (auto done = finish_rename_road(paths); !done) return fail(done.error());
+        return MoveOutcome{MoveRoad::rename};
+    }
+    // Why the rename failed does not matter: a copy works across volumes and around locks.
+    log_line(fmt::format("rename failed {} -> {}, fallback to staged copy", path_text(paths.source),
+                         path_text(paths.target)));
+    return told(paths.source, MoveRoad::staged_copy, take_staged_road(paths, copy, journal));
+}
+
 }  // namespace
 
 Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const fs::path& kind_root,
@@ -92,16 +108,19 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     if (auto cleared = paths->staging.clear_leftover(); !cleared) return fail(cleared.error());
 
     const CopySettings copy{events, pause_flag, worker_count, auto_kill, cancel, verify};
-    if (platform().read_metadata(paths->target))
-        return told(paths->source, MoveRoad::incremental, take_incremental_road(*paths, copy));
-    if (platform().rename_entry(paths->source, paths->target)) {
-        if (auto done = finish_rename_road(*paths); !done) return fail(done.error());
-        return MoveOutcome{MoveRoad::rename};
-    }
-    // Why the rename failed does not matter: a copy works across volumes and around locks.
-    log_line(fmt::format("rename failed {} -> {}, fallback to staged copy", path_text(paths->source),
-                         path_text(paths->target)));
-    return told(paths->source, MoveRoad::staged_copy, take_staged_road(*paths, copy));
+    MoveJournal journal(JournalRecord{
+        .direction = JournalDirection::out,
+        .step = JournalStep::copying,
+        .source = paths->source,
+        .target = paths->target,
+        .staging = paths->staging.path(),
+        .backup = {},
+        .stamp = 0,
+        .renamed = false,
+    });
+    auto outcome = take_a_road(*paths, copy, journal);
+    journal.settle();
+    return outcome;
 }
 
 Result<MoveRoad> relocate_folder(const fs::path& source, const fs::path& kind_root, const EventSender& events,

@@ -9,6 +9,7 @@
 #include "core/copy/copy_context.h"
 #include "core/relocate/create_junction.h"
 #include "core/copy/delete_tree_parallel.h"
+#include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/target_room.h"
 #include "core/with_cause.h"
@@ -23,8 +24,8 @@ bool cancelled(const CopySettings& copy) { return copy.cancel && copy.cancel->lo
 
 // After a copy the old folder still holds the only complete original, so
 // place_junction backs it up first; when even that fails, link what can be.
-Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy) {
-    auto placed = place_junction(paths.source, paths.target, copy.auto_kill, copy.verify);
+Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal) {
+    auto placed = place_junction(paths.source, paths.target, copy.auto_kill, copy.verify, &journal);
     if (placed) return {};
     const Error& e = placed.error();
     log_line(fmt::format("root junction failed: {}", e.message()));
@@ -84,9 +85,10 @@ Status finish_rename_road(const RelocationPaths& paths) {
     return fail(fmt::format("创建链接失败: {}。已尝试恢复文件。", e.message()));
 }
 
-Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySettings& copy) {
+Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal) {
     const StagingFolder& staging = paths.staging;
     if (auto room = check_target_room(paths.source, paths.target); !room) return fail(room.error());
+    if (auto noted = journal.enter(JournalStep::copying); !noted) return fail(noted.error());
     if (auto made = staging.create(); !made) return fail(made.error());
 
     auto copied =
@@ -107,12 +109,13 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
     staging.release();
     log_line(fmt::format("rename partial ok {} -> {}", path_text(staging.path()), path_text(paths.target)));
 
-    if (auto linked = link_after_copy(paths, copy); !linked) return fail(linked.error());
+    if (auto linked = link_after_copy(paths, copy, journal); !linked) return fail(linked.error());
     log_line(fmt::format("move_and_link done via staged copy {}", path_text(paths.source)));
     return *copied;
 }
 
-Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const CopySettings& copy) {
+Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const CopySettings& copy,
+                                         MoveJournal& journal) {
     log_line(fmt::format("target exists, incremental sync source={} target={}", path_text(paths.source),
                          path_text(paths.target)));
     // A source that already leads to the target (a folder moved before) holds
@@ -120,6 +123,7 @@ Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const Cop
     CopyReport report;
     if (!same_entry(paths.source, paths.target)) {
         if (auto room = check_target_room(paths.source, paths.target); !room) return fail(room.error());
+        if (auto noted = journal.enter(JournalStep::copying); !noted) return fail(noted.error());
         // What was copied before a failure stays in the target.
         auto copied =
             copy_dir_all_reporting(paths.source, paths.target, copy.events, copy.pause_flag, copy.worker_count, copy.cancel);
@@ -131,7 +135,7 @@ Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const Cop
         report = *copied;
     }
 
-    if (auto linked = link_after_copy(paths, copy); !linked) return fail(linked.error());
+    if (auto linked = link_after_copy(paths, copy, journal); !linked) return fail(linked.error());
     log_line(fmt::format("move_and_link done via incremental {}", path_text(paths.source)));
     return report;
 }

@@ -13,6 +13,8 @@
 
 namespace qv {
 
+class MoveJournal;
+
 struct RelocationPaths {
     std::filesystem::path source;
     std::filesystem::path target;
@@ -29,9 +31,12 @@ struct CopySettings {
 };
 
 // The source is already at the target (one rename); link it, or put it back.
+// Each road tells the journal its steps before it takes them.
 [[nodiscard]] Status finish_rename_road(const RelocationPaths& paths);
 // The copying roads tell what their copy left out.
-[[nodiscard]] Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySettings& copy);
-[[nodiscard]] Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const CopySettings& copy);
+[[nodiscard]] Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySettings& copy,
+                                                  MoveJournal& journal);
+[[nodiscard]] Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const CopySettings& copy,
+                                                       MoveJournal& journal);
 
 }  // namespace qv

@@ -59,12 +59,18 @@ Status StagingFolder::clear_leftover() const {
     return {};
 }
 
-Status StagingFolder::create() const {
+Status StagingFolder::mark() const {
     auto file = platform().create_write(marker_, 0600);
     if (!file) return fail(with_cause(file.error(), "无法创建临时目标目录"));
     if (auto written = (*file)->write(as_bytes(marker_text)); !written)
         return fail(with_cause(written.error(), "无法创建临时目标目录"));
-    file->reset();
+    return {};
+}
+
+bool StagingFolder::holds_ours() const { return platform().read_link_metadata(path_) && marked(); }
+
+Status StagingFolder::create() const {
+    if (auto marked = mark(); !marked) return marked;
     if (auto made = platform().make_folder(path_, 0700); !made) {
         // A leftover that could not be removed stays marked as ours.
         if (!platform().read_link_metadata(path_)) (void)platform().remove_file(marker_);

@@ -22,6 +22,10 @@ public:
     [[nodiscard]] Status clear_leftover() const;
     // The marker first, then the folder: no moment where ours is unmarked.
     [[nodiscard]] Status create() const;
+    // The marker alone, before a folder is renamed into the staging name.
+    [[nodiscard]] Status mark() const;
+    // Something stands at the staging name and the marker says it is ours.
+    bool holds_ours() const;
     // After a failed or cancelled copy.
     void discard() const;
     // Once the folder has its final name, it is no longer a staging folder.

@@ -26,3 +26,68 @@ Result<std::unique_ptr<File>> PosixPlatform::open_append_private(const fs::path&
 }
 
 }  // namespace qv::posix
+
+namespace qv::posix {
+
+namespace {
+
+Status write_all(int fd, std::span<const std::byte> data) {
+    while (!data.empty()) {
+        const ssize_t put = ::write(fd, data.data(), data.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return fail(os_error(errno));
+        data = data.subspan(static_cast<std::size_t>(put));
+    }
+    return {};
+}
+
+Status sync_folder_of(const fs::path& p) {
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return fail(os_error(errno));
+    if (::fsync(dir.get()) != 0) return fail(os_error(errno));
+    return {};
+}
+
+}  // namespace
+
+Status PosixPlatform::save_private_file(const fs::path& p, std::span<const std::byte> data) {
+    fs::path temp = p;
+    temp += ".tmp";
+    // Whatever stands at the temporary name (a leftover, or a link someone put
+    // there) goes as an entry; the new file is then made fresh, never opened through it.
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return fail(os_error(errno));
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return fail(os_error(errno));
+    Status done = write_all(fd.get(), data);
+    if (done && ::fsync(fd.get()) != 0) done = fail(os_error(errno));
+    if (done && ::rename(temp.c_str(), p.c_str()) != 0) done = fail(os_error(errno));
+    if (!done) {
+        (void)::unlink(temp.c_str());
+        return done;
+    }
+    return sync_folder_of(p);
+}
+
+Result<std::string> PosixPlatform::read_private_file(const fs::path& p, std::size_t limit) {
+    Fd fd(::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return fail(os_error(errno));
+    struct ::stat st{};
+    if (::fstat(fd.get(), &st) != 0) return fail(os_error(errno));
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid())
+        return fail(Error("not a plain file of this user: " + p.string()));
+    if (static_cast<std::uint64_t>(st.st_size) > limit) return fail(Error("file too large: " + p.string()));
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t have = 0;
+    while (have < text.size()) {
+        const ssize_t got = ::read(fd.get(), text.data() + have, text.size() - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail(os_error(errno));
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    text.resize(have);
+    return text;
+}
+
+}  // namespace qv::posix

@@ -115,6 +115,8 @@ public:
 
     // --- the program's own files
     Result<std::unique_ptr<File>> open_append_private(const fs::path& p) override;
+    Status save_private_file(const fs::path& p, std::span<const std::byte> data) override;
+    Result<std::string> read_private_file(const fs::path& p, std::size_t limit) override;
 };
 
 // The single-instance claim on the lock file `p`: nothing when another

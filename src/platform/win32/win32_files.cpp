@@ -142,3 +142,40 @@ Result<std::unique_ptr<File>> Win32Platform::open_append_private(const fs::path&
 }
 
 }  // namespace qv::win32
+
+namespace qv::win32 {
+
+// The journal's records: a fresh file under a temporary name, flushed, then
+// put in place by a rename that is itself written through.
+Status Win32Platform::save_private_file(const fs::path& p, std::span<const std::byte> data) {
+    fs::path temp = p;
+    temp += L".tmp";
+    auto file = create_write_nofollow(temp);
+    if (!file) return fail(file.error());
+    Status done = (*file)->write(data);
+    file->reset();
+    if (done) done = flush_file_system(temp);
+    if (done) done = replace_file(temp, p);
+    if (!done) (void)remove_file(temp);
+    return done;
+}
+
+Result<std::string> Win32Platform::read_private_file(const fs::path& p, std::size_t limit) {
+    auto file = open_read_nofollow(p);
+    if (!file) return fail(file.error());
+    auto meta = (*file)->metadata();
+    if (!meta) return fail(meta.error());
+    if (meta->length > limit) return fail(Error("file too large: " + narrow(p.native())));
+    std::string text(static_cast<std::size_t>(meta->length), '\0');
+    std::size_t have = 0;
+    while (have < text.size()) {
+        auto got = (*file)->read(std::as_writable_bytes(std::span(text.data() + have, text.size() - have)));
+        if (!got) return fail(got.error());
+        if (*got == 0) break;
+        have += *got;
+    }
+    text.resize(have);
+    return text;
+}
+
+}  // namespace qv::win32

@@ -137,6 +137,8 @@ public:
     Status flush_file_system(const fs::path& p) override;
     Result<std::vector<fs::path>> mounts_within(const fs::path& p) override;
     Result<std::unique_ptr<File>> open_append_private(const fs::path& p) override;
+    Status save_private_file(const fs::path& p, std::span<const std::byte> data) override;
+    Result<std::string> read_private_file(const fs::path& p, std::size_t limit) override;
 };
 
 }  // namespace qv::win32

@@ -1,0 +1,27 @@
+#pragma once
+// The receiving end of a move's events for the benchmark: counts the bytes
+// the copy reports, on a thread of its own.
+
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/events.h"
+
+class ProgressCounter {
+public:
+    ProgressCounter();
+    ~ProgressCounter();
+    const qv::EventSender& sender() const { return tx_; }
+    // Closes the channel and waits for the last event: the total copied.
+    std::uint64_t finish();
+
+private:
+    qv::EventSender tx_;
+    std::uint64_t copied_ = 0;
+    std::thread counter_;
+};
+
+// Interrupted moves finished or rolled back first, as the window does at start.
+std::vector<std::string> recover_before_work();

@@ -1,0 +1,53 @@
+#pragma once
+// The move journal: one small record per folder in the program's cache
+// folder, beside the scan cache. A finished move's record stays: it is the
+// list of relocated folders.
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "core/error.h"
+#include "core/relocate/journal_record.h"
+
+namespace qv {
+
+// `journal` in the cache folder: the user's own folder (0700), not a link.
+[[nodiscard]] Result<std::filesystem::path> journal_folder();
+
+// One file of the journal as read back.
+struct StoredRecord {
+    std::filesystem::path file;
+    Result<JournalRecord> record;  // an error: damaged or not ours, never acted on
+};
+// Every record, in file-name order; nothing when the journal was never made.
+[[nodiscard]] Result<std::vector<StoredRecord>> load_journal();
+// The record of the folder at `source`, if the journal holds one.
+[[nodiscard]] std::optional<JournalRecord> find_record(const std::filesystem::path& source);
+
+// Writes the record (stamped now) in one step that survives a crash.
+[[nodiscard]] Status save_record(JournalRecord record);
+// Forgets the folder at `source` (a failure is logged, not reported).
+void remove_record(const std::filesystem::path& source);
+
+// The record of the move under way, rewritten at each step. A step whose
+// record cannot be written is not taken.
+class MoveJournal {
+public:
+    explicit MoveJournal(JournalRecord record) : record_(std::move(record)) {}
+
+    const JournalRecord& record() const { return record_; }
+    [[nodiscard]] Status enter(JournalStep step);
+    // Written with the next step.
+    void set_renamed(bool renamed) { record_.renamed = renamed; }
+    // Enters backing_up with the backup path the next rename aims at.
+    [[nodiscard]] Status aim_backup(const std::filesystem::path& backup);
+    // The move is over: a record of a link that stands stays (as done); one
+    // whose data sits in a backup stays for the next start; any other goes.
+    void settle();
+
+private:
+    JournalRecord record_;
+};
+
+}  // namespace qv

@@ -1,0 +1,49 @@
+#pragma once
+// One move's record in the journal: where the folder went, which paths the
+// move made, and the step it reached. Written before each step that the next
+// run could not undo without it.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace qv {
+
+// `out`: to the target and a link left behind; `back`: the target returned to the old place.
+enum class JournalDirection { out, back };
+
+enum class JournalStep {
+    renaming,    // out: the folder is about to be renamed onto the target
+    copying,     // out: copying into staging (or into the target); back: the target into staging
+    backing_up,  // the entry at the old place is about to be renamed to `backup`
+    swapping,    // the new copy is complete and on the disk; the new entry goes in at the old place
+    dropping,    // back: the folder stands at the old place again; the target copy and backup go
+    done,        // out: the link stands and the backup is gone
+};
+
+struct JournalRecord {
+    JournalDirection direction = JournalDirection::out;
+    JournalStep step = JournalStep::done;
+    std::filesystem::path source;   // the old place: the folder, later the link
+    std::filesystem::path target;   // the folder's place under the target root
+    std::filesystem::path staging;  // empty when the road has none
+    std::filesystem::path backup;   // empty until a backup is aimed at
+    std::uint64_t stamp = 0;        // when the record was last written
+    // back, same file system: the target was renamed into staging, not copied.
+    bool renamed = false;
+
+    bool operator==(const JournalRecord&) const = default;
+};
+
+std::string_view step_text(JournalStep step);
+
+inline constexpr std::uint32_t journal_version = 1;
+
+[[nodiscard]] Result<std::string> serialize_record(const JournalRecord& record);
+// Strict: every key, known values only, one object; anything else is an error.
+[[nodiscard]] Result<JournalRecord> parse_record(std::string_view text);
+
+}  // namespace qv

@@ -1,0 +1,149 @@
+#include "core/relocate/move_back.h"
+
+#include <fmt/format.h>
+
+#include "core/copy/copy.h"
+#include "core/copy/delete_tree_parallel.h"
+#include "core/folder.h"
+#include "core/fs_checks.h"
+#include "core/log/log.h"
+#include "core/relocate/journal.h"
+#include "core/relocate/junction.h"
+#include "core/relocate/staging_folder.h"
+#include "core/relocate/swap_in.h"
+#include "core/with_cause.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Homecoming {
+    fs::path link;
+    fs::path target;
+    StagingFolder staging;
+};
+
+bool listed_in_journal(const fs::path& link, const fs::path& target) {
+    const auto record = find_record(link);
+    return record && record->step == JournalStep::done && record->target == target;
+}
+
+// The data comes back beside the link, complete and on the disk.
+Result<MoveRoad> bring_beside(const Homecoming& h, const CopySettings& copy, MoveJournal& journal) {
+    if (auto noted = journal.enter(JournalStep::copying); !noted) return fail(noted.error());
+    if (auto marked = h.staging.mark(); !marked) return fail(marked.error());
+    if (platform().rename_entry(h.target, h.staging.path())) {
+        log_line(fmt::format("move_back renamed {} -> {}", path_text(h.target), path_text(h.staging.path())));
+        return MoveRoad::rename;
+    }
+    journal.set_renamed(false);
+    if (auto noted = journal.enter(JournalStep::copying); !noted) return fail(noted.error());
+    if (auto made = h.staging.create(); !made) return fail(made.error());
+    auto copied = copy_dir_all(h.target, h.staging.path(), copy.events, copy.pause_flag, copy.worker_count,
+                               copy.cancel);
+    if (!copied) {
+        log_line(fmt::format("move_back copy failed: {}", copied.error().message()));
+        h.staging.discard();
+        return fail(with_cause(copied.error(), "文件复制失败"));
+    }
+    return MoveRoad::staged_copy;
+}
+
+// After a failed swap the link stands again: the data returns to the target
+// (or the copy goes). False when the data could not be put back.
+bool undo_beside(const Homecoming& h, MoveRoad road) {
+    if (road == MoveRoad::staged_copy) {
+        h.staging.discard();
+        return true;
+    }
+    if (auto back = platform().rename_entry(h.staging.path(), h.target); !back) {
+        log_line(fmt::format("move_back undo failed {}: {}", path_text(h.staging.path()), back.error().message()));
+        return false;
+    }
+    h.staging.release();
+    return true;
+}
+
+Status swap_for_link(const Homecoming& h, MoveRoad road, const CopySettings& copy, MoveJournal& journal) {
+    const SwapSteps steps{
+        // A copy may have missed writes that went through the link meanwhile.
+        .prepare = [&](const fs::path&) {
+            return road == MoveRoad::rename ? platform().flush_file_system(h.staging.path())
+                                            : catch_up(h.target, h.staging.path());
+        },
+        .put_in = [&]() -> Status {
+            if (auto put = platform().rename_entry(h.staging.path(), h.link); !put)
+                return fail(with_cause(put.error(), "迁回文件夹失败"));
+            log_line(fmt::format("move_back in place {} -> {}", path_text(h.staging.path()), path_text(h.link)));
+            return {};
+        },
+        .instead_for_link = {},
+    };
+    return swap_in(h.link, copy.auto_kill, steps, &journal);
+}
+
+// The folder stands at the old place and is on the disk: the target copy goes.
+void drop_target_copy(const Homecoming& h, MoveRoad road, MoveJournal& journal) {
+    h.staging.release();
+    if (auto flushed = platform().flush_file_system(h.link); !flushed) {
+        log_line(fmt::format("flush failed {}: {}", path_text(h.link), flushed.error().message()));
+        return;  // the record stays: the next start flushes and deletes
+    }
+    if (!journal.enter(JournalStep::dropping)) return;
+    if (road == MoveRoad::staged_copy) {
+        if (auto removed = delete_tree_parallel(h.target); !removed) {
+            log_line(fmt::format("remove target copy failed {}: {}", path_text(h.target), removed.error().message()));
+            return;
+        }
+    }
+    remove_record(h.link);
+}
+
+}  // namespace
+
+Result<fs::path> our_link_target(const fs::path& link_path) {
+    const fs::path link = without_trailing_separator(link_path);
+    const auto refused = fail(fmt::format("旧位置不是本程序留下的链接，已拒绝迁回: {}", path_text(link)));
+    if (!is_link_entry(link)) return refused;
+    auto text = platform().read_link(link);
+    if (!text || !text->is_absolute()) return refused;
+    auto meta = platform().read_link_metadata(*text);
+    if (!meta || !meta->is_directory()) return refused;
+    if (listed_in_journal(link, *text)) return *text;
+    const fs::path kind = text->parent_path().filename();
+    if (text->filename() == link.filename() && (kind == "Local" || kind == "Roaming")) return *text;
+    return refused;
+}
+
+Result<MoveRoad> move_back(const fs::path& link_path, const CopySettings& copy) {
+    const fs::path link = without_trailing_separator(link_path);
+    log_line(fmt::format("move_back start link={}", path_text(link)));
+    auto target = our_link_target(link);
+    if (!target) return fail(target.error());
+    const auto name = last_component(link);
+    if (!name) return fail("无效的源路径");
+    const Homecoming h{link, *target, StagingFolder(link.parent_path(), path_text(*name))};
+    if (auto cleared = h.staging.clear_leftover(); !cleared) return fail(cleared.error());
+
+    MoveJournal journal(JournalRecord{.direction = JournalDirection::back, .step = JournalStep::copying,
+                                      .source = link, .target = *target, .staging = h.staging.path(),
+                                      .backup = {}, .stamp = 0, .renamed = true});
+    auto road = bring_beside(h, copy, journal);
+    if (!road) {
+        journal.settle();
+        return road;
+    }
+    if (auto swapped = swap_for_link(h, *road, copy, journal); !swapped) {
+        // Data that could not go back to the target stays in staging, and its record with it.
+        if (undo_beside(h, *road)) journal.settle();
+        return fail(swapped.error());
+    }
+    drop_target_copy(h, *road, journal);
+    log_line(fmt::format("move_back done via {} {}", road_text(*road), path_text(link)));
+    return road;
+}
+
+}  // namespace qv

@@ -1,0 +1,204 @@
+#include "core/relocate/recovery.h"
+
+#include <fmt/format.h>
+
+#include "core/copy/delete_tree_parallel.h"
+#include "core/folder.h"
+#include "core/fs_checks.h"
+#include "core/i18n/i18n.h"
+#include "core/log/log.h"
+#include "core/relocate/create_junction.h"
+#include "core/relocate/journal.h"
+#include "core/relocate/recovery_disk.h"
+#include "core/relocate/staging_folder.h"
+#include "core/with_cause.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Outcome = Result<RecoveryOutcome>;
+
+StagingFolder staging_of(const JournalRecord& r) {
+    return StagingFolder(r.staging.parent_path(), path_text(r.source.filename()));
+}
+
+Status drop_backup(const JournalRecord& r) {
+    if (r.backup.empty() || !platform().read_link_metadata(r.backup)) return {};
+    return delete_tree_parallel(r.backup);
+}
+
+Status record_done(JournalRecord r) {
+    r.direction = JournalDirection::out;
+    r.step = JournalStep::done;
+    r.backup.clear();
+    r.renamed = false;
+    return save_record(std::move(r));
+}
+
+// The target is complete: the link goes in (unless it stands), then the backup goes.
+Outcome finish_link(const JournalRecord& r, const RecordDisk& d) {
+    if (d.source == SourceState::absent) {
+        if (auto made = create_junction(r.source, r.target); !made) return fail(made.error());
+    }
+    if (auto dropped = drop_backup(r); !dropped) return fail(dropped.error());
+    if (auto saved = record_done(r); !saved) return fail(saved.error());
+    return RecoveryOutcome::finished;
+}
+
+Outcome put_backup_back(const JournalRecord& r) {
+    if (auto restored = platform().rename_entry(r.backup, r.source); !restored) return fail(restored.error());
+    remove_record(r.source);
+    return RecoveryOutcome::rolled_back;
+}
+
+Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
+    const bool folder = d.source == SourceState::folder;
+    const bool absent = d.source == SourceState::absent;
+    switch (r.step) {
+        case JournalStep::renaming:
+            if (folder && !d.target) break;  // the rename never happened
+            if ((absent || d.source == SourceState::our_link) && d.target) return finish_link(r, d);
+            return RecoveryOutcome::mismatch;
+        case JournalStep::copying:
+            if (!folder) return RecoveryOutcome::mismatch;
+            if (d.staging) staging_of(r).discard();
+            break;
+        case JournalStep::backing_up:
+            if (folder && !d.backup) break;  // the backup was never made
+            // The copy may lack what reached the old folder late: the backup goes back.
+            if (absent && d.backup) return put_backup_back(r);
+            return RecoveryOutcome::mismatch;
+        case JournalStep::swapping:
+            if (!d.target) return RecoveryOutcome::mismatch;
+            if (absent && (d.backup || r.backup.empty())) return finish_link(r, d);
+            if (d.source == SourceState::our_link) return finish_link(r, d);
+            return RecoveryOutcome::mismatch;
+        default:
+            return RecoveryOutcome::mismatch;
+    }
+    remove_record(r.source);
+    return RecoveryOutcome::rolled_back;
+}
+
+// The link stays as it was: the target returns from staging (or the copy goes).
+Outcome roll_back_move_back(const JournalRecord& r, const RecordDisk& d) {
+    if (r.renamed) {
+        if (d.staging && !d.target) {
+            if (auto renamed = platform().rename_entry(r.staging, r.target); !renamed) return fail(renamed.error());
+        } else if (d.staging || !d.target) {
+            return RecoveryOutcome::mismatch;
+        }
+        staging_of(r).release();
+    } else {
+        if (!d.target) return RecoveryOutcome::mismatch;
+        if (d.staging) staging_of(r).discard();
+    }
+    if (auto saved = record_done(r); !saved) return fail(saved.error());
+    return RecoveryOutcome::rolled_back;
+}
+
+// The folder stands at the old place again: it goes to the disk, then the
+// target copy and the link's backup go.
+Outcome drop_after_move_back(const JournalRecord& r, const RecordDisk& d) {
+    if (auto flushed = platform().flush_file_system(r.source); !flushed) return fail(flushed.error());
+    if (!r.renamed && d.target && !same_entry(r.source, r.target)) {
+        if (auto removed = delete_tree_parallel(r.target); !removed) return fail(removed.error());
+    }
+    if (auto dropped = drop_backup(r); !dropped) return fail(dropped.error());
+    staging_of(r).release();
+    remove_record(r.source);
+    return RecoveryOutcome::finished;
+}
+
+Outcome recover_back(const JournalRecord& r, RecordDisk d) {
+    const bool absent = d.source == SourceState::absent;
+    switch (r.step) {
+        case JournalStep::copying:
+            if (d.source != SourceState::our_link) return RecoveryOutcome::mismatch;
+            return roll_back_move_back(r, d);
+        case JournalStep::backing_up:
+            if (d.source == SourceState::our_link && !d.backup) return roll_back_move_back(r, d);
+            if (!absent || !d.backup) return RecoveryOutcome::mismatch;
+            if (auto restored = platform().rename_entry(r.backup, r.source); !restored) return fail(restored.error());
+            return roll_back_move_back(r, d);
+        case JournalStep::swapping:
+            // The swap was undone but the data could not go back to the target.
+            if (d.source == SourceState::our_link && !d.backup) return roll_back_move_back(r, d);
+            if (absent && d.staging && d.backup) {
+                if (auto put = platform().rename_entry(r.staging, r.source); !put) return fail(put.error());
+                return drop_after_move_back(r, d);
+            }
+            if (d.source == SourceState::folder && !d.staging) return drop_after_move_back(r, d);
+            return RecoveryOutcome::mismatch;
+        case JournalStep::dropping:
+            if (d.source != SourceState::folder) return RecoveryOutcome::mismatch;
+            return drop_after_move_back(r, d);
+        default:
+            return RecoveryOutcome::mismatch;
+    }
+}
+
+std::string_view outcome_word(RecoveryOutcome o) {
+    switch (o) {
+        case RecoveryOutcome::finished: return "finished";
+        case RecoveryOutcome::rolled_back: return "rolled back";
+        case RecoveryOutcome::mismatch: return "left alone, the disk does not match";
+        case RecoveryOutcome::unreadable: return "left alone, unreadable";
+        case RecoveryOutcome::failed: return "failed";
+    }
+    return "";
+}
+
+RecoveryNote recover_one(const JournalRecord& r) {
+    const RecordDisk disk = look_at_disk(r);
+    const bool back = r.direction == JournalDirection::back;
+    auto outcome = back ? recover_back(r, disk) : recover_out(r, disk);
+    RecoveryNote note{.outcome = outcome.value_or(RecoveryOutcome::failed), .move_back = back, .folder = r.source,
+                      .detail = outcome ? std::string() : outcome.error().message()};
+    log_line(fmt::format("recovery {} {} step={}: {}{}", back ? "move_back" : "move", path_text(r.source),
+                         step_text(r.step), outcome_word(note.outcome),
+                         note.detail.empty() ? std::string() : ": " + note.detail));
+    return note;
+}
+
+}  // namespace
+
+std::vector<RecoveryNote> recover_moves() {
+    std::vector<RecoveryNote> notes;
+    auto records = load_journal();
+    if (!records) {
+        log_line(fmt::format("journal cannot be read: {}", records.error().message()));
+        return notes;
+    }
+    for (const auto& stored : *records) {
+        if (!stored.record) {
+            log_line(fmt::format("journal record left alone {}: {}", path_text(stored.file),
+                                 stored.record.error().message()));
+            notes.push_back({RecoveryOutcome::unreadable, false, stored.file, stored.record.error().message()});
+            continue;
+        }
+        if (stored.record->step == JournalStep::done) continue;
+        notes.push_back(recover_one(*stored.record));
+    }
+    return notes;
+}
+
+std::string recovery_text(const RecoveryNote& note) {
+    const std::string folder = path_text(note.folder);
+    switch (note.outcome) {
+        case RecoveryOutcome::finished:
+            return fill(tr(note.move_back ? "已完成中断的迁回: {}" : "已完成中断的迁移: {}"), folder);
+        case RecoveryOutcome::rolled_back:
+            return fill(tr(note.move_back ? "已撤回中断的迁回: {}" : "已撤回中断的迁移: {}"), folder);
+        case RecoveryOutcome::mismatch: return fill(tr("迁移记录与磁盘不符，未做处理: {}"), folder);
+        case RecoveryOutcome::unreadable: return fill(tr("迁移记录无法读取，未做处理: {}"), folder);
+        case RecoveryOutcome::failed: return fill(fill(tr("处理中断的迁移失败: {}: {}"), folder), note.detail);
+    }
+    return {};
+}
+
+}  // namespace qv

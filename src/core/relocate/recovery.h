@@ -1,0 +1,32 @@
+#pragma once
+// At start: every move the journal shows unfinished is finished or rolled
+// back, whichever keeps all data, judged from the record and the disk.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+enum class RecoveryOutcome {
+    finished,     // the move (or move back) was completed
+    rolled_back,  // the folder is back as it was before the move began
+    mismatch,     // the disk does not match the record: left alone
+    unreadable,   // the record cannot be read: left alone
+    failed,       // an action was tried and failed: the record stays for the next start
+};
+
+struct RecoveryNote {
+    RecoveryOutcome outcome = RecoveryOutcome::mismatch;
+    bool move_back = false;
+    std::filesystem::path folder;  // the old place (or the record's file when unreadable)
+    std::string detail;            // why, for failures
+};
+
+// Works through the journal; one note per record that was not already done.
+std::vector<RecoveryNote> recover_moves();
+
+// The note for the user, in the current language.
+std::string recovery_text(const RecoveryNote& note);
+
+}  // namespace qv

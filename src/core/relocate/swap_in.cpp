@@ -1,0 +1,207 @@
+#include "core/relocate/swap_in.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <optional>
+
+#include "core/copy/copy.h"
+#include "core/copy/delete_tree_parallel.h"
+#include "core/folder.h"
+#include "core/fs_checks.h"
+#include "core/locks/locks.h"
+#include "core/log/log.h"
+#include "core/relocate/journal.h"
+#include "core/relocate/junction.h"
+#include "core/with_cause.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int attempts_per_series = 3;
+constexpr auto rename_pause = 200ms;
+constexpr auto after_kill_pause = 300ms;
+
+// Moving the source out of the way: where to, and what the last refusal was.
+// The journal hears of each backup path before a rename can put data there.
+class BackupRename {
+public:
+    BackupRename(fs::path source, std::string folder_name, std::uint64_t stamp, MoveJournal* journal)
+        : source_(std::move(source)), name_(std::move(folder_name)), stamp_(stamp), journal_(journal) {}
+
+    void aim_at(const fs::path& base) {
+        backup_ = backup_name(base, name_, stamp_);
+        noted_ = false;
+    }
+    const fs::path& backup() const { return backup_; }
+    const std::optional<Error>& last_error() const { return last_error_; }
+    bool last_error_is(ErrorClass cls) const { return last_error_ && last_error_->error_class() == cls; }
+
+    // Up to three renames, a pause after each refusal; series A alone gives
+    // up at once when the backup would land on another volume. No rename
+    // into a backup the journal could not name.
+    bool series(bool stop_on_cross_device) {
+        last_error_.reset();
+        if (auto noted = note_backup(); !noted) {
+            last_error_ = noted.error();
+            return false;
+        }
+        for (int i = 0; i < attempts_per_series; ++i) {
+            auto moved = platform().rename_entry(source_, backup_);
+            if (moved) return true;
+            last_error_ = moved.error();
+            if (stop_on_cross_device && last_error_is(ErrorClass::not_same_device)) return false;
+            platform().sleep(rename_pause);
+        }
+        return false;
+    }
+
+private:
+    fs::path source_;
+    std::string name_;
+    std::uint64_t stamp_;
+    MoveJournal* journal_;
+    fs::path backup_;
+    bool noted_ = false;
+    std::optional<Error> last_error_;
+
+    Status note_backup() {
+        if (noted_ || !journal_) return {};
+        if (auto noted = journal_->aim_backup(backup_); !noted) return noted;
+        noted_ = true;
+        return {};
+    }
+};
+
+PidList locking_pids_or_none(const fs::path& path) { return find_locking_pids(path).value_or(PidList{}); }
+
+// The temporary folder is private already; the backups stay private even
+// if someone loosens it later. Errors are ignored like the creation's.
+void make_private_backup_root(const fs::path& root) {
+    (void)platform().make_folder_tree(root);
+    (void)platform().set_permissions(root.parent_path(), 0700);
+    (void)platform().set_permissions(root, 0700);
+}
+
+// Series A to D; true once the source sits at the backup path.
+bool back_up(BackupRename& rename, const fs::path& source, const fs::path& parent, bool auto_kill) {
+    if (rename.series(true)) return true;
+
+    if (rename.last_error_is(ErrorClass::access_denied)) {
+        rename.aim_at(parent);
+        log_line(fmt::format("backup permission denied, retry in parent {} -> {}", path_text(source),
+                             path_text(rename.backup())));
+        if (rename.series(false)) return true;
+    }
+
+    if (auto_kill) {
+        const PidList pids = locking_pids_or_none(source);
+        if (!pids.empty()) {
+            log_line(fmt::format("auto_kill before backup rename pids={}", pid_list_text(pids)));
+            terminate_all(pids);
+            platform().sleep(after_kill_pause);
+            if (rename.series(false)) return true;
+        }
+    }
+
+    if (rename.last_error_is(ErrorClass::not_same_device)) {
+        rename.aim_at(parent);
+        log_line(fmt::format("backup crosses devices, retry in parent {} -> {}", path_text(source),
+                             path_text(rename.backup())));
+        if (rename.series(false)) return true;
+    }
+    return false;
+}
+
+Status give_up(const BackupRename& rename, const fs::path& source) {
+    const std::string pids = pid_list_text(locking_pids_or_none(source));
+    log_line(fmt::format("backup rename failed source={} backup={} pids={}", path_text(source),
+                         path_text(rename.backup()), pids));
+    const std::string last = rename.last_error() ? rename.last_error()->message() : std::string("unknown");
+    return fail(fmt::format("备份源目录失败: {}。可能被占用，相关进程 PID: {}", last, pids));
+}
+
+// Puts the backup back after a failure. A link there (a half-made one of
+// ours) goes as a link; whatever else a program made at the old place
+// meanwhile is set aside, never deleted.
+Status restore_backup(const fs::path& source, const fs::path& backup, std::uint64_t stamp, const Error& why) {
+    std::string note;
+    if (is_link_entry(source)) {
+        (void)platform().remove_link(source);
+    } else if (platform().read_link_metadata(source)) {
+        auto aside = set_aside(source, stamp);
+        if (!aside) return fail(with_cause(aside.error(), fmt::format("恢复源目录失败，数据在 {}", path_text(backup))));
+        note = fmt::format("（旧位置新出现的内容已移到 {}）", path_text(*aside));
+    }
+    if (auto restored = platform().rename_entry(backup, source); !restored)
+        return fail(with_cause(restored.error(), fmt::format("恢复源目录失败，数据在 {}", path_text(backup))));
+    if (note.empty()) return fail(why);
+    return fail(why.wrap(why.message() + note));
+}
+
+Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std::uint64_t stamp,
+                            const SwapSteps& steps, MoveJournal* journal) {
+    if (auto prepared = steps.prepare(backup); !prepared) return restore_backup(source, backup, stamp, prepared.error());
+    if (journal) {
+        if (auto noted = journal->enter(JournalStep::swapping); !noted)
+            return restore_backup(source, backup, stamp, noted.error());
+    }
+    if (auto put = steps.put_in(); !put) return restore_backup(source, backup, stamp, put.error());
+    if (auto removed = delete_tree_parallel(backup); !removed) {
+        log_line(fmt::format("remove backup failed {}: {}", path_text(backup), removed.error().message()));
+    } else {
+        log_line(fmt::format("remove backup ok {}", path_text(backup)));
+    }
+    return {};
+}
+
+}  // namespace
+
+Status catch_up(const fs::path& backup, const fs::path& target) {
+    const PauseFlag unpausable = make_pause_flag();
+    if (auto copied = copy_tree_plain(backup, target, unpausable); !copied) {
+        log_line(fmt::format("final sync failed {}: {}", path_text(backup), copied.error().innermost().message()));
+        return fail(with_cause(copied.error(), "同步迁移期间的改动失败"));
+    }
+    if (auto flushed = platform().flush_file_system(target); !flushed) {
+        log_line(fmt::format("flush failed {}: {}", path_text(target), flushed.error().message()));
+        return fail(with_cause(flushed.error(), "写入目标磁盘失败"));
+    }
+    return {};
+}
+
+fs::path backup_root() {
+    auto temp = platform().temp_folder();
+    if (!temp) return {};
+    return *temp / "Velmora" / "backups";
+}
+
+Status swap_in(const fs::path& source, bool auto_kill, const SwapSteps& steps, MoveJournal* journal) {
+    const auto name = last_component(source);
+    if (!name) return fail("无效的源路径");
+    const fs::path parent = source.parent_path();
+
+    const std::uint64_t stamp = unix_seconds(platform().system_now());
+    // Without a temporary folder the backup goes beside the source, as the fallbacks do.
+    fs::path root = backup_root();
+    if (root.empty()) {
+        root = parent;
+    } else {
+        make_private_backup_root(root);
+    }
+
+    BackupRename rename(source, path_text(*name), stamp, journal);
+    rename.aim_at(root);
+    log_line(fmt::format("place_junction backup {} -> {}", path_text(source), path_text(rename.backup())));
+    if (steps.instead_for_link && is_link_entry(source)) return steps.instead_for_link();
+
+    if (!back_up(rename, source, parent, auto_kill)) return give_up(rename, source);
+    return swap_and_drop_backup(source, rename.backup(), stamp, steps, journal);
+}
+
+}  // namespace qv

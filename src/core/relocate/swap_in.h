@@ -1,0 +1,43 @@
+#pragma once
+// Putting a new entry in place of an old one without a moment where the
+// old one's data has no home: the old entry is renamed into a backup (with
+// retries, fallbacks and, on request, locking processes ended), the new one
+// goes in, and only then is the backup deleted. On any failure after the
+// backup the backup is renamed back. Moving a folder out (a link replaces
+// it) and moving it back (it replaces the link) both go through here.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+#include "core/error.h"
+
+namespace qv {
+
+class MoveJournal;
+
+struct SwapSteps {
+    // After the backup, before the new entry: make the new copy complete and
+    // put it on the disk. A failure puts the backup back.
+    std::function<Status(const std::filesystem::path& backup)> prepare;
+    // The new entry at the old place. A failure puts the backup back.
+    std::function<Status()> put_in;
+    // When set and the old entry is itself a link: called in place of the
+    // whole swap (a link needs no backup).
+    std::function<Status()> instead_for_link;
+};
+
+// `journal` (may be null) learns each backup path before the rename into it,
+// and the swapping step before the new entry goes in.
+[[nodiscard]] Status swap_in(const std::filesystem::path& source, bool auto_kill, const SwapSteps& steps,
+                             MoveJournal* journal);
+
+// Writes that reached the old entry's data after it was copied (a program
+// still running until the backup rename) are carried from `from` to `to`,
+// and `to` is put on the disk, before the new entry goes in.
+[[nodiscard]] Status catch_up(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Where backups go first: Velmora/backups in the private temporary folder.
+std::filesystem::path backup_root();
+
+}  // namespace qv

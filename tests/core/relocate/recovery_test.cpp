@@ -1,0 +1,222 @@
+// Recovery at start: the journal step a kill interrupted, times what is on
+// the disk, gives the outcome; a record that disagrees with the disk is left alone.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+
+#include "core/i18n/i18n.h"
+#include "core/relocate/journal.h"
+#include "core/relocate/recovery.h"
+#include "core/relocate/staging_folder.h"
+#include "move_fixture.h"
+
+namespace qv::test {
+
+namespace {
+
+// What stands at each path of the record before recovery runs.
+enum class Src { folder, absent, link, other_link };
+enum class Tgt { data, absent };
+enum class Bak { none, data, link };
+enum class Stg { none, ours };
+
+// What recovery must leave.
+enum class After { data_at_source, link_at_source, untouched };
+
+struct Row {
+    std::string name;
+    JournalDirection direction;
+    JournalStep step;
+    bool renamed;
+    Src src;
+    Tgt tgt;
+    Bak bak;
+    Stg stg;
+    RecoveryOutcome outcome;
+    After after;
+};
+
+class Recovery : public MoveFixture {
+protected:
+    fs::path source() const { return disk / "Local" / "Foo"; }
+    fs::path kind_root() const { return far / "Local"; }
+    fs::path target() const { return kind_root() / "Foo"; }
+    fs::path backup() const { return backups() / "Foo.velmora_bak_1"; }
+    StagingFolder staging(JournalDirection d) const {
+        return StagingFolder(d == JournalDirection::out ? kind_root() : source().parent_path(), "Foo");
+    }
+
+    JournalRecord record_of(const Row& r) const {
+        return JournalRecord{.direction = r.direction, .step = r.step, .source = source(), .target = target(),
+                             .staging = staging(r.direction).path(),
+                             .backup = r.bak == Bak::none && r.step == JournalStep::swapping ? fs::path() : backup(),
+                             .stamp = 0, .renamed = r.renamed};
+    }
+
+    void lay_out(const Row& r) const {
+        fs::create_directories(source().parent_path());
+        fs::create_directories(kind_root());
+        fs::create_directories(backups());
+        if (r.src == Src::folder) make_source(source());
+        if (r.src == Src::link) fs::create_directory_symlink(target(), source());
+        if (r.src == Src::other_link) fs::create_directory_symlink(far.path(), source());
+        if (r.tgt == Tgt::data) make_source(target());
+        if (r.bak == Bak::data) make_source(backup());
+        if (r.bak == Bak::link) fs::create_directory_symlink(target(), backup());
+        if (r.stg == Stg::ours) {
+            ASSERT_TRUE(staging(r.direction).create());
+            make_data_tree(staging(r.direction).path());
+        }
+    }
+
+    void check_after(const Row& r) const {
+        switch (r.after) {
+            case After::data_at_source:
+                EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source())));
+                EXPECT_TRUE(holds_reference(source()));
+                break;
+            case After::link_at_source:
+                EXPECT_TRUE(links_to(source(), target()));
+                EXPECT_TRUE(holds_reference(target()));
+                break;
+            case After::untouched: return;
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(backup()))) << "backup left";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(staging(r.direction).path()))) << "staging left";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(staging(r.direction).marker()))) << "marker left";
+    }
+
+    TempDir far;  // the target root's side
+};
+
+using O = RecoveryOutcome;
+using D = JournalDirection;
+using J = JournalStep;
+
+const std::vector<Row> rows{
+    // out: the folder leaves, a link is left
+    {"rename not yet made", D::out, J::renaming, false, Src::folder, Tgt::absent, Bak::none, Stg::none,
+     O::rolled_back, After::data_at_source},
+    {"renamed, no link yet", D::out, J::renaming, false, Src::absent, Tgt::data, Bak::none, Stg::none, O::finished,
+     After::link_at_source},
+    {"killed while copying into staging", D::out, J::copying, false, Src::folder, Tgt::absent, Bak::none, Stg::ours,
+     O::rolled_back, After::data_at_source},
+    {"backup not yet made", D::out, J::backing_up, false, Src::folder, Tgt::data, Bak::none, Stg::none,
+     O::rolled_back, After::data_at_source},
+    {"backed up, copy not known complete", D::out, J::backing_up, false, Src::absent, Tgt::data, Bak::data,
+     Stg::none, O::rolled_back, After::data_at_source},
+    {"backed up, copy complete, no link", D::out, J::swapping, false, Src::absent, Tgt::data, Bak::data, Stg::none,
+     O::finished, After::link_at_source},
+    {"link made, backup not deleted", D::out, J::swapping, false, Src::link, Tgt::data, Bak::data, Stg::none,
+     O::finished, After::link_at_source},
+    {"old link removed, new one not made", D::out, J::swapping, false, Src::absent, Tgt::data, Bak::none, Stg::none,
+     O::finished, After::link_at_source},
+    // out: the disk disagrees
+    {"backup named but nowhere", D::out, J::backing_up, false, Src::absent, Tgt::data, Bak::none, Stg::none,
+     O::mismatch, After::untouched},
+    {"target gone while swapping", D::out, J::swapping, false, Src::absent, Tgt::absent, Bak::data, Stg::none,
+     O::mismatch, After::untouched},
+    {"both folders stand before the rename", D::out, J::renaming, false, Src::folder, Tgt::data, Bak::none,
+     Stg::none, O::mismatch, After::untouched},
+    {"source gone while copying", D::out, J::copying, false, Src::absent, Tgt::data, Bak::none, Stg::ours,
+     O::mismatch, After::untouched},
+    {"a link elsewhere at the old place", D::out, J::swapping, false, Src::other_link, Tgt::data, Bak::data,
+     Stg::none, O::mismatch, After::untouched},
+    // back: the folder returns, the link goes
+    {"back: target renamed into staging", D::back, J::copying, true, Src::link, Tgt::absent, Bak::none, Stg::ours,
+     O::rolled_back, After::link_at_source},
+    {"back: killed while copying", D::back, J::copying, false, Src::link, Tgt::data, Bak::none, Stg::ours,
+     O::rolled_back, After::link_at_source},
+    {"back: link backed up", D::back, J::backing_up, false, Src::absent, Tgt::data, Bak::link, Stg::ours,
+     O::rolled_back, After::link_at_source},
+    {"back: staging not yet in place", D::back, J::swapping, false, Src::absent, Tgt::data, Bak::link, Stg::ours,
+     O::finished, After::data_at_source},
+    {"back: in place, target copy not deleted", D::back, J::dropping, false, Src::folder, Tgt::data, Bak::link,
+     Stg::none, O::finished, After::data_at_source},
+    {"back: a link elsewhere at the old place", D::back, J::copying, false, Src::other_link, Tgt::data, Bak::none,
+     Stg::ours, O::mismatch, After::untouched},
+    {"back: nothing to put in place", D::back, J::swapping, false, Src::absent, Tgt::data, Bak::none, Stg::none,
+     O::mismatch, After::untouched},
+};
+
+TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (const auto& p : {source(), far / "Local", backups(), source().parent_path()}) fs::remove_all(p);
+        lay_out(r);
+        const JournalRecord record = record_of(r);
+        ASSERT_TRUE(save_record(record));
+
+        const auto notes = recover_moves();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].outcome, r.outcome) << notes[0].detail;
+        EXPECT_EQ(notes[0].folder, source());
+        check_after(r);
+
+        const auto kept = find_record(source());
+        if (r.outcome == O::mismatch) {
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->step, record.step) << "a record that disagrees is left as it was";
+        } else if (r.after == After::link_at_source) {
+            ASSERT_TRUE(kept) << "a relocated folder stays listed";
+            EXPECT_EQ(kept->step, J::done);
+            EXPECT_EQ(kept->direction, D::out);
+        } else {
+            EXPECT_FALSE(kept);
+        }
+        // A second start finds nothing left to do but what it could not do before.
+        const auto again = recover_moves();
+        EXPECT_EQ(again.size(), r.outcome == O::mismatch ? 1u : 0u);
+        remove_record(source());
+    }
+}
+
+TEST_F(Recovery, TheStatusTextNamesTheFolderInEitherLanguage) {
+    const RecoveryNote note{.outcome = O::finished, .move_back = false, .folder = "/a/Foo", .detail = ""};
+    EXPECT_EQ(recovery_text(note), "已完成中断的迁移: /a/Foo");
+    set_language(Language::English);
+    EXPECT_EQ(recovery_text(note), "Finished an interrupted move: /a/Foo");
+    EXPECT_EQ(recovery_text({O::failed, true, "/a/Foo", "boom"}), "Could not recover an interrupted move: /a/Foo: boom");
+    set_language(Language::Chinese);
+}
+
+// A record that cannot be read is reported and never acted on, nor is a
+// link in a record's place followed.
+TEST_F(Recovery, AnUnreadableRecordIsReportedAndKept) {
+    make_source(source());
+    ASSERT_TRUE(save_record({.direction = D::out, .step = J::renaming, .source = source(), .target = target(),
+                             .staging = {}, .backup = {}, .stamp = 0, .renamed = false}));
+    const fs::path folder = *journal_folder();
+    const fs::path file = fs::directory_iterator(folder)->path();
+    const std::string good = read_file(file);
+
+    struct Bad {
+        std::string name;
+        std::function<void()> spoil;
+    };
+    const std::vector<Bad> bad{
+        {"cut short", [&] { write_file(file, good.substr(0, good.size() / 2)); }},
+        {"unknown step", [&] { write_file(file, std::regex_replace(good, std::regex("renaming"), "flying")); }},
+        {"a link to a good copy", [&] {
+             write_file(far / "copy.json", good);
+             fs::remove(file);
+             fs::create_symlink(far / "copy.json", file);
+         }},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.name);
+        b.spoil();
+        const auto notes = recover_moves();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].outcome, O::unreadable);
+        EXPECT_TRUE(holds_reference(source())) << "nothing was acted on";
+        EXPECT_TRUE(fs::exists(fs::symlink_status(file)));
+        fs::remove(file);
+    }
+}
+
+}  // namespace
+
+}  // namespace qv::test
