@@ -91,8 +91,10 @@ Result<std::vector<StoredRecord>> load_journal() {
 }
 
 std::optional<JournalRecord> find_record(const fs::path& source) {
-    auto folder = journal_folder();
-    if (!folder) return std::nullopt;
+    // Only looks: a question must not make the journal's folder.
+    auto cache = app_cache_dir();
+    if (!cache) return std::nullopt;
+    const auto folder = std::optional<fs::path>(*cache / "journal");
     const fs::path file = record_file(*folder, source);
     if (!platform().read_link_metadata(file)) return std::nullopt;
     auto text = platform().read_private_file(file, max_record_bytes);
