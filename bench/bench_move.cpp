@@ -44,15 +44,7 @@ int bench_move(int argc, char** argv) {
         {"auto_kill", args->auto_kill},
         {"seconds", took.count()},
         {"bytes_copied", copied},
-        {"outcome", road ? "moved" : "failed"},
-        {"road", road ? std::string(qv::road_text(*road)) : std::string()},
         {"recovered", recovered},
     };
-    if (!road) out["error"] = road.error().message();
-    std::puts(out.dump().c_str());
-    if (!road) {
-        std::fprintf(stderr, "%s\n", road.error().message().c_str());
-        return 1;
-    }
-    return 0;
+    return print_outcome(std::move(out), road, "moved");
 }

@@ -203,6 +203,8 @@ def main():
     ap.add_argument("--shm", default="/dev/shm")
     ap.add_argument("--disk", default=os.environ.get("QV_CRASH_DISK", os.getcwd()))
     args = ap.parse_args()
+    # XDG ignores a relative data home, and the journal names folders by full path.
+    args.disk, args.shm = os.path.abspath(args.disk), os.path.abspath(args.shm)
     if os.stat(args.shm).st_dev == os.stat(args.disk).st_dev:
         sys.exit(f"{args.shm} and {args.disk} are one file system; the staged road needs two")
 
