@@ -139,9 +139,9 @@ Status MoveJournal::aim_backup(const fs::path& backup) {
 }
 
 void MoveJournal::settle() {
-    // The data is in a backup the restore could not put back: the next start finishes or undoes it.
-    if (!record_.backup.empty() && record_.step != JournalStep::done &&
-        platform().read_link_metadata(record_.backup) && !platform().read_link_metadata(record_.source)) {
+    // Nothing stands at the old place: the data is in the backup or the
+    // target the record names, and the next start finishes or undoes the move.
+    if (record_.step != JournalStep::done && !platform().read_link_metadata(record_.source)) {
         log_line(fmt::format("journal kept for the next start {}", path_text(record_.source)));
         return;
     }
