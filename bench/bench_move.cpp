@@ -46,16 +46,9 @@ int bench_move(int argc, char** argv) {
         {"verify", args->verify},
         {"seconds", took.count()},
         {"bytes_copied", copied},
-        {"outcome", road ? "moved" : "failed"},
-        {"road", road ? std::string(qv::road_text(road->road)) : std::string()},
-        {"skipped_specials", road ? road->skipped_specials : 0},
         {"recovered", recovered},
     };
-    if (!road) out["error"] = road.error().message();
-    std::puts(out.dump().c_str());
-    if (!road) {
-        std::fprintf(stderr, "%s\n", road.error().message().c_str());
-        return 1;
-    }
-    return 0;
+    if (!road) return print_outcome(std::move(out), qv::fail(road.error()), "moved");
+    out["skipped_specials"] = road->skipped_specials;
+    return print_outcome(std::move(out), road->road, "moved");
 }

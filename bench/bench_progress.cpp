@@ -1,5 +1,7 @@
 #include "bench_progress.h"
 
+#include <cstdio>
+
 #include "core/relocate/recovery.h"
 
 ProgressCounter::ProgressCounter() {
@@ -23,4 +25,14 @@ std::vector<std::string> recover_before_work() {
     std::vector<std::string> texts;
     for (const auto& note : qv::recover_moves()) texts.push_back(qv::recovery_text(note));
     return texts;
+}
+
+int print_outcome(nlohmann::json out, const qv::Result<qv::MoveRoad>& road, const char* success) {
+    out["outcome"] = road ? success : "failed";
+    out["road"] = road ? std::string(qv::road_text(*road)) : std::string();
+    if (!road) out["error"] = road.error().message();
+    std::puts(out.dump().c_str());
+    if (road) return 0;
+    std::fprintf(stderr, "%s\n", road.error().message().c_str());
+    return 1;
 }

@@ -7,7 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/events.h"
+#include "core/relocate/move_road.h"
 
 class ProgressCounter {
 public:
@@ -25,3 +28,7 @@ private:
 
 // Interrupted moves finished or rolled back first, as the window does at start.
 std::vector<std::string> recover_before_work();
+
+// Adds the outcome, the road and any error to `out`, prints it (the error
+// also on standard error) and gives the exit status.
+int print_outcome(nlohmann::json out, const qv::Result<qv::MoveRoad>& road, const char* success);

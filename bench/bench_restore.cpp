@@ -38,15 +38,7 @@ int bench_restore(int argc, char** argv) {
         {"workers", args->workers},
         {"seconds", took.count()},
         {"bytes_copied", copied},
-        {"outcome", road ? "restored" : "failed"},
-        {"road", road ? std::string(qv::road_text(*road)) : std::string()},
         {"recovered", recovered},
     };
-    if (!road) out["error"] = road.error().message();
-    std::puts(out.dump().c_str());
-    if (!road) {
-        std::fprintf(stderr, "%s\n", road.error().message().c_str());
-        return 1;
-    }
-    return 0;
+    return print_outcome(std::move(out), road, "restored");
 }

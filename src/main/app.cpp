@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "core/i18n/i18n.h"
+#include "core/relocate/recovery.h"
 #include "main/commands.h"
 #include "main/frame_update.h"
 
@@ -12,6 +13,9 @@ QuorvaneApp::QuorvaneApp(const CreationContext& context) : state_(make_app_state
     if (install_fonts(fonts_, *ImGui::GetIO().Fonts)) ui_.large_font = fonts_.large();
     ui_.redraw = context.redraw;
     set_language(state_.language);
+    // Moves an earlier run left unfinished are settled before anything else;
+    // the status line says what was done, once.
+    if (auto recovered = recovery_status(recover_moves()); !recovered.empty()) state_.status = std::move(recovered);
 }
 
 FrameWish QuorvaneApp::frame(int tab_steps) {
@@ -41,6 +45,10 @@ void note_visible_texts(const AppState& s, FontBook& fonts) {
     for (const auto& [path, row] : s.rows) {
         fonts.need(path_text(row.destination));
         fonts.need(row.cause);
+    }
+    for (const auto& folder : s.relocated) {
+        fonts.need(path_text(folder.link));
+        fonts.need(path_text(folder.target));
     }
     for (const auto& item : s.items) {
         fonts.need(item.name);

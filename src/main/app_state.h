@@ -16,6 +16,7 @@
 #include "core/events.h"
 #include "core/folder.h"
 #include "core/relocate/move.h"
+#include "core/relocate/relocated_list.h"
 #include "core/pause.h"
 #include "main/target_check.h"
 
@@ -65,6 +66,10 @@ struct AppState {
     Clock::duration paused_total{};
     TargetReport target;
     bool target_stale = true;
+    // Folders living under a target root, with a "move back" each; read
+    // again once no job holds the window.
+    std::vector<RelocatedFolder> relocated;
+    bool relocated_stale = true;
     std::size_t scan_done = 0;
     std::size_t scan_total = 0;
     std::uint64_t total_bytes = 0;

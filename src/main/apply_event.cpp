@@ -129,6 +129,7 @@ void on(AppState& s, MoveFinished) {
     s.move_work.clear();
     s.move_next = 0;
     s.target_stale = true;
+    s.relocated_stale = true;
 }
 
 void on(AppState& s, MoveError e) {

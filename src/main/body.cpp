@@ -85,6 +85,7 @@ void draw_body(AppState& s, UiContext& ui) {
         note_item("status", s.status);
     }
     ImGui::Separator();
+    draw_relocated_section(s, ui);
     draw_folder_table(s);
 }
 

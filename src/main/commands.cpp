@@ -1,5 +1,6 @@
 #include "main/commands.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -70,6 +71,13 @@ std::vector<MoveItem> ticked_rows(const AppState& s) {
     return work;
 }
 
+namespace {
+
+// Copy threads as the options row sets them.
+std::size_t copy_workers(const AppState& s) { return s.parallel_copy ? std::max<std::size_t>(s.worker_count, 1) : 1; }
+
+}  // namespace
+
 MoveOptions build_move_options(const AppState& s, std::vector<MoveItem> work, const RedrawRequest& redraw) {
     MoveOptions o;
     o.events = s.events_tx;
@@ -79,7 +87,7 @@ MoveOptions build_move_options(const AppState& s, std::vector<MoveItem> work, co
     o.verify = s.verify_copy;
     o.pause_flag = s.pause_flag;
     o.cancel_flag = s.cancel_flag;
-    o.worker_count = s.parallel_copy ? (s.worker_count == 0 ? 1 : s.worker_count) : 1;
+    o.worker_count = copy_workers(s);
     o.total_bytes = 0;
     for (const auto& item : work) o.total_bytes += item.folder.size;  // wraps, as unsigned sums do
     o.items = std::move(work);
@@ -134,6 +142,34 @@ void start_move(AppState& s, UiContext& ui) {
         s.busy_kind = BusyKind::Idle;
         s.rows.clear();
         s.move_work.clear();
+        report_refused_thread(s, started.error());
+    }
+}
+
+void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) {
+    if (s.busy || !ui.jobs.move_back) return;
+    s.busy = true;
+    s.paused = false;
+    s.busy_kind = BusyKind::Move;
+    s.pause_flag->store(false);
+    s.cancel_flag->store(false);
+    MoveBackOptions options{
+        .events = s.events_tx,
+        .link = folder.link,
+        .name = path_text(folder.link.filename()),
+        .size = folder.size,
+        .ui = ui.redraw,
+        .pause_flag = s.pause_flag,
+        .cancel_flag = s.cancel_flag,
+        .worker_count = copy_workers(s),
+        .auto_kill = s.auto_kill,
+    };
+    auto started = ui.jobs.start([back = ui.jobs.move_back, options = std::move(options)]() mutable {
+        back(std::move(options));
+    });
+    if (!started) {
+        s.busy = false;
+        s.busy_kind = BusyKind::Idle;
         report_refused_thread(s, started.error());
     }
 }

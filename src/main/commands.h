@@ -21,6 +21,9 @@ std::string_view move_caption(const AppState& state);
 
 void start_scan(AppState& state, UiContext& ui);
 void start_move(AppState& state, UiContext& ui);
+// Returns one relocated folder to its old place on a worker, as a move of
+// one folder: the window is busy until MoveFinished.
+void start_move_back(AppState& state, UiContext& ui, const RelocatedFolder& folder);
 // Also keeps the paused time out of the speed.
 void toggle_pause(AppState& state);
 

@@ -18,6 +18,10 @@ NextFrame next_frame(const AppState& s) {
 void update_frame(AppState& state, UiContext& ui) {
     drain_events(state);
     if (state.target_stale) refresh_target(state);
+    if (state.relocated_stale && !state.busy) {
+        state.relocated = list_relocated();
+        state.relocated_stale = false;
+    }
 
     begin_focus_ring();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/events.h"
 #include "core/relocate/move.h"
+#include "core/relocate/move_back.h"
 #include "main/frame_pacing.h"
 
 struct ImFont;
@@ -19,6 +20,7 @@ namespace qv {
 struct Jobs {
     std::function<void(EventSender, RedrawRequest)> scan;
     std::function<void(MoveOptions)> move;
+    std::function<void(MoveBackOptions)> move_back;
     std::function<Status(std::function<void()>)> start = start_detached;
 };
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Kills `quorvane-bench move` with SIGKILL at seeded random moments on each
 road, then checks by content hash that every original file is still whole
-somewhere a user can find it, and that running the move again finishes it.
+somewhere a user can find it, and that running the move again (which first
+finishes or rolls back the interrupted move from its journal) finishes it
+with nothing left aside.
 
     crash_test.py BENCH [--kills N] [--seed S] [--shm DIR] [--disk DIR]
 
@@ -23,9 +25,7 @@ import time
 ROADS = ("rename", "staged_copy", "incremental")
 AWAY_MARKS = (".velmora_bak_", ".velmora_new_", ".partial")
 FINISHED = "finished before the kill"
-GAP = "rerun refused, data whole in target (journal gap)"
-BACKUP_GAP = "backup of a linked move left, named in the log (journal gap)"
-NOT_KILLS = (FINISHED, GAP, BACKUP_GAP)
+NOT_KILLS = (FINISHED,)
 
 
 def make_tree(root, rnd, files):
@@ -149,29 +149,6 @@ def run_move(bench, case, kill_after=None):
     return p.returncode, out.decode(errors="replace"), err.decode(errors="replace")
 
 
-def journal_gap(case):
-    """Before a journal exists, a kill between moving the source away and
-    placing the link leaves a rerun that cannot finish: accepted only with the
-    data whole in the target and, where a backup was made, named by the log."""
-    if os.path.lexists(case.source) or missing_files(case.want, [case.target]):
-        return False
-    backups = [a for a in away_folders(case.home) if ".velmora_bak_" in a]
-    log = case.log_text()
-    return all(os.path.basename(b) in log for b in backups)
-
-
-def backup_gap(case, kind, problems):
-    """Before a journal exists, a kill after the link but before the backup is
-    deleted leaves a rerun that finds the move done and knows no backup: the
-    data is whole in the target; accepted only when nothing else is wrong and
-    the log names every backup left."""
-    if kind != "source=link target backup" or any(not p.startswith("left behind") for p in problems):
-        return False
-    left = away_folders(case.home, case.far)
-    log = case.log_text()
-    return all(".velmora_bak_" in a and os.path.basename(a) in log for a in left)
-
-
 def timing(bench, args, road, rnd):
     case = Case(args.disk, args.shm, road, rnd, args.files)
     started = time.monotonic()
@@ -209,13 +186,7 @@ def kill_and_rerun(bench, case, delay, tally):
     rc, _, err = run_move(bench, case)
     if rc == 0:
         problems = case.finished()
-        if problems and backup_gap(case, kind, problems):
-            tally[BACKUP_GAP] += 1
-            return None
         return f"rerun reported success but: {problems}" if problems else None
-    if journal_gap(case):
-        tally[GAP] += 1
-        return None
     lost = case.lost()
     what = f"LOSS after rerun: {lost[:3]}" if lost else "rerun failed"
     return f"{what} ({kind}): {err.strip()}"
@@ -232,6 +203,8 @@ def main():
     ap.add_argument("--shm", default="/dev/shm")
     ap.add_argument("--disk", default=os.environ.get("QV_CRASH_DISK", os.getcwd()))
     args = ap.parse_args()
+    # XDG ignores a relative data home, and the journal names folders by full path.
+    args.disk, args.shm = os.path.abspath(args.disk), os.path.abspath(args.shm)
     if os.stat(args.shm).st_dev == os.stat(args.disk).st_dev:
         sys.exit(f"{args.shm} and {args.disk} are one file system; the staged road needs two")
 

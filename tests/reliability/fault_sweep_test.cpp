@@ -40,6 +40,7 @@ constexpr Op swept_ops[] = {
     Op::remove_link, Op::remove_file, Op::remove_folder, Op::create_symlink, Op::open_read,
     Op::create_write, Op::set_modified, Op::temp_folder, Op::open_folder, Op::flush_file_system,
     Op::mounts_within, Op::file_read, Op::file_write, Op::file_set_modified,
+    Op::save_private_file,  // the journal's record before each step
 };
 
 // Small enough that sweeping every call of every kind stays quick, with a

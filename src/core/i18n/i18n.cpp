@@ -52,6 +52,9 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"迁移记录与磁盘不符，未做处理: {}", "A move record does not match the disk and was left alone: {}"},
     {"迁移记录无法读取，未做处理: {}", "A move record cannot be read and was left alone: {}"},
     {"处理中断的迁移失败: {}: {}", "Could not recover an interrupted move: {}: {}"},
+    {"已迁移的文件夹", "Relocated folders"},
+    {"目标", "Target"},
+    {"迁回", "Move back"},
     // The window's own texts beyond the table above.
     {"文件系统: {}", "File system: {}"},
     {"可用: {}", "Free: {}"},

@@ -91,8 +91,10 @@ Result<std::vector<StoredRecord>> load_journal() {
 }
 
 std::optional<JournalRecord> find_record(const fs::path& source) {
-    auto folder = journal_folder();
-    if (!folder) return std::nullopt;
+    // Only looks: a question must not make the journal's folder.
+    auto cache = app_cache_dir();
+    if (!cache) return std::nullopt;
+    const auto folder = std::optional<fs::path>(*cache / "journal");
     const fs::path file = record_file(*folder, source);
     if (!platform().read_link_metadata(file)) return std::nullopt;
     auto text = platform().read_private_file(file, max_record_bytes);
@@ -137,9 +139,9 @@ Status MoveJournal::aim_backup(const fs::path& backup) {
 }
 
 void MoveJournal::settle() {
-    // The data is in a backup the restore could not put back: the next start finishes or undoes it.
-    if (!record_.backup.empty() && record_.step != JournalStep::done &&
-        platform().read_link_metadata(record_.backup) && !platform().read_link_metadata(record_.source)) {
+    // Nothing stands at the old place: the data is in the backup or the
+    // target the record names, and the next start finishes or undoes the move.
+    if (record_.step != JournalStep::done && !platform().read_link_metadata(record_.source)) {
         log_line(fmt::format("journal kept for the next start {}", path_text(record_.source)));
         return;
     }

@@ -43,7 +43,7 @@ public:
     // Enters backing_up with the backup path the next rename aims at.
     [[nodiscard]] Status aim_backup(const std::filesystem::path& backup);
     // The move is over: a record of a link that stands stays (as done); one
-    // whose data sits in a backup stays for the next start; any other goes.
+    // with nothing at the old place stays for the next start; any other goes.
     void settle();
 
 private:

@@ -4,9 +4,14 @@
 // swapped in for the link with the rules of the forward move, is put on the
 // disk, and only then is the copy under the target root deleted.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "core/error.h"
+#include "core/events.h"
+#include "core/pause.h"
 #include "core/relocate/move_road.h"
 #include "core/relocate/move_roads.h"
 
@@ -19,5 +24,22 @@ namespace qv {
 
 // rename or staged_copy: how the data came back.
 [[nodiscard]] Result<MoveRoad> move_back(const std::filesystem::path& link, const CopySettings& copy);
+
+// What the window's move-back thread is given.
+struct MoveBackOptions {
+    EventSender events;
+    std::filesystem::path link;
+    std::string name;         // for the failure text
+    std::uint64_t size = 0;   // the total of MoveStarted
+    RedrawRequest ui;
+    PauseFlag pause_flag;
+    CancelFlag cancel_flag = make_cancel_flag();
+    std::size_t worker_count = 1;
+    bool auto_kill = false;
+};
+
+// Body of the move-back thread: MoveStarted, progress, a MoveError on
+// failure, MoveFinished, as a move of one folder sends them.
+void run_move_back(MoveBackOptions options);
 
 }  // namespace qv

@@ -202,3 +202,16 @@ std::string recovery_text(const RecoveryNote& note) {
 }
 
 }  // namespace qv
+
+namespace qv {
+
+std::string recovery_status(const std::vector<RecoveryNote>& notes) {
+    std::string line;
+    for (const auto& note : notes) {
+        if (!line.empty()) line += "; ";
+        line += recovery_text(note);
+    }
+    return line;
+}
+
+}  // namespace qv

@@ -28,5 +28,7 @@ std::vector<RecoveryNote> recover_moves();
 
 // The note for the user, in the current language.
 std::string recovery_text(const RecoveryNote& note);
+// All notes on one line (the status line), "" when there are none.
+std::string recovery_status(const std::vector<RecoveryNote>& notes);
 
 }  // namespace qv

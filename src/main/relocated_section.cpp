@@ -1,0 +1,66 @@
+// The folders that live under a target root, each with its target, size
+// and a "move back" button.
+
+#include <imgui.h>
+
+#include <string>
+
+#include "core/format.h"
+#include "core/i18n/i18n.h"
+#include "main/captions.h"
+#include "main/commands.h"
+#include "main/item_probe.h"
+#include "main/views.h"
+#include "main/widgets.h"
+
+namespace qv {
+
+namespace {
+
+void draw_relocated_row(AppState& s, UiContext& ui, std::size_t index, const RelocatedFolder& folder) {
+    ImGui::PushID(static_cast<int>(index));
+    const std::string row = std::to_string(index);
+    ImGui::TableNextRow();
+    ImGui::TableSetColumnIndex(0);
+    const std::string link_text = path_text(folder.link);
+    text(link_text);
+    note_item("relocated_path" + row, link_text);
+    ImGui::TableSetColumnIndex(1);
+    const std::string target_text = path_text(folder.target);
+    text(target_text);
+    note_item("relocated_target" + row, target_text);
+    ImGui::TableSetColumnIndex(2);
+    const std::string size_text = format_size(folder.size);
+    text(size_text);
+    note_item("relocated_size" + row, size_text);
+    ImGui::TableSetColumnIndex(3);
+    ImGui::BeginDisabled(s.busy);
+    const std::string caption = tr(caption::move_back);
+    // The list may change under the click (a finished job marks it stale): act on a copy.
+    if (ImGui::Button(labelled(caption, "move_back").c_str())) start_move_back(s, ui, RelocatedFolder(folder));
+    note_item("move_back" + row, caption);
+    ImGui::EndDisabled();
+    ImGui::PopID();
+}
+
+}  // namespace
+
+void draw_relocated_section(AppState& s, UiContext& ui) {
+    if (s.relocated.empty()) return;
+    const std::string title = tr(caption::relocated_title);
+    const bool open = ImGui::CollapsingHeader(labelled(title, "relocated").c_str());
+    note_item("relocated", title);
+    if (!open) return;
+    constexpr ImGuiTableFlags flags =
+        ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit;
+    if (!ImGui::BeginTable("##relocated", 4, flags)) return;
+    ImGui::TableSetupColumn(tr(caption::col_path).c_str());
+    ImGui::TableSetupColumn(tr(caption::col_target).c_str());
+    ImGui::TableSetupColumn(tr(caption::col_size).c_str());
+    ImGui::TableSetupColumn("##action");
+    ImGui::TableHeadersRow();
+    for (std::size_t i = 0; i < s.relocated.size(); ++i) draw_relocated_row(s, ui, i, s.relocated[i]);
+    ImGui::EndTable();
+}
+
+}  // namespace qv
