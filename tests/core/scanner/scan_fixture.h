@@ -12,6 +12,7 @@
 #include "core/events.h"
 #include "core/scanner/scan.h"
 #include "support/fault_platform.h"
+#include "support/fs_abilities.h"
 #include "support/temp_dir.h"
 
 namespace qv::test {
