@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/scanner/scan_cache.h"
+#include "scan_fixture.h"
 #include "support/fault_platform.h"
 #include "support/fs_abilities.h"
 #include "support/temp_dir.h"
@@ -152,13 +153,6 @@ TEST_F(ScanCacheTest, SaveWritesTheFileWithTheSavingTime) {
     EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
 }
 
-// A name with no UTF-8 form: stray bytes on Linux, a lone surrogate on Windows.
-#ifdef _WIN32
-const fs::path not_unicode = L"/l/\xD800";
-#else
-const fs::path not_unicode = "/l/\xED\xA0\x80";
-#endif
-
 TEST_F(ScanCacheTest, FailedSaveLeavesThePreviousFile) {
     const std::string previous = "previous content";
     struct Case {
@@ -167,7 +161,7 @@ TEST_F(ScanCacheTest, FailedSaveLeavesThePreviousFile) {
         std::vector<CacheEntry> entries = {{"/l/a", 1, 1, 1}};
     };
     const std::vector<Case> cases = {
-        {"a path that is not UTF-8", [] {}, {{"/l/ok", 1, 1, 1}, {not_unicode, 1, 1, 1}}},
+        {"a path that is not UTF-8", [] {}, {{"/l/ok", 1, 1, 1}, {not_unicode("/l"), 1, 1, 1}}},
         {"the write fails", [&] { fault.fail_nth(Op::file_write, 1, ErrorClass::sharing_violation); }},
         {"the file cannot be created", [&] { fault.fail_nth(Op::create_write, 1, ErrorClass::access_denied); }},
         {"the new file cannot take its place", [&] { fault.fail_nth(Op::replace_file, 1, ErrorClass::sharing_violation); }},

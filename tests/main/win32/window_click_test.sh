@@ -22,7 +22,12 @@ same() {
 "$wine_run" "$prefix" "$app" </dev/null >/dev/null 2>&1 &
 pid=$!
 window=$(wait_for_window | head -1)
-wait_for_first_frame
+# Wine places the window where it likes: the first frame is looked for in it.
+for _ in $(seq 300); do
+  pixel=$(import -window "$window" -crop 1x1+20+20 -depth 8 txt:- 2>/dev/null | tail -1 | awk '{print $3}' || true)
+  [ -n "$pixel" ] && [ "$pixel" != "#000000" ] && break
+  sleep 0.1
+done
 sleep 2
 
 popup=180x90+400+44
