@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/platform.h"
+#include "support/temp_dir.h"
 
 namespace qv::test {
 
@@ -15,19 +16,38 @@ namespace {
 
 std::string level_name(int i) { return fmt::format("{:03}{}", i, std::string(97, 'n')); }
 
+// Every level made through the one above it; the first failure ends it.
+Status build_deep_tree(const std::filesystem::path& root) {
+    std::filesystem::create_directories(root);
+    auto top = system_platform().open_folder(root);
+    if (!top) return fail(top.error());
+    std::shared_ptr<Folder> at = std::move(*top);
+    for (int i = 0; i < deep_tree_levels; ++i) {
+        if (auto made = at->make_folder(level_name(i), 0755); !made) return made;
+        auto next = at->open_folder(level_name(i));
+        if (!next) return fail(next.error());
+        at = std::move(*next);
+        auto f = at->create_new("f", 0644);
+        if (!f) return fail(f.error());
+        const std::string content = level_name(i);
+        if (auto written = (*f)->write(std::as_bytes(std::span(content))); !written) return written;
+    }
+    return {};
+}
+
 }  // namespace
 
 void make_deep_tree(const std::filesystem::path& root) {
-    std::filesystem::create_directories(root);
-    std::shared_ptr<Folder> at = std::move(*system_platform().open_folder(root));
-    for (int i = 0; i < deep_tree_levels; ++i) {
-        ASSERT_TRUE(at->make_folder(level_name(i), 0755));
-        at = std::move(*at->open_folder(level_name(i)));
-        auto f = at->create_new("f", 0644);
-        ASSERT_TRUE(f);
-        const std::string content = level_name(i);
-        ASSERT_TRUE((*f)->write(std::as_bytes(std::span(content))));
-    }
+    auto made = build_deep_tree(root);
+    ASSERT_TRUE(made) << made.error().message();
+}
+
+bool can_hold_deep_trees() {
+    static const bool yes = [] {
+        TempDir dir;
+        return build_deep_tree(dir / "deep").has_value();
+    }();
+    return yes;
 }
 
 std::string read_deep_tree(const std::filesystem::path& root) {

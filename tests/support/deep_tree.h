@@ -13,6 +13,9 @@ inline constexpr int deep_tree_levels = 60;
 inline constexpr std::uint64_t deep_tree_bytes = 100u * deep_tree_levels;
 
 void make_deep_tree(const std::filesystem::path& root);
+// False where the system cannot hold such a tree: Wine reaches every entry
+// through its full host path, which stops at 4096 bytes.
+bool can_hold_deep_trees();
 // The file contents from the top down; stops where a level is missing.
 std::string read_deep_tree(const std::filesystem::path& root);
 

@@ -60,7 +60,12 @@ private:
         if (!other) return std::nullopt;
         if (auto e = owner_.check(Op::file_read, path_)) return Result<std::size_t>(fail(*e));
         if (auto e = owner_.check(Op::file_write, other->path_)) return Result<std::size_t>(fail(*e));
-        return copy(*inner_, *other->inner_);
+        auto copied = copy(*inner_, *other->inner_);
+        if (!copied) {
+            owner_.uncount(Op::file_read);
+            owner_.uncount(Op::file_write);
+        }
+        return copied;
     }
 
     FaultPlatform& owner_;
@@ -177,6 +182,11 @@ void FaultPlatform::clear_faults() {
 int FaultPlatform::calls(Op op) const {
     std::lock_guard lock(mutex_);
     return counts_[static_cast<int>(op)];
+}
+
+void FaultPlatform::uncount(Op op) {
+    std::lock_guard lock(mutex_);
+    --counts_[static_cast<int>(op)];
 }
 
 std::vector<std::chrono::milliseconds> FaultPlatform::sleeps() const {

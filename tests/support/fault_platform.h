@@ -45,6 +45,9 @@ public:
     void clear_faults();
 
     int calls(Op op) const;
+    // Takes back one counted call that the system below refused to make
+    // (a kernel copy Windows does not have): it neither counts nor fails.
+    void uncount(Op op);
     std::vector<std::chrono::milliseconds> sleeps() const;
     // Also wait for real (default: only record).
     void set_real_sleep(bool on) { real_sleep_ = on; }

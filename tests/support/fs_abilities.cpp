@@ -43,7 +43,7 @@ bool try_nanoseconds() {
     return meta && meta->modified == t;
 }
 
-bool try_holes() {
+[[maybe_unused]] bool try_holes() {
     TempDir dir;
     const fs::path p = dir / "f";
     {
@@ -72,10 +72,15 @@ bool keeps_nanoseconds() {
     return yes;
 }
 
+#ifdef _WIN32
+// NTFS keeps holes only in files marked sparse, and the copy marks none.
+bool keeps_holes() { return false; }
+#else
 bool keeps_holes() {
     static const bool yes = try_holes();
     return yes;
 }
+#endif
 
 std::uint64_t allocated_bytes(const fs::path& p) {
     auto meta = system_platform().read_link_metadata(p);

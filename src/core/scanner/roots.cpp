@@ -22,10 +22,11 @@ constexpr RootSource local_source{"LOCALAPPDATA", "XDG_DATA_HOME", ".local", "sh
 constexpr RootSource roaming_source{"APPDATA", "XDG_CONFIG_HOME", ".config", nullptr};
 
 // Empty or relative counts as unset, as XDG asks; a relative root would
-// name a different folder for every working folder.
+// name a different folder for every working folder. Windows writes its
+// roots with a drive (C:\Users\…), which is absolute there.
 std::optional<std::string> set_value(const char* name) {
     auto value = platform().env(name);
-    if (value && !value->starts_with('/')) return std::nullopt;
+    if (value && !value->starts_with('/') && !path_from_utf8(*value).is_absolute()) return std::nullopt;
     return value;
 }
 

@@ -40,18 +40,7 @@ public:
         return ok_or_last_error(::SetFileTime(h_.get(), nullptr, nullptr, &ft));
     }
 
-    Status set_permissions(std::uint32_t mode) override {
-        FILE_BASIC_INFO info{};
-        if (!::GetFileInformationByHandleEx(h_.get(), FileBasicInfo, &info, sizeof info)) return fail(last_error());
-        const DWORD before = info.FileAttributes;
-        if (mode & 0200) info.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
-        else info.FileAttributes |= FILE_ATTRIBUTE_READONLY;
-        if (info.FileAttributes == before) return {};
-        // Zero times mean "leave as they are".
-        info.CreationTime.QuadPart = info.LastAccessTime.QuadPart = info.LastWriteTime.QuadPart = 0;
-        info.ChangeTime.QuadPart = 0;
-        return ok_or_last_error(::SetFileInformationByHandle(h_.get(), FileBasicInfo, &info, sizeof info));
-    }
+    Status set_permissions(std::uint32_t mode) override { return set_read_only(h_.get(), (mode & 0200) == 0); }
 
     // Windows has no kernel copy between two handles either.
     std::optional<Result<std::size_t>> send_to(File&, std::size_t) override { return std::nullopt; }
@@ -79,6 +68,23 @@ private:
     Handle h_;
 };
 
+}  // namespace
+
+Status set_read_only(HANDLE h, bool read_only) {
+    FILE_BASIC_INFO info{};
+    if (!::GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) return fail(last_error());
+    const DWORD before = info.FileAttributes;
+    if (read_only) info.FileAttributes |= FILE_ATTRIBUTE_READONLY;
+    else info.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+    if (info.FileAttributes == before) return {};
+    // Zero times mean "leave as they are".
+    info.CreationTime.QuadPart = info.LastAccessTime.QuadPart = info.LastWriteTime.QuadPart = 0;
+    info.ChangeTime.QuadPart = 0;
+    return ok_or_last_error(::SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info));
+}
+
+namespace {
+
 // Checked on the handle, so a link or folder swapped in after a listing is caught.
 Status refuse_link_or_folder(HANDLE h) {
     auto meta = metadata_of(h);
@@ -88,13 +94,13 @@ Status refuse_link_or_folder(HANDLE h) {
     return {};
 }
 
+}  // namespace
+
 Result<std::unique_ptr<File>> checked_file(Result<Handle> h) {
     if (!h) return fail(h.error());
     if (auto ok = refuse_link_or_folder(h->get()); !ok) return fail(ok.error());
     return make_file(std::move(*h));
 }
-
-}  // namespace
 
 std::unique_ptr<File> make_file(Handle h) { return std::make_unique<Win32File>(std::move(h)); }
 

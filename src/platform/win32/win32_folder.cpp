@@ -1,13 +1,23 @@
 // Open folders: the folder is checked once on its own handle (a folder,
-// not a link), and every entry is reached by name below it through the
-// long form, its last part opened as the reparse point itself (never
-// followed), and checked on its own handle.
+// not a link), and every entry is opened through that handle (open_below),
+// as the reparse point itself, and checked on its own handle. Listings,
+// links and their targets still go by the full path.
 
 #include "platform/win32/win32_platform.h"
 
 namespace qv::win32 {
 
 namespace {
+
+// The name goes when the handle closes. DeleteFileW refuses a read-only
+// file, and so does the disposition: the attribute is cleared first.
+Status delete_open_entry(HANDLE h, const Metadata& meta) {
+    if (!meta.is_directory() && !meta.is_link() && (meta.permissions & 0200) == 0) {
+        if (auto cleared = set_read_only(h, false); !cleared) return cleared;
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return ok_or_last_error(::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition));
+}
 
 class Win32Folder final : public Folder {
 public:
@@ -31,14 +41,22 @@ public:
         return types;
     }
 
-    Result<std::unique_ptr<File>> open_read(const fs::path& name) override { return open_read_nofollow(path_ / name); }
+    Result<std::unique_ptr<File>> open_read(const fs::path& name) override {
+        return checked_file(open_below(h_.get(), name, BelowOpen::read_file()));
+    }
 
     Result<std::unique_ptr<File>> create_write(const fs::path& name, std::uint32_t) override {
-        return create_write_nofollow(path_ / name);
+        // A link already in the file's place is refused before anything is truncated.
+        auto existing = read_metadata(name);
+        if (existing && existing->is_link()) return fail(os_error(ERROR_CANT_ACCESS_FILE));
+        const ULONG disposition = existing ? FILE_OVERWRITE : FILE_CREATE;
+        return checked_file(open_below(h_.get(), name,
+                                       {GENERIC_WRITE | FILE_READ_ATTRIBUTES, disposition, FILE_NON_DIRECTORY_FILE,
+                                        FILE_SHARE_READ}));
     }
 
     Result<std::unique_ptr<Folder>> open_folder(const fs::path& name) override {
-        return open(path_ / name, FILE_FLAG_OPEN_REPARSE_POINT);
+        return checked(open_below(h_.get(), name, BelowOpen::folder()), path_ / name);
     }
 
     Result<Metadata> metadata() override { return metadata_of(h_.get()); }
@@ -47,22 +65,25 @@ public:
     Status set_permissions(std::uint32_t) override { return {}; }
 
     Result<Metadata> read_metadata(const fs::path& name) override {
-        auto h = open_entry(path_ / name, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+        auto h = open_below(h_.get(), name, BelowOpen::attributes());
         if (!h) return fail(h.error());
         return metadata_of(h->get());
     }
 
-    // CREATE_NEW never opens what stands there, link or not. Files have no
+    // FILE_CREATE never opens what stands there, link or not. Files have no
     // mode bits; the copy sets the read-only attribute once the bytes are in.
     Result<std::unique_ptr<File>> create_new(const fs::path& name, std::uint32_t) override {
-        auto h = open_entry(path_ / name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW,
-                            FILE_FLAG_OPEN_REPARSE_POINT, FILE_SHARE_READ);
+        auto h = open_below(h_.get(), name,
+                            {GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_CREATE, FILE_NON_DIRECTORY_FILE, FILE_SHARE_READ});
         if (!h) return fail(h.error());
         return make_file(std::move(*h));
     }
 
     Status make_folder(const fs::path& name, std::uint32_t) override {
-        return ok_or_last_error(::CreateDirectoryW(long_path(path_ / name).c_str(), nullptr));
+        auto h = open_below(h_.get(), name,
+                            {FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_CREATE, FILE_DIRECTORY_FILE, all_sharing});
+        if (!h) return fail(h.error());
+        return {};
     }
 
     // NTFS keeps no named pipes in folders (they live in their own namespace).
@@ -74,28 +95,28 @@ public:
         return system_platform().create_symlink(path_ / name, target);
     }
 
+    // A link goes as the link itself; a folder is refused.
     Status remove_entry(const fs::path& name) override {
-        auto meta = read_metadata(name);
-        if (!meta) return fail(meta.error());
-        if (meta->is_link()) return system_platform().remove_link(path_ / name);
-        if (meta->is_directory()) return fail(os_error(ERROR_ACCESS_DENIED));
-        return system_platform().remove_file(path_ / name);
+        return remove_checked(name, [](const Metadata& m) -> std::optional<DWORD> {
+            if (m.is_directory()) return ERROR_ACCESS_DENIED;
+            return std::nullopt;
+        });
     }
 
-    // RemoveDirectoryW would take a junction too: only a real folder goes here.
+    // Only a real, empty folder goes here: never a junction.
     Status remove_folder(const fs::path& name) override {
-        auto meta = read_metadata(name);
-        if (!meta) return fail(meta.error());
-        if (!meta->is_directory()) return fail(os_error(ERROR_DIRECTORY));
-        return ok_or_last_error(::RemoveDirectoryW(long_path(path_ / name).c_str()));
+        return remove_checked(name, [](const Metadata& m) -> std::optional<DWORD> {
+            if (!m.is_directory()) return ERROR_DIRECTORY;
+            return std::nullopt;
+        });
     }
 
     // The read-only attribute of a folder does not keep its entries from
     // going (and read-only files inside are cleared as they are removed).
     Result<std::unique_ptr<Folder>> open_folder_to_clear(const fs::path& name) override { return open_folder(name); }
 
-    static Result<std::unique_ptr<Folder>> open(const fs::path& p, DWORD flags) {
-        auto h = open_entry(p, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, OPEN_EXISTING, flags);
+    // What `h` shows is checked on it: a folder, not a link.
+    static Result<std::unique_ptr<Folder>> checked(Result<Handle> h, const fs::path& p) {
         if (!h) return fail(h.error());
         auto meta = metadata_of(h->get());
         if (!meta) return fail(meta.error());
@@ -105,12 +126,26 @@ public:
     }
 
 private:
+    // Opens the entry for deletion, lets `refuse` judge what the handle
+    // shows (an error code, or nothing to go on), and deletes that entry.
+    template <typename Refuse>
+    Status remove_checked(const fs::path& name, Refuse refuse) {
+        auto h = open_below(h_.get(), name, {DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_OPEN, 0, all_sharing});
+        if (!h) return fail(h.error());
+        auto meta = metadata_of(h->get());
+        if (!meta) return fail(meta.error());
+        if (auto code = refuse(*meta)) return fail(os_error(*code));
+        return delete_open_entry(h->get(), *meta);
+    }
+
     Handle h_;
     fs::path path_;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<Folder>> Win32Platform::open_folder(const fs::path& p) { return Win32Folder::open(p, 0); }
+Result<std::unique_ptr<Folder>> Win32Platform::open_folder(const fs::path& p) {
+    return Win32Folder::checked(open_entry(p, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, OPEN_EXISTING, 0), p);
+}
 
 }  // namespace qv::win32

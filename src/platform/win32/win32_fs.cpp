@@ -100,7 +100,11 @@ Status delete_folder_tree(const fs::path& p) {
 
 Result<std::vector<DirEntry>> list_path(const fs::path& p) {
     WIN32_FIND_DATAW data{};
-    const std::wstring pattern = long_path(p) + L"\\*";
+    // The long form is taken as written: a separator already at its end
+    // (a drive root, or a folder written with one) would make the pattern name nothing.
+    std::wstring pattern = long_path(p);
+    while (pattern.ends_with(L'\\')) pattern.pop_back();
+    pattern += L"\\*";
     FindHandle find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                        FIND_FIRST_EX_LARGE_FETCH));
     std::vector<DirEntry> entries;

@@ -81,6 +81,23 @@ Result<Handle> open_entry(const fs::path& p, DWORD access, DWORD disposition, DW
 // What the open handle is, checked on the handle itself.
 Result<Metadata> metadata_of(HANDLE h);
 
+inline constexpr ULONG all_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// How open_below opens the last part of a name (NtCreateFile's access,
+// disposition, options and sharing); the reparse point itself is always opened.
+struct BelowOpen {
+    ACCESS_MASK access;
+    ULONG disposition;  // FILE_OPEN, FILE_CREATE, FILE_OVERWRITE_IF
+    ULONG options;      // FILE_DIRECTORY_FILE, FILE_NON_DIRECTORY_FILE or neither
+    ULONG share;
+    static BelowOpen folder();
+    static BelowOpen attributes();
+    static BelowOpen read_file();
+};
+// Opens `name`, relative and made of plain parts, below the open `folder` by
+// its handle; a link among the leading parts is refused, never followed.
+Result<Handle> open_below(HANDLE folder, const fs::path& name, const BelowOpen& how);
+
 // The first range holding data at or after `from` (a file that is not sparse is data throughout).
 Result<std::optional<DataRange>> next_allocated_range(HANDLE h, std::uint64_t from);
 
@@ -89,6 +106,10 @@ Result<std::vector<DirEntry>> list_path(const fs::path& p);
 
 // An open file over `h`.
 std::unique_ptr<File> make_file(Handle h);
+// An open file over `h` once the handle shows a plain file: a link or a folder is refused.
+Result<std::unique_ptr<File>> checked_file(Result<Handle> h);
+// Sets or clears the read-only attribute, leaving the times as they are.
+Status set_read_only(HANDLE h, bool read_only);
 // Opens `p` as a file, refusing a link or a folder found in its place.
 Result<std::unique_ptr<File>> open_read_nofollow(const fs::path& p);
 // Creates or truncates `p`, refusing a link found in its place.

@@ -207,6 +207,7 @@ TEST_P(WorkersTest, FailedCopyKeepsFoldersWritableForTheirOwner) {
 }
 
 TEST_P(WorkersTest, TreesDeeperThanAPathAreCopiedAndDeletedWhole) {
+    QV_NEEDS(can_hold_deep_trees, "room for trees deeper than a full path");
     make_deep_tree(disk / "src");
     const std::string expected = read_deep_tree(disk / "src");
     ASSERT_EQ(expected.size(), 100u * deep_tree_levels);

@@ -73,7 +73,7 @@ TEST_P(UnchangedRuleTest, ComparesSizeAndWholeSecond) {
     EXPECT_EQ(read_file(disk / "dst" / "f.txt"), GetParam().copied ? "new!" : "old!");
     EXPECT_EQ(progress(), std::vector<std::uint64_t>{4});
     if (GetParam().copied) {
-        EXPECT_EQ(time_of(disk / "dst" / "f.txt"), sample_time);
+        EXPECT_EQ(time_of(disk / "dst" / "f.txt"), kept_time(disk / "src" / "f.txt", sample_time));
     }
 }
 
@@ -221,17 +221,16 @@ class AttemptTest : public CopyTest, public ::testing::WithParamInterface<Attemp
 
 TEST_P(AttemptTest, RetriesOnlyTheLockedFileCodes) {
     const AttemptCase& c = GetParam();
-    fs::path source = disk / "src" / c.file;
+    const fs::path source = disk / "src" / fs::path(c.file).make_preferred();
     write_file(source, "payload");
-    int calls = 0;
+    // Counted by the platform: a kernel copy the system refuses is no call.
     fake.fail_when(c.op, [&](const fs::path&) -> std::optional<Error> {
-        ++calls;
-        if (c.failing_calls == 0 || calls <= c.failing_calls) return windows_error(c.error);
+        if (c.failing_calls == 0 || fake.calls(c.op) <= c.failing_calls) return windows_error(c.error);
         return std::nullopt;
     });
 
     auto copied = copy_tree_with_progress(disk / "src", disk / "dst", events, pause);
-    EXPECT_EQ(calls, c.expected_calls);
+    EXPECT_EQ(fake.calls(c.op), c.expected_calls);
     EXPECT_EQ(sleeps_of(std::chrono::milliseconds(300)), c.expected_calls - 1);
     if (c.succeeds) {
         ASSERT_TRUE(copied);
@@ -272,9 +271,9 @@ TEST_F(CopyTest, PauseHoldsTheByteFlowWithinOneChunkAndResumeContinues) {
     hooked.set_local_app_data(home.path());
     ScopedPlatform inner(hooked);
     write_pattern_file(disk / "src" / "big.bin", 3 * mib, 11);
-    int writes = 0;
+    // Counted by the platform: a kernel copy the system refuses is no write.
     hooked.fail_when(test::Op::file_write, [&](const fs::path&) -> std::optional<Error> {
-        if (++writes == 2) pause->store(true);  // the user pauses during the second chunk
+        if (hooked.calls(test::Op::file_write) == 2) pause->store(true);  // the user pauses during the second chunk
         return std::nullopt;
     });
     std::vector<std::uint64_t> while_paused;

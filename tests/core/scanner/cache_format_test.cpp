@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/scanner/cache_format.h"
+#include "core/utf8_text.h"
+#include "scan_fixture.h"
 
 namespace qv::test {
 namespace {
@@ -13,7 +15,7 @@ ScanCache sample() {
     c.created_at = 1'700'000'123;
     c.local_root = "C:\\Users\\u\\AppData\\Local";
     c.roaming_root = "/r";
-    c.entries = {{"/l/a", 42, 7, 9}, {"/l/\xE4\xB8\xAD", 18446744073709551615u, 0, 0}};
+    c.entries = {{"/l/a", 42, 7, 9}, {path_from_utf8("/l/\xE4\xB8\xAD"), 18446744073709551615u, 0, 0}};
     return c;
 }
 
@@ -29,7 +31,7 @@ TEST(CacheFormatTest, WritesCompactTextWithKeysInOrder) {
 
 TEST(CacheFormatTest, EscapesOnlyWhatJsonRequires) {
     ScanCache c;
-    c.entries = {{"/q\"b\\\b\t\n\f\r\x01\x1f\x7f\xC3\xA9/", 1, 2, 3}};
+    c.entries = {{path_from_utf8("/q\"b\\\b\t\n\f\r\x01\x1f\x7f\xC3\xA9/"), 1, 2, 3}};
     const auto text = serialize_scan_cache(c).value();
     EXPECT_NE(text.find(R"("path":"/q\"b\\\b\t\n\f\r\u0001\u001f)"
                         "\x7f\xC3\xA9/\""),
@@ -40,7 +42,7 @@ TEST(CacheFormatTest, EscapesOnlyWhatJsonRequires) {
 
 TEST(CacheFormatTest, PathThatIsNotUtf8CannotBeWritten) {
     auto c = sample();
-    c.entries.push_back({"/l/bad\xED\xA0\x80", 1, 1, 1});  // an unpaired surrogate, encoded
+    c.entries.push_back({not_unicode("/l"), 1, 1, 1});
     EXPECT_FALSE(serialize_scan_cache(c).has_value());
 }
 

@@ -7,6 +7,7 @@
 #include "scan_fixture.h"
 #include "support/deep_tree.h"
 #include "support/fault_platform.h"
+#include "support/fs_abilities.h"
 #include "support/temp_dir.h"
 
 namespace qv::test {
@@ -23,6 +24,7 @@ protected:
 };
 
 TEST_F(FolderSizeTest, SumsRegularFileLengthsAtEveryDepthWithoutFollowingLinks) {
+    QV_NEEDS(can_make_symlinks, "symbolic links");
     write_bytes(top / "a.bin", 1000);
     write_file(top / "empty", "");
     write_bytes(top / "x" / "y" / "z" / "deep.bin", 777);
@@ -49,6 +51,7 @@ TEST_F(FolderSizeTest, LooksUpEachFileOnceAndNoFolderOrFileContents) {
 }
 
 TEST_F(FolderSizeTest, StartingPointThatIsNoFolder) {
+    QV_NEEDS(can_make_symlinks, "symbolic links");
     write_bytes(dir / "file.bin", 321);
     fs::create_directories(top);
     fs::create_directory_symlink(top, dir / "link_to_top");
@@ -90,6 +93,7 @@ TEST_F(FolderSizeTest, WideAndVeryDeepTreesAddUpExactly) {
 // Listed by name in open folders, a tree deeper than any full path is
 // measured to the last byte.
 TEST_F(FolderSizeTest, TreesDeeperThanAPathAreMeasuredExactly) {
+    QV_NEEDS(can_hold_deep_trees, "room for trees deeper than a full path");
     write_bytes(top / "beside.bin", 7);
     make_deep_tree(top / "deep");
     EXPECT_EQ(folder_size(top), deep_tree_bytes + 7);

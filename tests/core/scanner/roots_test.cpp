@@ -60,10 +60,28 @@ TEST(ScanRootsTest, WindowsVariablesFirstThenXdgThenHome) {
             EXPECT_EQ(roots.error().message(), c.local);
         } else {
             ASSERT_TRUE(roots.has_value()) << roots.error().message();
-            EXPECT_EQ(roots->local, c.local);
-            EXPECT_EQ(roots->roaming, c.roaming);
+            // Compared as paths: Windows joins the HOME defaults with its own separator.
+            EXPECT_EQ(path_from_utf8(roots->local), path_from_utf8(c.local));
+            EXPECT_EQ(path_from_utf8(roots->roaming), path_from_utf8(c.roaming));
         }
     }
+}
+
+// Windows sets its roots with a drive: there they are roots, elsewhere relative names.
+TEST(ScanRootsTest, DriveFormRootsCountWhereTheSystemWritesPathsSo) {
+    FaultPlatform fault;
+    ScopedPlatform installed(fault);
+    const std::string drive_form = "C:\\Users\\u\\AppData\\Local";
+    fault.set_env("LOCALAPPDATA", drive_form);
+    fault.set_env("XDG_DATA_HOME", "/xd");
+    fault.set_env("APPDATA", "/r");
+    const auto roots = read_scan_roots();
+    ASSERT_TRUE(roots.has_value()) << roots.error().message();
+#ifdef _WIN32
+    EXPECT_EQ(roots->local, drive_form);
+#else
+    EXPECT_EQ(roots->local, "/xd");
+#endif
 }
 
 TEST(ScanRootsTest, DebugQuotedForm) {

@@ -18,14 +18,16 @@ TEST_F(ScanFixture, OneFolderNamedAsBothRootsIsScannedOnce) {
     write_bytes(local / "big" / "f", 1000);
     write_bytes(local / "mid" / "f", 300);
     write_bytes(local / "small" / "f", 50);
-    fs::create_directory_symlink(local, dir / "link-to-local");
 
-    const std::vector<std::pair<const char*, fs::path>> spellings = {
+    std::vector<std::pair<const char*, fs::path>> spellings = {
         {"the same text", local},
         {"a trailing slash", local.string() + "/"},
         {"through ..", roaming / ".." / "Local"},
-        {"a link to it", dir / "link-to-local"},
     };
+    if (can_make_symlinks()) {
+        fs::create_directory_symlink(local, dir / "link-to-local");
+        spellings.emplace_back("a link to it", dir / "link-to-local");
+    }
     for (const auto& [what, roaming_root] : spellings) {
         SCOPED_TRACE(what);
         fault.set_env("APPDATA", roaming_root.string());
@@ -37,6 +39,7 @@ TEST_F(ScanFixture, OneFolderNamedAsBothRootsIsScannedOnce) {
         // Total 1350 counted once: the threshold is 135.
         EXPECT_EQ(listed, (std::vector<std::string>{"big", "mid"}));
     }
+    if (!can_make_symlinks()) GTEST_SKIP() << "this file system has no symbolic links for [a link to it]";
 }
 
 // One root inside the other: the inner root's folders are its own rows, and

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/scanner/scan_cache.h"
+#include "scan_fixture.h"
 #include "support/fault_platform.h"
 #include "support/fs_abilities.h"
 #include "support/temp_dir.h"
@@ -160,7 +161,7 @@ TEST_F(ScanCacheTest, FailedSaveLeavesThePreviousFile) {
         std::vector<CacheEntry> entries = {{"/l/a", 1, 1, 1}};
     };
     const std::vector<Case> cases = {
-        {"a path that is not UTF-8", [] {}, {{"/l/ok", 1, 1, 1}, {"/l/\xED\xA0\x80", 1, 1, 1}}},
+        {"a path that is not UTF-8", [] {}, {{"/l/ok", 1, 1, 1}, {not_unicode("/l"), 1, 1, 1}}},
         {"the write fails", [&] { fault.fail_nth(Op::file_write, 1, ErrorClass::sharing_violation); }},
         {"the file cannot be created", [&] { fault.fail_nth(Op::create_write, 1, ErrorClass::access_denied); }},
         {"the new file cannot take its place", [&] { fault.fail_nth(Op::replace_file, 1, ErrorClass::sharing_violation); }},

@@ -98,6 +98,7 @@ TEST_F(ScanDriverTest, ListsFoldersStrictlyAboveATenthOfTheirRoot) {
 }
 
 TEST_F(ScanDriverTest, LinksAndFilesAtTheFirstLevelAreNotCandidates) {
+    QV_NEEDS(can_make_symlinks, "symbolic links");
     make({{RootKind::Local, "real", 100}});
     write_bytes(dir / "elsewhere" / "huge.bin", 100'000);
     fs::create_directory_symlink(dir / "elsewhere", local / "moved_earlier");

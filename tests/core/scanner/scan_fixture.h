@@ -12,6 +12,7 @@
 #include "core/events.h"
 #include "core/scanner/scan.h"
 #include "support/fault_platform.h"
+#include "support/fs_abilities.h"
 #include "support/temp_dir.h"
 
 namespace qv::test {
@@ -19,6 +20,16 @@ namespace qv::test {
 // A file of `size` bytes; the content does not matter to the scanner.
 inline void write_bytes(const std::filesystem::path& p, std::uint64_t size) {
     write_file(p, std::string(static_cast<std::size_t>(size), 'x'));
+}
+
+// A name with no UTF-8 form below `parent`: stray bytes on Linux, a lone
+// surrogate on Windows.
+inline std::filesystem::path not_unicode(const std::filesystem::path& parent) {
+#ifdef _WIN32
+    return parent / L"bad\xD800";
+#else
+    return parent / "bad\xED\xA0\x80";
+#endif
 }
 
 inline constexpr std::int64_t fixture_now = 1'700'000'000;

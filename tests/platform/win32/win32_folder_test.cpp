@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/win32_platform.h"
+#include "wine.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -62,6 +63,10 @@ TEST_F(OpenFolder, CreateNewAndMakeFolderRefuseExistingEntries) {
     EXPECT_EQ(sys().read_metadata(dir / "sub" / "new.txt")->length, 2u);
     ASSERT_TRUE(folder->make_folder("sub2", 0700));
     EXPECT_TRUE(sys().read_metadata(dir / "sub2")->is_directory());
+    ASSERT_TRUE(folder->create_write("a.txt", 0644));  // an existing file is truncated
+    EXPECT_EQ(sys().read_metadata(dir / "a.txt")->length, 0u);
+    ASSERT_TRUE(folder->create_write(fs::path("sub") / "new.txt", 0644));
+    EXPECT_EQ(sys().read_metadata(dir / "sub" / "new.txt")->length, 0u);
 }
 
 // Each removal takes only its own kind: a folder never goes as an entry, a file never as a folder.
@@ -74,6 +79,16 @@ TEST_F(OpenFolder, RemovalsTakeOnlyTheirOwnKind) {
     EXPECT_TRUE(folder->remove_entry("a.txt"));  // read-only files go too
     EXPECT_TRUE(folder->remove_folder("sub"));
     EXPECT_TRUE(sys().list_folder(dir.path())->empty());
+}
+
+// A folder named with separators at its end (as users may set
+// LOCALAPPDATA too) is listed like the folder itself.
+TEST_F(OpenFolder, ListingTakesSeparatorsAtTheEnd) {
+    for (const std::wstring end : {L"\\", L"/", L"//", L"\\\\"}) {
+        auto listed = sys().list_folder(fs::path(dir.path().native() + end));
+        ASSERT_TRUE(listed) << listed.error().message();
+        EXPECT_EQ(listed->size(), 2u);
+    }
 }
 
 TEST_F(OpenFolder, PipesAreRefusedWithAnError) {
@@ -121,6 +136,71 @@ TEST_F(OpenFolder, FileSeekLengthAndDataRanges) {
     auto n = (*in)->read(buf);
     ASSERT_TRUE(n);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf), *n), "he");
+}
+
+void put(const fs::path& p, std::string_view text) {
+    auto f = sys().create_write(p, 0644);
+    ASSERT_TRUE(f) << f.error().message();
+    ASSERT_TRUE((*f)->write(bytes(text)));
+}
+
+std::string text_of(Result<std::unique_ptr<File>> f) {
+    if (!f) return "error: " + f.error().message();
+    std::string out;
+    std::byte buf[64];
+    while (auto n = (*f)->read(buf)) {
+        if (*n == 0) break;
+        out.append(reinterpret_cast<const char*>(buf), *n);
+    }
+    return out;
+}
+
+// The opened folder "box" is moved away and another folder takes its name:
+// every entry is still reached through the open handle, in the folder that
+// was opened, never in the one now found at its old path.
+TEST(Win32FolderByHandle, EntriesAreReachedInTheOpenedFolderNotAtItsPath) {
+    TempDir dir;
+    ASSERT_TRUE(sys().make_folder(dir / "box", 0755));
+    ASSERT_TRUE(sys().make_folder(dir / "box" / "sub", 0755));
+    put(dir / "box" / "a.txt", "opened");
+    auto box = sys().open_folder(dir / "box");
+    ASSERT_TRUE(box) << box.error().message();
+    ASSERT_TRUE(sys().rename_entry(dir / "box", dir / "moved"));
+    ASSERT_TRUE(sys().make_folder(dir / "box", 0755));
+    ASSERT_TRUE(sys().make_folder(dir / "box" / "sub", 0755));
+    put(dir / "box" / "a.txt", "in its place");
+
+    Folder& f = **box;
+    EXPECT_EQ(text_of(f.open_read("a.txt")), "opened");
+    EXPECT_EQ(f.read_metadata("a.txt")->length, 6u);
+    ASSERT_TRUE(f.create_new("new.txt", 0644));
+    ASSERT_TRUE(f.make_folder("made", 0755));
+    auto sub = f.open_folder("sub");
+    ASSERT_TRUE(sub) << sub.error().message();
+    ASSERT_TRUE((*sub)->create_new("deep.txt", 0644));
+    EXPECT_TRUE(sys().read_metadata(dir / "moved" / "new.txt"));
+    EXPECT_TRUE(sys().read_metadata(dir / "moved" / "made"));
+    EXPECT_TRUE(sys().read_metadata(dir / "moved" / "sub" / "deep.txt"));
+    EXPECT_EQ(sys().list_folder(dir / "box")->size(), 2u);  // the folder in its place is untouched
+
+    QV_SKIP_UNDER_WINE("a removal through a handle goes by the path its folder had when opened");
+    EXPECT_TRUE(f.remove_entry("a.txt"));
+    EXPECT_TRUE(f.remove_folder("made"));
+    EXPECT_FALSE(sys().read_metadata(dir / "moved" / "a.txt"));
+    EXPECT_FALSE(sys().read_metadata(dir / "moved" / "made"));
+    EXPECT_EQ(text_of(sys().open_read(dir / "box" / "a.txt")), "in its place");
+}
+
+// Names are plain parts below the folder: none climbs out or starts elsewhere.
+TEST_F(OpenFolder, NamesThatLeaveTheFolderAreRefused) {
+    for (const fs::path name : {fs::path(".."), fs::path("..") / "outside.txt", fs::path("sub") / ".." / ".." / "x",
+                                fs::path("."), fs::path(""), fs::path("C:\\x"), fs::path("C:x")}) {
+        auto opened = folder->open_read(name);
+        ASSERT_FALSE(opened) << name;
+        EXPECT_EQ(opened.error().os_code(), ERROR_INVALID_NAME) << name;
+    }
+    put(dir / "sub" / "in.txt", "in");
+    EXPECT_EQ(text_of(folder->open_read(fs::path("sub") / "in.txt")), "in");
 }
 
 TEST(Win32Volume, InfoFlushAndMounts) {
