@@ -23,7 +23,10 @@ inline constexpr std::size_t copy_tasks_per_worker = 256;
 // Tasks travel in batches: one hand-over (and the wake-up of a waiting
 // worker) per batch rather than per small file. The queue still never holds
 // more than `copy_tasks_per_worker` tasks per worker.
-inline constexpr std::size_t copy_tasks_per_batch = 16;
+inline constexpr std::size_t copy_tasks_per_batch = 64;
+// A batch is sent early once it holds this many bytes, so large files are
+// shared out among the workers rather than all going to one.
+inline constexpr std::uint64_t copy_batch_bytes = 4u << 20;
 using TaskBatch = std::vector<CopyTask>;
 // The walk's send found no worker left: only a consequence of their failure.
 inline constexpr const char* queue_closed_text = "任务队列已关闭";
@@ -54,6 +57,7 @@ struct TreeWalk {
     WalkNotes notes;
     TaskBatch batch;  // not yet sent
     const std::atomic<bool>* cancel = nullptr;  // the user ended the move
+    std::uint64_t batch_bytes = 0;               // listed sizes of `batch`
 };
 
 // Walks the entered top folder (one level, then each subfolder), creating the

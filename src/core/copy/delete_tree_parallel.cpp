@@ -32,8 +32,8 @@ constexpr int deletion_threads = 8;
 class TreeDeleter {
 public:
     // False when something at or below `name` stayed.
-    bool remove_entry(Folder& parent, const fs::path& name, const Metadata& meta) {
-        if (meta.is_directory()) return remove_folder(parent, name);
+    bool remove_entry(Folder& parent, const fs::path& name, EntryType type) {
+        if (type == EntryType::directory) return remove_folder(parent, name);
         return note(parent.remove_entry(name));
     }
 
@@ -50,8 +50,10 @@ private:
         return note(parent.remove_folder(name));
     }
 
+    // Names and types suffice: a length or time per entry would cost one
+    // lookup per file for nothing.
     bool clear(Folder& folder) {
-        auto entries = folder.list();
+        auto entries = folder.list_types();
         if (!entries) return note(entries.error());
         const auto& list = *entries;
         std::atomic<bool> emptied{true};
@@ -65,12 +67,12 @@ private:
         return emptied;
     }
 
-    bool remove_listed(Folder& folder, const DirEntry& entry) {
-        if (entry.meta) return remove_entry(folder, entry.name, *entry.meta);
+    bool remove_listed(Folder& folder, const DirType& entry) {
+        if (entry.type) return remove_entry(folder, entry.name, *entry.type);
         // The listing could not tell what it is: ask once more, without following links.
         auto meta = folder.read_metadata(entry.name);
         if (!meta) return note(meta.error());
-        return remove_entry(folder, entry.name, *meta);
+        return remove_entry(folder, entry.name, meta->type);
     }
 
     bool note(const Status& s) { return s ? true : note(s.error()); }
@@ -96,7 +98,7 @@ Status delete_tree_parallel(const std::filesystem::path& path) {
     TreeDeleter deleter;
     tbb::global_control allow(tbb::global_control::max_allowed_parallelism, deletion_threads);
     tbb::task_arena arena(deletion_threads);
-    arena.execute([&] { (void)deleter.remove_entry(**parent, target.filename(), *meta); });
+    arena.execute([&] { (void)deleter.remove_entry(**parent, target.filename(), meta->type); });
     return deleter.result();
 }
 

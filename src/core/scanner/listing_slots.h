@@ -19,7 +19,7 @@ public:
     void after_listing(bool waited);
 
     // A run of listings this long without a wait narrows the walk again.
-    static constexpr std::size_t calm_run = 64;
+    static constexpr std::size_t calm_run = 512;
 
 private:
     std::size_t cpu_;
