@@ -10,7 +10,6 @@
 #include "copy_fixture.h"
 #include "support/deep_tree.h"
 #include "support/fs_abilities.h"
-#include "support/special_files.h"
 
 namespace qv::test {
 namespace {

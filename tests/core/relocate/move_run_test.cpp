@@ -6,7 +6,7 @@
 
 #include "core/relocate/move.h"
 #include "move_fixture.h"
-#include "support/special_files.h"
+#include "support/fs_abilities.h"
 
 namespace qv::test {
 
