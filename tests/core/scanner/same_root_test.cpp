@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -46,7 +47,8 @@ TEST_F(ScanFixture, OneFolderNamedAsBothRootsIsScannedOnce) {
 // the outer root counts neither the inner root as a folder of its own nor
 // the inner root's bytes inside a folder that holds it.
 TEST_F(ScanFixture, ARootInsideTheOtherIsCountedOnce) {
-    fs::create_directory_symlink(dir.path(), dir / "self");
+    const bool links = can_make_symlinks();
+    if (links) fs::create_directory_symlink(dir.path(), dir / "self");
     struct Case {
         const char* what;
         fs::path local_root, roaming_root;
@@ -67,6 +69,7 @@ TEST_F(ScanFixture, ARootInsideTheOtherIsCountedOnce) {
          {{"big", Roaming, 1000}, {"r1", Local, 500}, {"mid", Roaming, 300}, {"r2", Local, 100}}},
     };
     for (const auto& c : cases) {
+        if (!links && std::string_view(c.what) == "the same through a link") continue;
         SCOPED_TRACE(c.what);
         const fs::path& outer = c.outer;
         fs::remove_all(local);
@@ -85,6 +88,7 @@ TEST_F(ScanFixture, ARootInsideTheOtherIsCountedOnce) {
         for (const auto& item : scan_items()) listed.emplace_back(item.name, item.kind, item.size);
         EXPECT_EQ(listed, c.listed);
     }
+    if (!links) GTEST_SKIP() << "this file system has no symbolic links for [the same through a link]";
 }
 
 }  // namespace
