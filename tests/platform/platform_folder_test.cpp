@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "support/fault_platform.h"
@@ -57,15 +60,39 @@ TEST(PlatformFolder, OpensReadsCreatesAndListsByName) {
     const auto mode = fs::status(d / "sub" / "b.txt").permissions() & fs::perms::all;
     EXPECT_EQ(mode, fs::perms::owner_read | fs::perms::owner_write);
 
-    // Listed twice from one handle: each listing starts at the beginning.
-    for (int round = 0; round < 2; ++round) {
+    // Listed again and again from one handle, both ways: each listing starts at the beginning.
+    for (int round = 0; round < 4; ++round) {
         auto entries = (*sub)->list();
         ASSERT_TRUE(entries);
         EXPECT_EQ(entries->size(), 3u);
+        auto types = (*sub)->list_types();
+        ASSERT_TRUE(types);
+        EXPECT_EQ(types->size(), 3u);
     }
     auto missing = (*sub)->open_read("nope");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().os_code(), ENOENT);
+}
+
+// Listings of one handle from several threads at once never share a read position.
+TEST(PlatformFolder, ConcurrentListingsOfOneFolderEachSeeEverything) {
+    TempDir d;
+    constexpr std::size_t files = 3000;  // several reads of the folder each
+    for (std::size_t i = 0; i < files; ++i) write_file(d / ("entry_with_a_long_name_" + std::to_string(i)), "");
+    auto folder = open_or_die(system_platform(), d.path());
+    ASSERT_TRUE(folder);
+    std::atomic<int> short_listings{0};
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int round = 0; round < 20; ++round) {
+                    auto types = folder->list_types();
+                    if (!types || types->size() != files) ++short_listings;
+                }
+            });
+    }
+    EXPECT_EQ(short_listings.load(), 0);
 }
 
 TEST(PlatformFolder, SubfolderLinkIsRefusedButTheTopIsFollowed) {

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/posix/posix_platform.h"
 
@@ -34,18 +36,9 @@ public:
 
     const fs::path& path() const override { return path_; }
 
-    Result<std::vector<DirEntry>> list() override {
-        // A fresh descriptor of its own: a listing's read position is not shared.
-        int fd = ::openat(fd_.get(), ".", folder_flags);
-        if (fd < 0) return fail(os_error(errno));
-        return list_dir_fd(fd);
-    }
+    Result<std::vector<DirEntry>> list() override { return listed(list_dir_at); }
 
-    Result<std::vector<DirType>> list_types() override {
-        int fd = ::openat(fd_.get(), ".", folder_flags);
-        if (fd < 0) return fail(os_error(errno));
-        return list_types_fd(fd);
-    }
+    Result<std::vector<DirType>> list_types() override { return listed(list_types_at); }
 
     Result<std::unique_ptr<File>> open_read(const fs::path& name) override {
         return open_file_at(fd_.get(), name, O_RDONLY, 0, Resolve::no_links);
@@ -139,8 +132,21 @@ public:
     }
 
 private:
+    // A listing reads through the folder's own descriptor: a walk lists most
+    // folders once, and a second descriptor would cost an open and a close
+    // per folder. The lock keeps two listings of this folder apart; any
+    // listing after the first rewinds the descriptor.
+    template <class ListAt>
+    auto listed(ListAt list_at) -> decltype(list_at(0)) {
+        std::lock_guard lock(listing_);
+        if (std::exchange(listed_, true) && ::lseek(fd_.get(), 0, SEEK_SET) != 0) return fail(os_error(errno));
+        return list_at(fd_.get());
+    }
+
     Fd fd_;
     fs::path path_;
+    std::mutex listing_;
+    bool listed_ = false;
 };
 
 }  // namespace

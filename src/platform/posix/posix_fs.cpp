@@ -39,12 +39,12 @@ struct DirStream {
 // getdents64 straight into a buffer: a stream (fdopendir) would cost two
 // more calls and an allocation per folder, which a walk of many small
 // folders pays in full.
+// Reads from the descriptor's current position to the end.
 template <class Each>
-Status read_entries(int dirfd_owned, Each each) {
-    const Fd dir(dirfd_owned);
+Status read_entries(int dirfd, Each each) {
     alignas(struct dirent64) std::array<char, 32768> buf;
     for (;;) {
-        const ssize_t got = ::getdents64(dir.get(), buf.data(), buf.size());
+        const ssize_t got = ::getdents64(dirfd, buf.data(), buf.size());
         if (got < 0) return fail(os_error(errno));
         if (got == 0) return {};
         for (ssize_t at = 0; at < got;) {
@@ -52,7 +52,7 @@ Status read_entries(int dirfd_owned, Each each) {
             at += de->d_reclen;
             const char* n = de->d_name;
             if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-            each(dir.get(), *de);
+            each(dirfd, *de);
         }
     }
 }
@@ -80,18 +80,18 @@ Result<EntryType> type_of(int dfd, const struct dirent64& de) {
 
 }  // namespace
 
-Result<std::vector<DirEntry>> list_dir_fd(int dirfd_owned) {
+Result<std::vector<DirEntry>> list_dir_at(int dirfd) {
     std::vector<DirEntry> entries;
-    auto read = read_entries(dirfd_owned, [&](int dfd, const struct dirent64& de) {
+    auto read = read_entries(dirfd, [&](int dfd, const struct dirent64& de) {
         entries.push_back({fs::path(de.d_name), stat_at(dfd, de.d_name)});
     });
     if (!read) return fail(read.error());
     return entries;
 }
 
-Result<std::vector<DirType>> list_types_fd(int dirfd_owned) {
+Result<std::vector<DirType>> list_types_at(int dirfd) {
     std::vector<DirType> entries;
-    auto read = read_entries(dirfd_owned, [&](int dfd, const struct dirent64& de) {
+    auto read = read_entries(dirfd, [&](int dfd, const struct dirent64& de) {
         entries.push_back({fs::path(de.d_name), type_of(dfd, de)});
     });
     if (!read) return fail(read.error());
@@ -159,9 +159,9 @@ Result<Metadata> PosixPlatform::read_metadata(const fs::path& p) { return stat_p
 Result<Metadata> PosixPlatform::read_link_metadata(const fs::path& p) { return stat_path(p, false); }
 
 Result<std::vector<DirEntry>> PosixPlatform::list_folder(const fs::path& p) {
-    int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fail(os_error(errno));
-    return list_dir_fd(fd);
+    const Fd dir(::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return fail(os_error(errno));
+    return list_dir_at(dir.get());
 }
 
 Result<fs::path> PosixPlatform::read_link(const fs::path& p) {

@@ -70,10 +70,10 @@ Status make_owner_writable(int fd);
 Status make_owner_writable_at(int dirfd, const char* name);
 // The process's file-creation mask, read once.
 mode_t process_umask();
-// The entries of the open folder `dirfd_owned`, which this closes.
-Result<std::vector<DirEntry>> list_dir_fd(int dirfd_owned);
-// Names and types of the open folder `dirfd_owned`, which this closes.
-Result<std::vector<DirType>> list_types_fd(int dirfd_owned);
+// The entries of the open folder `dirfd`, read from its current position on.
+Result<std::vector<DirEntry>> list_dir_at(int dirfd);
+// Names and types of the open folder `dirfd`, read from its current position on.
+Result<std::vector<DirType>> list_types_at(int dirfd);
 
 class PosixPlatform final : public Platform {
 public:
