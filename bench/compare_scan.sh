@@ -169,24 +169,44 @@ if problems:
 print("sizes: every folder equals its regular-file sum; du -b = that + folder and link lengths")
 EOF
 
+# both_roots NAME SETUP TOOL ARGS...: TOOL on $local_root, then on $roaming_root, timed as one.
+both_roots() {
+  local name="$1" setup="$2"
+  shift 2
+  if command -v "$1" >/dev/null; then
+    best_of "$name" "$setup" sh -c '"$@" "$LOCAL_ROOT" && "$@" "$ROAMING_ROOT"' sh "$@"
+  else
+    echo "missing" >"$work/$name.time"
+  fi
+}
+
 # cold_rows LABEL LOCAL ROAMING: each tool with an empty page cache.
 cold_rows() {
   local label="$1" local_root="$2" roaming_root="$3"
   local drop="rm -f '$cache'; sync; echo 3 >/proc/sys/vm/drop_caches"
+  export LOCAL_ROOT="$local_root" ROAMING_ROOT="$roaming_root"
   LOCALAPPDATA="$local_root" APPDATA="$roaming_root" best_of cold_ours "$drop" "$bench" scan
   best_of cold_du "$drop" du -s -b "$local_root" "$roaming_root"
+  # gdu and ncdu take one folder each time.
+  both_roots cold_gdu "$drop" gdu -n -p -a -c --no-prefix
+  both_roots cold_ncdu "$drop" ncdu -0 -o /dev/null
   best_of cold_bare2 "$drop" "$walker" --threads 2 "$local_root" "$roaming_root"
   best_of cold_bare8 "$drop" "$walker" --threads 8 "$local_root" "$roaming_root"
   python3 - "$work" "$label" <<'EOF2'
 import sys
 work, label = sys.argv[1:3]
 def t(name):
-    return [float(x) for x in open(f"{work}/{name}.time").read().split()]
+    fields = open(f"{work}/{name}.time").read().split()
+    return None if fields == ["missing"] else [float(x) for x in fields]
 ours = t("cold_ours")
 print(f"cold, {label}:")
 print(f"  {'tool':30} {'wall s':>8} {'CPU s':>8} {'ours/tool wall':>15}")
-for row, name in (("quorvane scan (full)", "cold_ours"), ("du -s -b", "cold_du"),
-                  ("bare walker, 2 threads", "cold_bare2"), ("bare walker, 8 threads", "cold_bare8")):
+for row, name in (("quorvane scan (full)", "cold_ours"), ("du -s -b", "cold_du"), ("gdu -n -a", "cold_gdu"),
+                  ("ncdu -o", "cold_ncdu"), ("bare walker, 2 threads", "cold_bare2"),
+                  ("bare walker, 8 threads", "cold_bare8")):
+    if t(name) is None:
+        print(f"  {row:30} not installed")
+        continue
     s, _, cpu = t(name)
     ratio = "" if name == "cold_ours" else f"{ours[0] / s:.2f}"
     print(f"  {row:30} {s:8.3f} {cpu:8.3f} {ratio:>15}")
