@@ -1,9 +1,12 @@
 // Open folders: the folder is checked once on its own handle (a folder,
-// not a link), and every entry is opened through that handle (open_below),
-// as the reparse point itself, and checked on its own handle. Listings,
-// links and their targets still go by the full path.
+// not a link), listed through that handle, and every entry is opened
+// through it (open_below), as the reparse point itself, and checked on its
+// own handle. Links and their targets still go by the full path.
 
 #include "platform/win32/win32_platform.h"
+
+#include <mutex>
+#include <vector>
 
 namespace qv::win32 {
 
@@ -19,17 +22,52 @@ Status delete_open_entry(HANDLE h, const Metadata& meta) {
     return ok_or_last_error(::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition));
 }
 
+bool dot_or_dotdot(const std::wstring& n) { return n == L"." || n == L".."; }
+
+// The entries of the open folder `h`, from its first on. The records carry
+// attributes, the reparse tag (in EaSize), the length and the write time,
+// as a find by path does, but of the folder this handle holds.
+Result<std::vector<DirEntry>> list_handle(HANDLE h) {
+    std::vector<DirEntry> entries;
+    std::vector<LONGLONG> buffer(64 * 1024 / sizeof(LONGLONG));  // 8-byte aligned records
+    auto kind = FileIdBothDirectoryRestartInfo;
+    while (::GetFileInformationByHandleEx(h, kind, buffer.data(), static_cast<DWORD>(buffer.size() * sizeof(LONGLONG)))) {
+        kind = FileIdBothDirectoryInfo;
+        const auto* at = reinterpret_cast<const std::byte*>(buffer.data());
+        for (;;) {
+            const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+            if (!dot_or_dotdot(name)) {
+                const FILETIME written{info->LastWriteTime.LowPart, static_cast<DWORD>(info->LastWriteTime.HighPart)};
+                entries.push_back({fs::path(std::move(name)),
+                                   metadata_from(info->FileAttributes, info->EaSize,
+                                                 static_cast<std::uint64_t>(info->EndOfFile.QuadPart), written)});
+            }
+            if (info->NextEntryOffset == 0) break;
+            at += info->NextEntryOffset;
+        }
+    }
+    const DWORD err = ::GetLastError();
+    // A drive root has no `.` entry: empty is not an error there.
+    if (err == ERROR_NO_MORE_FILES || err == ERROR_FILE_NOT_FOUND) return entries;
+    return fail(os_error(err));
+}
+
 class Win32Folder final : public Folder {
 public:
     Win32Folder(Handle h, fs::path path) : h_(std::move(h)), path_(std::move(path)) {}
 
     const fs::path& path() const override { return path_; }
 
-    Result<std::vector<DirEntry>> list() override { return list_path(path_); }
+    // One listing of this handle at a time: each starts from the first entry.
+    Result<std::vector<DirEntry>> list() override {
+        std::lock_guard lock(listing_);
+        return list_handle(h_.get());
+    }
 
-    // The find records carry attributes and tags already: no entry is opened.
+    // The records carry attributes and tags already: no entry is opened.
     Result<std::vector<DirType>> list_types() override {
-        auto entries = list_path(path_);
+        auto entries = list();
         if (!entries) return fail(entries.error());
         std::vector<DirType> types;
         types.reserve(entries->size());
@@ -126,6 +164,8 @@ public:
     }
 
 private:
+    std::mutex listing_;
+
     // Opens the entry for deletion, lets `refuse` judge what the handle
     // shows (an error code, or nothing to go on), and deletes that entry.
     template <typename Refuse>

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "platform/platform.h"
@@ -156,8 +158,8 @@ std::string text_of(Result<std::unique_ptr<File>> f) {
 }
 
 // The opened folder "box" is moved away and another folder takes its name:
-// every entry is still reached through the open handle, in the folder that
-// was opened, never in the one now found at its old path.
+// every entry is still listed and reached through the open handle, in the
+// folder that was opened, never in the one now found at its old path.
 TEST(Win32FolderByHandle, EntriesAreReachedInTheOpenedFolderNotAtItsPath) {
     TempDir dir;
     ASSERT_TRUE(sys().make_folder(dir / "box", 0755));
@@ -182,6 +184,17 @@ TEST(Win32FolderByHandle, EntriesAreReachedInTheOpenedFolderNotAtItsPath) {
     EXPECT_TRUE(sys().read_metadata(dir / "moved" / "made"));
     EXPECT_TRUE(sys().read_metadata(dir / "moved" / "sub" / "deep.txt"));
     EXPECT_EQ(sys().list_folder(dir / "box")->size(), 2u);  // the folder in its place is untouched
+    // Listed through the handle, again and again from its first entry: the
+    // opened folder's four entries, "made" among them.
+    for (int round = 0; round < 3; ++round) {
+        auto listed = f.list();
+        ASSERT_TRUE(listed) << listed.error().message();
+        EXPECT_EQ(listed->size(), 4u);
+        auto types = f.list_types();
+        ASSERT_TRUE(types) << types.error().message();
+        ASSERT_EQ(types->size(), 4u);
+        EXPECT_TRUE(std::ranges::any_of(*types, [](const DirType& t) { return t.name == fs::path("made"); }));
+    }
 
     QV_SKIP_UNDER_WINE("a removal through a handle goes by the path its folder had when opened");
     EXPECT_TRUE(f.remove_entry("a.txt"));
