@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "core/folder.h"
+#include "core/folder_overlap.h"
 #include "core/fs_checks.h"
 #include "core/log/log.h"
-#include "core/relocate/folder_overlap.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/move_road.h"
