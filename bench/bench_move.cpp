@@ -31,9 +31,18 @@ int bench_move(int argc, char** argv) {
     const auto started = os.monotonic_now();
     // As the move thread does before each folder.
     if (args->auto_kill) qv::terminate_locking_processes(args->first);
-    const auto verify = args->verify ? qv::VerifyCopy::yes : qv::VerifyCopy::no;
-    auto road = qv::relocate_folder_reporting(args->first, args->second, progress.sender(), qv::make_pause_flag(),
-                                              args->workers, args->auto_kill, {}, verify);
+    const auto pause = qv::make_pause_flag();
+    const qv::CancelFlag cancel;
+    // No scan here: the room check walks the source, as a move of an unscanned folder does.
+    const qv::CopySettings copy{
+        .events = progress.sender(),
+        .pause_flag = pause,
+        .worker_count = args->workers,
+        .auto_kill = args->auto_kill,
+        .cancel = cancel,
+        .verify = args->verify ? qv::VerifyCopy::yes : qv::VerifyCopy::no,
+    };
+    auto road = qv::relocate_folder_reporting(args->first, args->second, copy);
     const std::chrono::duration<double> took = os.monotonic_now() - started;
     const std::uint64_t copied = progress.finish();
 

@@ -17,6 +17,18 @@ Error Error::wrap(std::string message) const {
     return outer;
 }
 
+Error Error::marked(FailureKind kind) const {
+    Error e = *this;
+    e.kind_ = kind;
+    return e;
+}
+
+bool Error::is(FailureKind kind) const {
+    for (const Error* e = this; e; e = e->cause_.get())
+        if (e->kind_ == kind) return true;
+    return false;
+}
+
 const Error& Error::innermost() const {
     const Error* e = this;
     while (e->cause_) e = e->cause_.get();

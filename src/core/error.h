@@ -20,6 +20,12 @@ enum class ErrorClass {
     other,
 };
 
+// Failures a caller acts on by what they are, whatever their text says.
+enum class FailureKind {
+    unmarked,
+    verify_failed,  // a finished copy could not be shown to match its original
+};
+
 class Error {
 public:
     explicit Error(std::string message) : message_(std::move(message)) {}
@@ -29,6 +35,11 @@ public:
 
     // A new error whose own message is `message` and whose cause is this one.
     [[nodiscard]] Error wrap(std::string message) const;
+
+    // This error marked as a failure of `kind`; the mark outlives later wraps.
+    [[nodiscard]] Error marked(FailureKind kind) const;
+    // Whether this error, or one it wraps, was marked `kind`.
+    bool is(FailureKind kind) const;
 
     // Only the outermost message: what every text shows.
     const std::string& message() const { return message_; }
@@ -44,6 +55,7 @@ private:
     std::shared_ptr<const Error> cause_;
     std::optional<int> os_code_;
     ErrorClass class_ = ErrorClass::none;
+    FailureKind kind_ = FailureKind::unmarked;
 };
 
 template <class T>

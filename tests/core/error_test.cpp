@@ -17,6 +17,17 @@ TEST(Error, WrapShowsOnlyTheOuterMessageAndKeepsTheCause) {
     EXPECT_EQ(outer.innermost().error_class(), ErrorClass::sharing_violation);
 }
 
+// A caller decides by the mark, so neither a wrap nor a look-alike text can mislead it.
+TEST(Error, AMarkOutlivesWrapsAndNoTextMakesOne) {
+    const Error differs = Error("复制校验失败，目标文件与原文件内容不一致: /t/a").marked(FailureKind::verify_failed);
+    EXPECT_EQ(differs.message(), "复制校验失败，目标文件与原文件内容不一致: /t/a");
+    EXPECT_TRUE(differs.is(FailureKind::verify_failed));
+    EXPECT_TRUE(differs.wrap("恢复后仍失败").wrap("外层").is(FailureKind::verify_failed));
+
+    EXPECT_FALSE(Error("复制校验失败，目标文件与原文件内容不一致: /t/a").is(FailureKind::verify_failed));
+    EXPECT_FALSE(Error::os(5, ErrorClass::access_denied, "denied").wrap("复制校验失败").is(FailureKind::verify_failed));
+}
+
 TEST(PathText, InvalidBytesBecomeReplacementCharacters) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows paths are UTF-16, never raw bytes (tests/platform/win32 covers them)";

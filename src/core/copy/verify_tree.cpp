@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t hash_chunk = std::size_t{1} << 20;
 
+// How every message of verify_tree begins.
+constexpr std::string_view verify_failed_text = "复制校验失败";
+
 // The same folder on both sides, open.
 struct FolderPair {
     std::shared_ptr<Folder> original;
@@ -98,9 +101,7 @@ Result<FolderPair> open_roots(const fs::path& original, const fs::path& copy) {
     return FolderPair{std::move(*o), std::move(*c)};
 }
 
-}  // namespace
-
-Status verify_tree(const fs::path& original, const fs::path& copy) {
+Status compare_trees(const fs::path& original, const fs::path& copy) {
     auto roots = open_roots(original, copy);
     if (!roots) return fail(roots.error());
     // One folder at a time from a stack: depth costs no thread stack.
@@ -111,6 +112,14 @@ Status verify_tree(const fs::path& original, const fs::path& copy) {
         pending.pop_back();
         if (auto level = verify_level(at, pending, buffer); !level) return level;
     }
+    return {};
+}
+
+}  // namespace
+
+Status verify_tree(const fs::path& original, const fs::path& copy) {
+    // The caller tells this failure apart by its mark, never by its text.
+    if (auto same = compare_trees(original, copy); !same) return fail(same.error().marked(FailureKind::verify_failed));
     return {};
 }
 

@@ -3,7 +3,6 @@
 // original may go.
 
 #include <filesystem>
-#include <string_view>
 
 #include "core/error.h"
 
@@ -18,9 +17,7 @@ enum class VerifyCopy : bool { no, yes };
 // The error names the first file of the copy that differs or cannot be read.
 [[nodiscard]] Status verify_tree(const std::filesystem::path& original, const std::filesystem::path& copy);
 
-// How every message of verify_tree begins.
-inline constexpr std::string_view verify_failed_text = "复制校验失败";
-// A failure of verify_tree, whatever was said after it.
-inline bool is_verify_failure(const Error& e) { return e.message().starts_with(verify_failed_text); }
+// A failure of verify_tree, however it was wrapped on its way up.
+inline bool is_verify_failure(const Error& e) { return e.is(FailureKind::verify_failed); }
 
 }  // namespace qv

@@ -18,7 +18,8 @@ class MoveJournal;
 // Backs `source` up by a rename, leaves a link to `target` in its place,
 // deletes the backup; on a failed link the backup is renamed back. With
 // `verify` the target is compared with the backup first; a difference is a
-// failure like a failed link. The journal, when given, hears of each step first.
+// failure like a failed link, one that is_verify_failure recognises. The
+// journal, when given, hears of each step first.
 [[nodiscard]] Status place_junction(const std::filesystem::path& source, const std::filesystem::path& target,
                                     bool auto_kill, VerifyCopy verify = VerifyCopy::no,
                                     MoveJournal* journal = nullptr);

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "core/folder.h"
+#include "core/folder_overlap.h"
 #include "core/fs_checks.h"
 #include "core/log/log.h"
-#include "core/relocate/folder_overlap.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/move_road.h"
@@ -91,9 +91,7 @@ Result<MoveOutcome> take_a_road(const RelocationPaths& paths, const CopySettings
 }  // namespace
 
 Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const fs::path& kind_root,
-                                              const EventSender& events, const PauseFlag& pause_flag,
-                                              std::size_t worker_count, bool auto_kill, const CancelFlag& cancel,
-                                              VerifyCopy verify) {
+                                              const CopySettings& copy) {
     log_line(fmt::format("move_and_link start source={} target_root={}", path_text(source_path), path_text(kind_root)));
     auto paths = relocation_paths(source_path, kind_root);
     if (!paths) return fail(paths.error());
@@ -107,7 +105,6 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     // A staging folder left by an earlier failed run never survives the next attempt.
     if (auto cleared = paths->staging.clear_leftover(); !cleared) return fail(cleared.error());
 
-    const CopySettings copy{events, pause_flag, worker_count, auto_kill, cancel, verify};
     MoveJournal journal(JournalRecord{
         .direction = JournalDirection::out,
         .step = JournalStep::copying,
@@ -126,8 +123,8 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
 Result<MoveRoad> relocate_folder(const fs::path& source, const fs::path& kind_root, const EventSender& events,
                                  const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill,
                                  const CancelFlag& cancel) {
-    auto done = relocate_folder_reporting(source, kind_root, events, pause_flag, worker_count, auto_kill, cancel,
-                                          VerifyCopy::no);
+    const CopySettings copy{events, pause_flag, worker_count, auto_kill, cancel};
+    auto done = relocate_folder_reporting(source, kind_root, copy);
     if (!done) return fail(done.error());
     return done->road;
 }

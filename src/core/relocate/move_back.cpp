@@ -11,6 +11,7 @@
 #include "core/relocate/junction.h"
 #include "core/relocate/staging_folder.h"
 #include "core/relocate/swap_in.h"
+#include "core/relocate/target_room.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
 
@@ -38,6 +39,11 @@ Result<MoveRoad> bring_beside(const Homecoming& h, const CopySettings& copy, Mov
     if (platform().rename_entry(h.target, h.staging.path())) {
         log_line(fmt::format("move_back renamed {} -> {}", path_text(h.target), path_text(h.staging.path())));
         return MoveRoad::rename;
+    }
+    // The copy fills the old place's disk: refused before anything is written there.
+    if (auto room = check_target_room(h.target, h.staging.path(), copy.source_size); !room) {
+        h.staging.release();
+        return fail(room.error());
     }
     journal.set_renamed(false);
     if (auto noted = journal.enter(JournalStep::copying); !noted) return fail(noted.error());

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string_view>
 
-#include "core/copy/verify_tree.h"
 #include "core/error.h"
 #include "core/events.h"
 #include "core/pause.h"
+#include "core/relocate/move_roads.h"
 
 namespace qv {
 
@@ -30,11 +30,10 @@ struct MoveOutcome {
     std::uint64_t skipped_specials = 0;  // sockets and devices the copy left out
 };
 
-// move_and_link, telling what it did; `verify` as place_junction takes it.
-[[nodiscard]] Result<MoveOutcome> relocate_folder_reporting(
-    const std::filesystem::path& source, const std::filesystem::path& kind_root, const EventSender& events,
-    const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill, const CancelFlag& cancel,
-    VerifyCopy verify);
+// move_and_link, telling what it did; `copy.verify` as place_junction takes it.
+[[nodiscard]] Result<MoveOutcome> relocate_folder_reporting(const std::filesystem::path& source,
+                                                            const std::filesystem::path& kind_root,
+                                                            const CopySettings& copy);
 
 // move_and_link, telling which road succeeded.
 [[nodiscard]] Result<MoveRoad> relocate_folder(const std::filesystem::path& source,

@@ -87,7 +87,8 @@ Status finish_rename_road(const RelocationPaths& paths) {
 
 Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal) {
     const StagingFolder& staging = paths.staging;
-    if (auto room = check_target_room(paths.source, paths.target); !room) return fail(room.error());
+    if (auto room = check_target_room(paths.source, paths.target, copy.source_size); !room)
+        return fail(room.error());
     if (auto noted = journal.enter(JournalStep::copying); !noted) return fail(noted.error());
     if (auto made = staging.create(); !made) return fail(made.error());
 
@@ -122,7 +123,8 @@ Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const Cop
     // nothing to copy, and copying each file onto itself would empty it.
     CopyReport report;
     if (!same_entry(paths.source, paths.target)) {
-        if (auto room = check_target_room(paths.source, paths.target); !room) return fail(room.error());
+        if (auto room = check_target_room(paths.source, paths.target, copy.source_size); !room)
+            return fail(room.error());
         if (auto noted = journal.enter(JournalStep::copying); !noted) return fail(noted.error());
         // What was copied before a failure stays in the target.
         auto copied =

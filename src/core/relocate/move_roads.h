@@ -2,7 +2,9 @@
 // The three roads of one relocation, after the checks have passed.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "core/copy/copy.h"
 #include "core/copy/verify_tree.h"
@@ -28,6 +30,9 @@ struct CopySettings {
     bool auto_kill;
     const CancelFlag& cancel;
     VerifyCopy verify = VerifyCopy::no;
+    // What the source holds, when the scan measured it: the room check then
+    // need not walk it again. Unknown (the benchmark, a move back): walked.
+    std::optional<std::uint64_t> source_size = std::nullopt;
 };
 
 // The source is already at the target (one rename); link it, or put it back.

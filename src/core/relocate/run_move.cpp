@@ -32,9 +32,17 @@ bool move_one(MoveOptions& options, const MoveItem& item) {
     const auto kind_root = kind_root_of(options.target_root, item.folder.kind);
     // Silent by design: whatever is still locked shows up in the move itself.
     if (options.auto_kill) terminate_locking_processes(item.folder.path);
-    const VerifyCopy verify = options.verify ? VerifyCopy::yes : VerifyCopy::no;
-    auto moved = relocate_folder_reporting(item.folder.path, kind_root, options.events, options.pause_flag,
-                                           options.worker_count, options.auto_kill, options.cancel_flag, verify);
+    const CopySettings copy{
+        .events = options.events,
+        .pause_flag = options.pause_flag,
+        .worker_count = options.worker_count,
+        .auto_kill = options.auto_kill,
+        .cancel = options.cancel_flag,
+        .verify = options.verify ? VerifyCopy::yes : VerifyCopy::no,
+        // The scan measured the folder: the room check need not walk it again.
+        .source_size = item.folder.size,
+    };
+    auto moved = relocate_folder_reporting(item.folder.path, kind_root, copy);
     if (moved) return options.events.send(ItemMoved{item.index, moved->skipped_specials});
     return options.events.send(
         MoveError{fmt::format("{} 失败: {}", item.folder.name, moved.error().message()), item.index});

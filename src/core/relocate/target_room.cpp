@@ -23,8 +23,8 @@ fs::path existing_place(const fs::path& target) {
 
 }  // namespace
 
-Status check_target_room(const fs::path& source, const fs::path& target) {
-    const std::uint64_t size = folder_size(source);
+Status check_target_room(const fs::path& source, const fs::path& target, std::optional<std::uint64_t> source_size) {
+    const std::uint64_t size = source_size ? *source_size : folder_size(source);
     const std::uint64_t there = folder_size(target);
     const std::uint64_t needed = size > there ? size - there : 0;
     auto volume = platform().volume_info(existing_place(target));

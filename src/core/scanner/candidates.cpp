@@ -1,7 +1,7 @@
 #include "core/scanner/candidates.h"
 
+#include "core/folder_overlap.h"
 #include "core/fs_checks.h"
-#include "core/relocate/folder_overlap.h"
 #include "core/utf8_text.h"
 #include "platform/platform.h"
 

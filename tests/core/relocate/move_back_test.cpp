@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/format.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/move_back.h"
 #include "core/relocate/move_road.h"
@@ -145,6 +146,56 @@ TEST_F(MoveBack, AFailedSwapLeavesTheLinkAndTheTarget) {
         EXPECT_EQ(record->step, JournalStep::done);
         fake.clear_faults();
         EXPECT_FALSE(fs::exists(fs::symlink_status(staging)));
+        fs::remove(source);
+        remove_record(source);
+    }
+}
+
+// A copy back fills the old place's disk: without room there it is refused
+// before anything is written, and the folder stays relocated.
+TEST_F(MoveBack, ACopyBackWithoutRoomAtTheOldPlaceIsRefused) {
+    struct Case {
+        std::string name;
+        fs::path kind_root;
+        std::int64_t spare;  // free bytes at the old place beyond what the copy needs
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"across file systems, one byte short", other / "A" / "Local", -1, true},
+        {"across file systems, exactly enough", other / "B" / "Local", 0, false},
+        {"same file system: a rename needs no room", disk / "C" / "Local", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = make_source(disk / "Local" / "Foo");
+        const fs::path target = c.kind_root / "Foo";
+        fs::create_directories(c.kind_root);
+        ASSERT_TRUE(move_out(source, c.kind_root));
+        const std::uint64_t free = file_bytes(target) + static_cast<std::uint64_t>(c.spare);
+        report_free(free);
+
+        auto back = bring_back(source);
+        fake.set_volume_info(nullptr);  // the next move out sees the real disk
+
+        if (!c.refused) {
+            ASSERT_TRUE(back) << back.error().message();
+            EXPECT_TRUE(holds_reference(source));
+            expect_no_leftovers(source);
+            fs::remove_all(source);
+            continue;
+        }
+        ASSERT_FALSE(back);
+        EXPECT_EQ(back.error().message(), fmt::format("目标磁盘空间不足: 需要 {}，可用 {}（{}）",
+                                                      format_size(file_bytes(target)), format_size(free),
+                                                      path_text(source.parent_path())));
+        EXPECT_TRUE(links_to(source, target));
+        EXPECT_TRUE(holds_reference(target));
+        const StagingFolder staging(source.parent_path(), "Foo");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(staging.path())));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(staging.marker())));
+        auto record = find_record(source);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->step, JournalStep::done) << "still listed as relocated";
         fs::remove(source);
         remove_record(source);
     }

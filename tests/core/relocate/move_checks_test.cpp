@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 
 #include "core/folder.h"
 #include "core/format.h"
@@ -16,13 +17,6 @@
 namespace qv::test {
 
 namespace {
-
-std::uint64_t file_bytes(const fs::path& root) {
-    std::uint64_t total = 0;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file()) total += e.file_size();
-    return total;
-}
 
 // Overwrites the start of a file, keeping its length and time: what the
 // size-and-time comparison of an incremental copy cannot see.
@@ -38,18 +32,16 @@ void scribble(const fs::path& file) {
 
 class MoveChecks : public MoveFixture {
 protected:
+    // `scanned`: the folder's size as a scan found it, when there was one.
     Result<MoveOutcome> relocate(const fs::path& source, const fs::path& kind_root, VerifyCopy verify,
-                                 std::size_t workers = 1) {
+                                 std::size_t workers = 1, std::optional<std::uint64_t> scanned = std::nullopt) {
         auto [tx, rx] = make_channel<WorkerEvent>();
-        auto done = relocate_folder_reporting(source, kind_root, tx, make_pause_flag(), workers, false, {}, verify);
+        const PauseFlag pause = make_pause_flag();
+        const CancelFlag cancel;
+        const CopySettings copy{tx, pause, workers, false, cancel, verify, scanned};
+        auto done = relocate_folder_reporting(source, kind_root, copy);
         (void)drain(rx);
         return done;
-    }
-    // Every volume answers with `free` bytes free.
-    void report_free(std::uint64_t free) {
-        fake.set_volume_info([free](const fs::path&) -> Result<VolumeInfo> {
-            return VolumeInfo{free, free * 2, "ext4", "/"};
-        });
     }
     // Does `damage` to the target once, when it is flushed after the last
     // catch-up: the moment before the copy is compared.
@@ -69,17 +61,23 @@ protected:
 TEST_F(MoveChecks, ATargetWithoutRoomIsRefusedBeforeAnythingIsWritten) {
     struct Case {
         std::string name;
-        bool same_file_system;  // the rename road: nothing is copied
-        bool earlier_copy;      // the target already holds the big file
-        std::int64_t spare;     // free bytes beyond what the copy needs
+        bool same_file_system;                // the rename road: nothing is copied
+        bool earlier_copy;                    // the target already holds the big file
+        std::optional<std::int64_t> scanned;  // a scan's size, as bytes beyond what the files hold
+        std::int64_t spare;                   // free bytes beyond what the copy needs
         bool refused;
     };
+    // Without a scan the source is walked; with one its figure is trusted
+    // (a walk would find 1000 bytes fewer, or more, and decide otherwise).
     const std::vector<Case> cases{
-        {"staged copy, one byte short", false, false, -1, true},
-        {"staged copy, exactly enough", false, false, 0, false},
-        {"incremental copy, one byte short of the rest", false, true, -1, true},
-        {"incremental copy, the earlier copy counts", false, true, 0, false},
-        {"rename needs no room", true, false, -1, false},
+        {"staged copy, one byte short", false, false, {}, -1, true},
+        {"staged copy, exactly enough", false, false, {}, 0, false},
+        {"incremental copy, one byte short of the rest", false, true, {}, -1, true},
+        {"incremental copy, the earlier copy counts", false, true, {}, 0, false},
+        {"rename needs no room", true, false, {}, -1, false},
+        {"staged copy, the scan's size one byte short", false, false, 1000, -1, true},
+        {"staged copy, the scan's size exactly enough", false, false, -1000, 0, false},
+        {"incremental copy, the scan's size less the earlier copy", false, true, 1000, -1, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -88,11 +86,13 @@ TEST_F(MoveChecks, ATargetWithoutRoomIsRefusedBeforeAnythingIsWritten) {
         const auto kind_root = (c.same_file_system ? disk / "target" : other.path()) / std::to_string(n++) / "Local";
         const auto target = kind_root / "Foo";
         if (c.earlier_copy) write_pattern_file(target / "sub" / "big.bin", 1'500'000, 7);
-        const std::uint64_t needed = file_bytes(source) - (c.earlier_copy ? 1'500'000 : 0);
+        std::optional<std::uint64_t> scanned;
+        if (c.scanned) scanned = file_bytes(source) + static_cast<std::uint64_t>(*c.scanned);
+        const std::uint64_t needed = scanned.value_or(file_bytes(source)) - (c.earlier_copy ? 1'500'000 : 0);
         const std::uint64_t free = needed + static_cast<std::uint64_t>(c.spare);
         report_free(free);
 
-        auto moved = relocate(source, kind_root, VerifyCopy::no);
+        auto moved = relocate(source, kind_root, VerifyCopy::no, 1, scanned);
 
         if (!c.refused) {
             ASSERT_TRUE(moved) << moved.error().message();
@@ -151,12 +151,17 @@ TEST_F(MoveChecks, ACopyThatDiffersFromTheOldFolderKeepsTheOldFolderAndFailsTheI
         std::string message_start;  // before the damaged file's path
         VerifyCopy verify;
         bool moved;
+        // A program makes the folder anew while the old one is in its backup:
+        // it is set aside and the failure's text is wrapped with a note.
+        bool newcomer = false;
     };
     const std::vector<Case> cases{
         {"changed content, same length and time", "sub/big.bin", scribble,
          "复制校验失败，目标文件与原文件内容不一致: ", VerifyCopy::yes, false},
         {"a file gone from the copy", "sub/deep/c.txt", [](const fs::path& f) { fs::remove(f); },
          "复制校验失败，无法读取目标文件 ", VerifyCopy::yes, false},
+        {"changed content, and a newcomer at the old place", "sub/big.bin", scribble,
+         "复制校验失败，目标文件与原文件内容不一致: ", VerifyCopy::yes, false, true},
         // Why the option exists: the catch-up pass compares length and time only.
         {"changed content, unverified", "sub/big.bin", scribble, "", VerifyCopy::no, true},
     };
@@ -165,7 +170,10 @@ TEST_F(MoveChecks, ACopyThatDiffersFromTheOldFolderKeepsTheOldFolderAndFailsTheI
         SCOPED_TRACE(c.name);
         const auto source = make_source(disk / std::to_string(n) / "Foo");
         const auto target = other / std::to_string(n++) / "Local" / "Foo";
-        on_final_flush(target, [&] { c.damage(target / c.damaged); });
+        on_final_flush(target, [&] {
+            c.damage(target / c.damaged);
+            if (c.newcomer) write_file(source / "new.txt", "made meanwhile");
+        });
 
         auto moved = relocate(source, target.parent_path(), c.verify);
         fake.clear_faults();
@@ -179,8 +187,15 @@ TEST_F(MoveChecks, ACopyThatDiffersFromTheOldFolderKeepsTheOldFolderAndFailsTheI
         const std::string shown = path_text(target / c.damaged);
         EXPECT_TRUE(moved.error().message().starts_with(c.message_start + shown)) << moved.error().message();
         EXPECT_FALSE(fs::is_symlink(source)) << "no link placed";
-        EXPECT_TRUE(holds_reference(source)) << "the old folder is back, whole";
+        EXPECT_TRUE(holds_reference(source)) << "the old folder is back, whole, none of its subfolders linked";
+        EXPECT_FALSE(logged_starting("child junction")) << "a copy that differs is not used, not even in part";
         EXPECT_TRUE(logged_starting(fmt::format("verify failed {}: {}", path_text(target), c.message_start)));
+        if (c.newcomer) {
+            const fs::path aside = source.parent_path() / fmt::format("Foo.velmora_new_{}", fixed_now);
+            EXPECT_TRUE(moved.error().message().ends_with(
+                fmt::format("（旧位置新出现的内容已移到 {}）", path_text(aside))));
+            EXPECT_EQ(read_file(aside / "new.txt"), "made meanwhile");
+        }
     }
     EXPECT_TRUE(is_empty_or_missing(backups()));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -32,6 +33,14 @@ inline void make_data_tree(const fs::path& root) {
     fs::create_directories(root / "hollow");
 }
 
+// Bytes in the regular files below `root`: what a folder's size counts.
+inline std::uint64_t file_bytes(const fs::path& root) {
+    std::uint64_t total = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) total += e.file_size();
+    return total;
+}
+
 class MoveFixture : public ::testing::Test {
 protected:
     MoveFixture() {
@@ -50,6 +59,13 @@ protected:
     bool logged_starting(const std::string& prefix) const {
         auto all = log_messages();
         return std::any_of(all.begin(), all.end(), [&](const std::string& m) { return m.starts_with(prefix); });
+    }
+
+    // Every volume answers with `free` bytes free.
+    void report_free(std::uint64_t free) {
+        fake.set_volume_info([free](const fs::path&) -> Result<VolumeInfo> {
+            return VolumeInfo{free, free * 2, "ext4", "/"};
+        });
     }
 
     fs::path backups() const { return home / "tmp" / "Velmora" / "backups"; }

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/relocate/folder_overlap.h"
+#include "core/folder_overlap.h"
 #include "core/relocate/move.h"
 #include "move_fixture.h"
 

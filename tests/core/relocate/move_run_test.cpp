@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "core/format.h"
 #include "core/relocate/move.h"
 #include "move_fixture.h"
 #include "support/fs_abilities.h"
@@ -229,6 +230,24 @@ TEST_F(MoveRun, ChildFallbackReportsHowManySubfoldersWereLinked) {
     EXPECT_TRUE(logged(fmt::format("root junction failed: {}", mklink)));
     EXPECT_TRUE(logged(fmt::format("child junction ok {} -> {}", path_text(foo / "c1"), path_text(target / "c1"))));
     EXPECT_TRUE(logged_starting(fmt::format("child junction failed {}: 备份源目录失败: ", path_text(foo / "c2"))));
+}
+
+// Each row carries the size its scan found: the room check weighs that
+// figure instead of walking the folder again.
+TEST_F(MoveRun, TheRoomCheckWeighsTheSizeTheScanFound) {
+    auto foo = make_source(disk / "Local" / "Foo");
+    MoveItem row = item(0, foo);
+    row.folder.size = file_bytes(foo) + 4096;
+    const std::uint64_t free = file_bytes(foo) + 4095;  // room for the files, not for the scan's figure
+    report_free(free);
+
+    auto events = run(options({row}, shm / "AppData"));
+
+    const std::string short_of_room =
+        fmt::format("目标磁盘空间不足: 需要 {}，可用 {}（{}）", format_size(row.folder.size), format_size(free),
+                    path_text(shm / "AppData" / "Local"));
+    EXPECT_EQ(events, (std::vector<std::string>{"started 300", "error #0 Foo 失败: " + short_of_room, "finished"}));
+    EXPECT_TRUE(holds_reference(foo));
 }
 
 // Sockets cannot be copied and go with the old folder: the item's result

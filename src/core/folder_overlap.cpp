@@ -1,4 +1,4 @@
-#include "core/relocate/folder_overlap.h"
+#include "core/folder_overlap.h"
 
 #include <optional>
 
