@@ -11,6 +11,7 @@
 
 #include "core/channel.h"
 #include "core/folder.h"
+#include "core/relocate/relocated_list.h"
 
 namespace qv {
 
@@ -44,8 +45,15 @@ struct MoveError {
     std::optional<std::size_t> index = std::nullopt;
 };
 
+// The relocated folders with their sizes, measured on a worker. `request`
+// says which listing the window asked for: only its latest one counts.
+struct RelocatedListed {
+    std::uint64_t request = 0;
+    std::vector<RelocatedFolder> folders;
+};
+
 using WorkerEvent = std::variant<ScanProgress, ScanDone, ScanError, MoveStarted, MoveProgress,
-                                 ItemMoved, MoveFinished, MoveError>;
+                                 ItemMoved, MoveFinished, MoveError, RelocatedListed>;
 
 using EventSender = Sender<WorkerEvent>;
 using EventReceiver = Receiver<WorkerEvent>;

@@ -66,10 +66,17 @@ struct AppState {
     Clock::duration paused_total{};
     TargetReport target;
     bool target_stale = true;
-    // Folders living under a target root, with a "move back" each; read
-    // again once no job holds the window.
+    // Folders living under a target root, with a "move back" each; listed
+    // again on a worker once no job holds the window. Until the answer comes
+    // the previous list stays on screen.
     std::vector<RelocatedFolder> relocated;
     bool relocated_stale = true;
+    // The latest listing asked for: an answer to an earlier one is dropped.
+    std::uint64_t relocated_request = 0;
+    bool relocated_pending = false;
+    // The folder the last move back took home: its row is out of date until
+    // the next listing answers.
+    std::filesystem::path moved_back;
     std::size_t scan_done = 0;
     std::size_t scan_total = 0;
     std::uint64_t total_bytes = 0;

@@ -143,6 +143,15 @@ void on(AppState& s, MoveError e) {
     s.status = fill(tr(caption::error), e.message);
 }
 
+void on(AppState& s, RelocatedListed e) {
+    // An answer to an earlier request, or one read before a job changed the
+    // folders: a newer listing follows and must not be overwritten.
+    if (e.request != s.relocated_request || s.relocated_stale) return;
+    s.relocated = std::move(e.folders);
+    s.relocated_pending = false;
+    s.moved_back.clear();
+}
+
 }  // namespace
 
 void apply_event(AppState& state, WorkerEvent event) {

@@ -148,6 +148,7 @@ void start_move(AppState& s, UiContext& ui) {
 
 void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) {
     if (s.busy || !ui.jobs.move_back) return;
+    s.moved_back = folder.link;
     s.busy = true;
     s.paused = false;
     s.busy_kind = BusyKind::Move;
@@ -170,6 +171,20 @@ void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) 
     if (!started) {
         s.busy = false;
         s.busy_kind = BusyKind::Idle;
+        s.moved_back.clear();
+        report_refused_thread(s, started.error());
+    }
+}
+
+void start_relocated_listing(AppState& s, UiContext& ui) {
+    s.relocated_stale = false;
+    if (!ui.jobs.relocated) return;
+    const std::uint64_t request = ++s.relocated_request;
+    s.relocated_pending = true;
+    auto started = ui.jobs.start([list = ui.jobs.relocated, events = s.events_tx, redraw = ui.redraw,
+                                  request]() mutable { list(std::move(events), std::move(redraw), request); });
+    if (!started) {
+        s.relocated_pending = false;
         report_refused_thread(s, started.error());
     }
 }

@@ -24,6 +24,9 @@ void start_move(AppState& state, UiContext& ui);
 // Returns one relocated folder to its old place on a worker, as a move of
 // one folder: the window is busy until MoveFinished.
 void start_move_back(AppState& state, UiContext& ui, const RelocatedFolder& folder);
+// Lists the relocated folders and their sizes on a worker; the answer
+// arrives as RelocatedListed.
+void start_relocated_listing(AppState& state, UiContext& ui);
 // Also keeps the paused time out of the speed.
 void toggle_pause(AppState& state);
 

@@ -18,10 +18,7 @@ NextFrame next_frame(const AppState& s) {
 void update_frame(AppState& state, UiContext& ui) {
     drain_events(state);
     if (state.target_stale) refresh_target(state);
-    if (state.relocated_stale && !state.busy) {
-        state.relocated = list_relocated();
-        state.relocated_stale = false;
-    }
+    if (state.relocated_stale && !state.busy) start_relocated_listing(state, ui);
 
     begin_focus_ring();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/relocate/move_back.h"
+#include "core/relocate/relocated_list.h"
 #include "core/scanner/scan.h"
 #include "main/ui_context.h"
 
@@ -22,6 +23,11 @@ Jobs real_jobs() {
     jobs.scan = [](EventSender events, RedrawRequest redraw) { run_scan(std::move(events), std::move(redraw)); };
     jobs.move = [](MoveOptions options) { run_move(std::move(options)); };
     jobs.move_back = [](MoveBackOptions options) { run_move_back(std::move(options)); };
+    // Walks every relocated folder: seconds on a cold cache, so never on the
+    // window's thread. A window that is gone gets no redraw.
+    jobs.relocated = [](EventSender events, RedrawRequest redraw, std::uint64_t request) {
+        if (events.send(RelocatedListed{request, list_relocated()}) && redraw) redraw();
+    };
     return jobs;
 }
 

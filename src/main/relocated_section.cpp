@@ -1,5 +1,5 @@
 // The folders that live under a target root, each with its target, size
-// and a "move back" button.
+// and a "move back" button; the list comes from a worker (RelocatedListed).
 
 #include <imgui.h>
 
@@ -34,7 +34,9 @@ void draw_relocated_row(AppState& s, UiContext& ui, std::size_t index, const Rel
     text(size_text);
     note_item("relocated_size" + row, size_text);
     ImGui::TableSetColumnIndex(3);
-    ImGui::BeginDisabled(s.busy);
+    // No move back while a job holds the window, nor of the folder the last
+    // one took home until the new listing shows where it is.
+    ImGui::BeginDisabled(s.busy || (s.relocated_pending && folder.link == s.moved_back));
     const std::string caption = tr(caption::move_back);
     // The list may change under the click (a finished job marks it stale): act on a copy.
     if (ImGui::Button(labelled(caption, "move_back").c_str())) start_move_back(s, ui, RelocatedFolder(folder));
@@ -46,7 +48,15 @@ void draw_relocated_row(AppState& s, UiContext& ui, std::size_t index, const Rel
 }  // namespace
 
 void draw_relocated_section(AppState& s, UiContext& ui) {
-    if (s.relocated.empty()) return;
+    if (s.relocated.empty()) {
+        // The first listing, or the first after none, is still being measured.
+        if (s.relocated_pending) {
+            const std::string measuring = tr(caption::relocated_measuring);
+            weak_text(measuring);
+            note_item("relocated_measuring", measuring);
+        }
+        return;
+    }
     const std::string title = tr(caption::relocated_title);
     const bool open = ImGui::CollapsingHeader(labelled(title, "relocated").c_str());
     note_item("relocated", title);

@@ -2,6 +2,7 @@
 // What the window shell lends the application besides the GUI toolkit: a
 // way to wake the window from any thread, and how background jobs start.
 
+#include <cstdint>
 #include <functional>
 
 #include "core/error.h"
@@ -21,10 +22,13 @@ struct Jobs {
     std::function<void(EventSender, RedrawRequest)> scan;
     std::function<void(MoveOptions)> move;
     std::function<void(MoveBackOptions)> move_back;
+    // Lists the relocated folders with their sizes and answers with
+    // RelocatedListed carrying the given request number.
+    std::function<void(EventSender, RedrawRequest, std::uint64_t)> relocated;
     std::function<Status(std::function<void()>)> start = start_detached;
 };
 
-// The real scan and move bodies.
+// The real scan, move and listing bodies.
 Jobs real_jobs();
 
 struct UiContext {

@@ -24,7 +24,8 @@ void draw_current_folder(const AppState& state);
 void draw_folder_table(AppState& state);
 void draw_selection_row(AppState& state);
 void draw_folder_row(AppState& state, std::size_t index, const FolderItem& item, std::uint64_t largest);
-// The relocated folders with a "move back" each; nothing when there are none.
+// The relocated folders with a "move back" each; nothing when there are
+// none, a short note while the first listing is measured.
 void draw_relocated_section(AppState& state, UiContext& ui);
 // Asks before a close during a move ends it.
 void draw_close_dialog(AppState& state);

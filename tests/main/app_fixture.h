@@ -32,19 +32,27 @@ public:
 };
 
 // Jobs that record what they were given; `start` runs the body at once on
-// the caller's thread, or refuses like a system out of threads.
+// the caller's thread, keeps it for the test to run later (`hold`: a worker
+// that has not got to it yet), or refuses like a system out of threads.
 struct FakeJobs {
     int scans = 0;
     std::vector<MoveOptions> moves;
+    std::vector<MoveBackOptions> moves_back;
     bool refuse = false;
+    bool hold = false;
+    std::vector<std::function<void()>> held;
 
     Jobs jobs() {
         Jobs j;
         j.scan = [this](EventSender, RedrawRequest) { ++scans; };
         j.move = [this](MoveOptions o) { moves.push_back(std::move(o)); };
+        j.move_back = [this](MoveBackOptions o) { moves_back.push_back(std::move(o)); };
         j.start = [this](std::function<void()> body) -> Status {
             if (refuse) return fail("Resource temporarily unavailable");
-            body();
+            if (hold)
+                held.push_back(std::move(body));
+            else
+                body();
             return {};
         };
         return j;

@@ -54,6 +54,7 @@ TEST_F(ApplyEventTest, BusyStateMachineFollowsTheEvents) {
         {"move progress", move, MoveProgress{5}, move},
         {"item moved", move, ItemMoved{0}, move},
         {"move error", move_scanning, MoveError{"e"}, move_scanning},
+        {"relocated listed", move, RelocatedListed{}, move},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,6 +279,36 @@ TEST_F(ApplyEventTest, ScanErrorLeavesTheListAlone) {
     apply_event(state, ScanError{"boom"});
     EXPECT_EQ(state.items.size(), 1u);
     EXPECT_EQ(state.selected.size(), 1u);
+}
+
+TEST_F(ApplyEventTest, RelocatedListKeepsOnlyTheAnswerToTheLatestRequest) {
+    struct Case {
+        const char* name;
+        std::uint64_t answer;
+        bool stale;  // a job changed the folders since the latest request
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the latest request", 2, false, true},
+        {"an earlier request", 1, false, false},
+        {"never asked", 0, false, false},
+        {"read before a job changed the folders", 2, true, false},
+    };
+    const RelocatedFolder shown{"/home/u/.local/share/Old", "/mnt/data/AppData/Local/Old", 5};
+    const RelocatedFolder fresh{"/home/u/.local/share/New", "/mnt/data/AppData/Local/New", 7};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.relocated = {shown};
+        state.relocated_request = 2;
+        state.relocated_pending = true;
+        state.relocated_stale = c.stale;
+        state.moved_back = shown.link;
+        apply_event(state, RelocatedListed{c.answer, {fresh}});
+        ASSERT_EQ(state.relocated.size(), 1u);
+        EXPECT_EQ(state.relocated[0].link, c.taken ? fresh.link : shown.link);
+        EXPECT_EQ(state.relocated_pending, !c.taken);
+        EXPECT_EQ(state.moved_back.empty(), c.taken);
+    }
 }
 
 TEST_F(ApplyEventTest, ScanProgressKeepsTheCurrentFolder) {

@@ -219,6 +219,13 @@ TEST_F(CommandsTest, RefusedThreadIsReportedAndTheWindowStaysUsable) {
     EXPECT_EQ(state.status, "Could not start a background thread: Resource temporarily unavailable");
     EXPECT_TRUE(fake.moves.empty());
     EXPECT_TRUE(scan_enabled(state));
+
+    ui.jobs.relocated = [](EventSender, RedrawRequest, std::uint64_t) {};
+    state.relocated_stale = true;
+    start_relocated_listing(state, ui);
+    EXPECT_FALSE(state.relocated_pending) << "no answer is awaited";
+    EXPECT_FALSE(state.relocated_stale) << "nor asked again every frame; the next job asks";
+    EXPECT_EQ(state.status, "Could not start a background thread: Resource temporarily unavailable");
 }
 
 TEST_F(CommandsTest, RefusedScanDuringAPausedMoveKeepsTheMove) {

@@ -55,6 +55,7 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"已迁移的文件夹", "Relocated folders"},
     {"目标", "Target"},
     {"迁回", "Move back"},
+    {"正在统计已迁移的文件夹...", "Measuring relocated folders..."},
     // The window's own texts beyond the table above.
     {"文件系统: {}", "File system: {}"},
     {"可用: {}", "Free: {}"},

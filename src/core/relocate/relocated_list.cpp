@@ -51,6 +51,9 @@ std::vector<RelocatedFolder> list_relocated() {
         if (!seen.insert(link).second) continue;
         auto target = our_link_target(link);
         if (!target) continue;
+        // Walked, not taken from the scan cache: the scan measures the
+        // folders of the two roots and never a link, so the cache knows a
+        // relocated folder only as it was before its move, if at all.
         out.push_back({link, *target, folder_size(*target)});
     }
     return out;

@@ -16,6 +16,7 @@ struct RelocatedFolder {
 };
 
 // In the journal's order, then the roots' links by name; each link once.
+// Walks every relocated folder for its size: run it on a worker.
 std::vector<RelocatedFolder> list_relocated();
 
 }  // namespace qv

@@ -1,0 +1,132 @@
+// The relocated folders are listed and measured by a worker: the frame only
+// asks, and shows what the latest answer said.
+
+#include <filesystem>
+#include <string>
+
+#include "app_fixture.h"
+#include "core/format.h"
+#include "headless_ui.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RelocatedSectionTest : public AppTest {
+protected:
+    RelocatedSectionTest() {
+        platform_.set_env("LOCALAPPDATA", (home_ / "Local").string());
+        platform_.set_env("APPDATA", (home_ / "Roaming").string());
+        fs::create_directories(home_ / "Local");
+        fs::create_directories(home_ / "Roaming");
+        ui.jobs.relocated = real_jobs().relocated;
+    }
+
+    // A folder of `bytes` moved to the target, with its link in Local.
+    fs::path relocate(const std::string& name, std::size_t bytes) {
+        const fs::path moved = target_ / "Local" / name;
+        write_file(moved / "data.bin", std::string(bytes, 'x'));
+        fs::create_directory_symlink(moved, link(name));
+        return moved;
+    }
+    fs::path link(const std::string& name) const { return home_ / "Local" / name; }
+
+    // A worker that was started earlier gets to its listing now.
+    void run_held(std::size_t listing) { fake.held.at(listing)(); }
+
+    void frame() { ui_.frame(state, ui); }
+    void click(std::string_view id) { ui_.click(id, state, ui); }
+    const ProbedItem& at(std::string_view id) { return ui_.at(id); }
+
+    TempDir target_;
+    HeadlessUi ui_;
+};
+
+TEST_F(RelocatedSectionTest, TheFrameAsksAWorkerAndShowsItsAnswer) {
+    relocate("App", 3000);
+    int redraws = 0;
+    ui.redraw = [&redraws] { ++redraws; };
+    fake.hold = true;
+    frame();
+    ASSERT_EQ(fake.held.size(), 1u) << "the listing went to a worker";
+    EXPECT_TRUE(state.relocated.empty()) << "the frame measured nothing itself";
+    EXPECT_EQ(at("relocated_measuring").caption, "正在统计已迁移的文件夹...");
+    english();
+    frame();
+    EXPECT_EQ(at("relocated_measuring").caption, "Measuring relocated folders...");
+    EXPECT_EQ(fake.held.size(), 1u) << "asked once, not every frame";
+
+    run_held(0);
+    EXPECT_EQ(redraws, 1) << "the answer wakes the window";
+    frame();
+    EXPECT_FALSE(ui_.shown("relocated_measuring"));
+    click("relocated");
+    EXPECT_EQ(at("relocated_path0").caption, path_text(link("App")));
+    EXPECT_EQ(at("relocated_target0").caption, path_text(target_ / "Local" / "App"));
+    EXPECT_EQ(at("relocated_size0").caption, format_size(3000));
+    EXPECT_FALSE(at("move_back0").disabled);
+}
+
+TEST_F(RelocatedSectionTest, NothingRelocatedShowsNothingOnceMeasured) {
+    frame();
+    frame();
+    EXPECT_FALSE(state.relocated_pending);
+    EXPECT_FALSE(ui_.shown("relocated_measuring"));
+    EXPECT_FALSE(ui_.shown("relocated"));
+}
+
+TEST_F(RelocatedSectionTest, AnAnswerToAnEarlierListingDoesNotReplaceANewerOne) {
+    fake.hold = true;
+    frame();
+    state.events_tx.send(MoveFinished{});  // a job changed the folders
+    frame();
+    ASSERT_EQ(fake.held.size(), 2u);
+
+    relocate("App", 3000);
+    run_held(1);  // the newer listing answers first
+    relocate("Other", 5000);
+    run_held(0);  // the earlier one, slower, sees both
+    frame();
+    ASSERT_EQ(state.relocated.size(), 1u);
+    EXPECT_EQ(state.relocated[0].link, link("App"));
+    EXPECT_EQ(state.relocated[0].size, 3000u);
+    EXPECT_FALSE(state.relocated_pending);
+}
+
+TEST_F(RelocatedSectionTest, MoveBackWaitsForJobsAndForTheListingAfterIt) {
+    relocate("App", 3000);
+    relocate("Other", 5000);
+    frame();  // the fake worker answers at once
+    frame();
+    click("relocated");
+    ASSERT_TRUE(ui_.shown("move_back1"));
+    click("move_back0");
+    ASSERT_EQ(fake.moves_back.size(), 1u);
+    EXPECT_EQ(fake.moves_back[0].link, link("App"));
+    EXPECT_EQ(fake.moves_back[0].size, 3000u);
+    EXPECT_TRUE(at("move_back0").disabled) << "no move back while one runs";
+    EXPECT_TRUE(at("move_back1").disabled);
+
+    // The folder came home; the listing after the job has not answered yet.
+    fake.hold = true;
+    fs::remove(link("App"));
+    fs::create_directory(link("App"));
+    state.events_tx.send(MoveFinished{});
+    frame();
+    ASSERT_TRUE(state.relocated_pending);
+    ASSERT_EQ(state.relocated.size(), 2u) << "the previous list stays on screen";
+    EXPECT_TRUE(at("move_back0").disabled) << "its row is out of date";
+    EXPECT_FALSE(at("move_back1").disabled);
+    click("move_back0");
+    EXPECT_EQ(fake.moves_back.size(), 1u);
+
+    run_held(0);
+    frame();
+    ASSERT_EQ(state.relocated.size(), 1u);
+    EXPECT_EQ(at("relocated_path0").caption, path_text(link("Other")));
+    EXPECT_FALSE(at("move_back0").disabled);
+}
+
+}  // namespace
+}  // namespace qv::test
