@@ -11,24 +11,9 @@ close_window=$2
 source "$(dirname "$0")/../../scripts/window_session.sh"
 start_session clicks
 export LOCALAPPDATA=$work/Local APPDATA=$work/Roaming
-make_folder() {  # root name kilobytes
-  mkdir -p "$1/$2"
-  head -c "$(( $3 * 1024 ))" /dev/zero >"$1/$2/data.bin"
-}
 make_folder "$LOCALAPPDATA" Big 2048
 make_folder "$LOCALAPPDATA" Small 8
 make_folder "$APPDATA" Settings 1024
-
-shot() {  # name WxH+X+Y
-  import -window root -crop "$2" +repage "$work/$1.png"
-}
-same() {
-  [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true)" = "0" ]
-}
-# Pointer jump, press and release in one go; nothing after it.
-tap() {
-  xdotool mousemove "$1" "$2" click 1
-}
 
 "$app" &
 pid=$!
