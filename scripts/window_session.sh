@@ -4,8 +4,8 @@
 
 pid=""
 # Where the window's drawing starts on the screen: its top left corner on a
-# bare X server, elsewhere where a window manager or Wine places it. The
-# helpers below take positions inside the window.
+# bare X server, elsewhere where a window manager or Wine places it.
+# Positions given to the helpers are inside the window.
 origin_x=0
 origin_y=0
 
@@ -61,23 +61,3 @@ wait_for_first_frame() {
   fail "the window drew nothing within 30 s"
 }
 
-# A folder of one file in a made-up root.
-make_folder() {  # root name kilobytes
-  mkdir -p "$1/$2"
-  head -c "$(( $3 * 1024 ))" /dev/zero >"$1/$2/data.bin"
-}
-
-# A screenshot of a region of the window, kept in the work folder.
-shot() {  # name WxH+X+Y
-  local size=${2%%+*} at=${2#*+}
-  import -window root -crop "$size+$((origin_x + ${at%%+*}))+$((origin_y + ${at#*+}))" +repage "$work/$1.png"
-}
-
-same() {  # name name
-  [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true)" = "0" ]
-}
-
-# Pointer jump, press and release in one go; nothing after it.
-tap() {  # x y
-  xdotool mousemove "$((origin_x + $1))" "$((origin_y + $2))" click 1
-}

@@ -20,6 +20,7 @@ done
 xdpyinfo >/dev/null 2>&1 || { echo "SKIP: no X display (scripts/with-display.sh gives one)"; exit 77; }
 
 source "$(dirname "$0")/../../../scripts/window_session.sh"
+source "$(dirname "$0")/../window_taps.sh"
 start_session wineclick
 program_log=$work/program.log
 end_wine() {
@@ -39,9 +40,7 @@ trap end_session EXIT
 # run gets its own Xvfb): this one starts afresh on ours.
 end_wine
 
-make_folder "$work/Local" Big 2048
-make_folder "$work/Local" Small 8
-make_folder "$work/Roaming" Settings 1024
+make_roots "$work/Local" "$work/Roaming"
 
 # A new prefix takes a while to make: made first, so the window's bound
 # below counts the program's start only.
@@ -59,38 +58,9 @@ read -r origin_x origin_y < <(xwininfo -id "$window" | awk '/Absolute upper-left
 wait_for_first_frame
 sleep 2
 
-# Polls a region until it differs from a shot taken before; the program
-# gets no input meanwhile.
-wait_for_change() {  # before_name region seconds
-  for _ in $(seq $(($3 * 4))); do
-    shot "$1_after" "$2"
-    same "$1" "$1_after" || return 0
-    sleep 0.25
-  done
-  return 1
-}
-
-# Positions inside the window as drawn under Wine, whose prefix has no
-# Chinese font, so the toolkit's own font sets the layout.
-list=1090x140+0+265
-buttons=270x36+146+8
-popup=180x90+400+44
-
-# A scan started by a tap shows its result by itself.
-shot list "$list"
-tap 70 26
-wait_for_change list "$list" 30 || fail "the scan's result was not drawn without further input"
-
-# The language drop-down opens at the tap, not at the next pointer move.
-shot buttons_zh "$buttons"
-shot popup "$popup"
-tap 477 26
-wait_for_change popup "$popup" 15 || fail "the language list did not open without further input"
-
-# Choosing English relabels the buttons left of the drop-down too (the
-# region holds no widget under the pointer, so hovering changes nothing).
-tap 450 76
-wait_for_change buttons_zh "$buttons" 15 || fail "the buttons stayed as they were after choosing English"
+# English's place in the list under Wine, whose prefix has no Chinese
+# font: the toolkit's own font sets the height of the rows.
+check_taps 76
 
 # taskkill without /F asks the window to close, as the user's close does.
 timeout 60 "$wine_run" "$prefix" taskkill /IM Quorvane.exe </dev/null >/dev/null 2>&1 ||
