@@ -60,4 +60,3 @@ wait_for_first_frame() {
   done
   fail "the window drew nothing within 30 s"
 }
-
