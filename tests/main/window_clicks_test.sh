@@ -9,26 +9,10 @@ app=$1
 close_window=$2
 
 source "$(dirname "$0")/../../scripts/window_session.sh"
+source "$(dirname "$0")/window_taps.sh"
 start_session clicks
 export LOCALAPPDATA=$work/Local APPDATA=$work/Roaming
-make_folder() {  # root name kilobytes
-  mkdir -p "$1/$2"
-  head -c "$(( $3 * 1024 ))" /dev/zero >"$1/$2/data.bin"
-}
-make_folder "$LOCALAPPDATA" Big 2048
-make_folder "$LOCALAPPDATA" Small 8
-make_folder "$APPDATA" Settings 1024
-
-shot() {  # name WxH+X+Y
-  import -window root -crop "$2" +repage "$work/$1.png"
-}
-same() {
-  [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true)" = "0" ]
-}
-# Pointer jump, press and release in one go; nothing after it.
-tap() {
-  xdotool mousemove "$1" "$2" click 1
-}
+make_roots "$LOCALAPPDATA" "$APPDATA"
 
 "$app" &
 pid=$!
@@ -37,30 +21,7 @@ wait_for_first_frame
 xdotool windowfocus --sync "$window"
 sleep 1
 
-list=1100x140+0+265
-row=560x50+0+0
-popup=180x90+400+44
-
-# A scan started by a tap shows its result by itself.
-shot list_before "$list"
-tap 70 26
-sleep 4
-shot list_after "$list"
-same list_before list_after && fail "the scan's result was not drawn without further input"
-
-# The language drop-down opens at the tap, not at the next pointer move.
-shot row_zh "$row"
-shot popup_closed "$popup"
-tap 477 26
-sleep 1
-shot popup_open "$popup"
-same popup_closed popup_open && fail "the language list did not open without further input"
-
-# Choosing English switches the buttons drawn before the drop-down too.
-tap 447 84
-sleep 1
-shot row_en "$row"
-same row_zh row_en && fail "the control row stayed as it was after choosing English"
+check_taps 84
 
 "$close_window" "$window"
 for _ in $(seq 100); do

@@ -2,39 +2,13 @@
 // second copy exits 0 at once without a window, closing the window ends
 // the program with 0. Exit 0 when all of that held.
 
-#include <windows.h>
-
 #include <cstdio>
-#include <string>
+
+#include "child_process.h"
 
 namespace {
 
-struct Process {
-    PROCESS_INFORMATION info{};
-    ~Process() {
-        if (info.hThread) CloseHandle(info.hThread);
-        if (info.hProcess) {
-            if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info.hProcess, 1);
-            CloseHandle(info.hProcess);
-        }
-    }
-};
-
-// CTest hands over the Linux path of the program; Wine shows / as Z:.
-std::wstring windows_path(const char* arg) {
-    std::wstring path;
-    for (const char* c = arg; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-    if (arg[0] == '/') path = L"Z:" + path;
-    return path;
-}
-
-bool start(const std::wstring& program, Process& p) {
-    std::wstring line = L"\"" + program + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    return CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &p.info) != 0;
-}
+using qv::wintest::Process;
 
 HWND wait_for_window(const Process& p, int tenths) {
     for (int i = 0; i < tenths; ++i) {
@@ -45,9 +19,8 @@ HWND wait_for_window(const Process& p, int tenths) {
 }
 
 bool ended_with_zero(const Process& p, DWORD ms) {
-    if (WaitForSingleObject(p.info.hProcess, ms) != WAIT_OBJECT_0) return false;
     DWORD code = 1;
-    return GetExitCodeProcess(p.info.hProcess, &code) && code == 0;
+    return qv::wintest::ended_with(p, ms, code) && code == 0;
 }
 
 int failed(const char* why) {
@@ -59,15 +32,15 @@ int failed(const char* why) {
 
 int main(int argc, char** argv) {
     if (argc != 2) return failed("usage: qv_window_check PATH_TO_QUORVANE_EXE");
-    const std::wstring program = windows_path(argv[1]);
+    const std::wstring program = qv::wintest::windows_path(argv[1]);
 
     Process first;
-    if (!start(program, first)) return failed("the program cannot be started");
+    if (!qv::wintest::start(program, first)) return failed("the program cannot be started");
     HWND window = wait_for_window(first, 600);
     if (!window) return failed("no window titled Quorvane within 60 s");
 
     Process second;
-    if (!start(program, second)) return failed("the second copy cannot be started");
+    if (!qv::wintest::start(program, second)) return failed("the second copy cannot be started");
     if (!ended_with_zero(second, 20000)) return failed("a second copy did not exit 0 at once");
     if (FindWindowExW(nullptr, window, nullptr, L"Quorvane")) return failed("a second window appeared");
 

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Clicks the Windows program under Wine the way a touchpad tap or
+# `xdotool click` does: the pointer jumps to the widget, press and release
+# follow at once, and nothing moves afterwards. Screenshots of regions of
+# the window show that the effect of each click is drawn without further
+# input. Every wait has a bound, and at exit every Wine process of the
+# prefix is ended, so a stuck program cannot keep CTest waiting.
+# Usage: window_click_test.sh WINE_RUN PREFIX RUN_WITH_ROOTS QUORVANE_EXE
+set -euo pipefail
+
+wine_run=$1
+mkdir -p "$2"
+prefix=$(cd "$2" && pwd)
+run_with_roots=$3
+app=$4
+
+for tool in xdotool import compare xwininfo xdpyinfo wineserver; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+xdpyinfo >/dev/null 2>&1 || { echo "SKIP: no X display (scripts/with-display.sh gives one)"; exit 77; }
+
+source "$(dirname "$0")/../../../scripts/window_session.sh"
+source "$(dirname "$0")/../window_taps.sh"
+start_session wineclick
+program_log=$work/program.log
+end_wine() {
+  WINEPREFIX=$prefix timeout 30 wineserver -k 2>/dev/null || true
+}
+end_session() {
+  local status=$?
+  if [ "$status" -ne 0 ] && [ -s "$program_log" ]; then
+    echo "--- what the program printed:" >&2
+    tail -20 "$program_log" >&2
+  fi
+  end_wine
+  session_cleanup
+}
+trap end_session EXIT
+# A server left from an earlier run may hold a display that is gone (each
+# run gets its own Xvfb): this one starts afresh on ours.
+end_wine
+
+make_roots "$work/Local" "$work/Roaming"
+
+# A new prefix takes a while to make: made first, so the window's bound
+# below counts the program's start only.
+timeout 180 "$wine_run" "$prefix" cmd /c exit 0 </dev/null >/dev/null 2>&1 ||
+  fail "the Wine prefix $prefix could not be made within 180 s"
+
+# The program's own bound ends it if the test stops caring; the test's
+# bounds are shorter.
+"$wine_run" "$prefix" "$run_with_roots" "$work/Local" "$work/Roaming" "$app" 170 \
+  </dev/null >"$program_log" 2>&1 &
+pid=$!
+window=$(wait_for_window 60 | head -1)
+# Wine places the window where it likes: positions are taken inside it.
+read -r origin_x origin_y < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {print x, $NF}')
+wait_for_first_frame
+sleep 2
+
+# English's place in the list under Wine, whose prefix has no Chinese
+# font: the toolkit's own font sets the height of the rows.
+check_taps 76
+
+# taskkill without /F asks the window to close, as the user's close does.
+timeout 60 "$wine_run" "$prefix" taskkill /IM Quorvane.exe </dev/null >/dev/null 2>&1 ||
+  fail "taskkill did not ask the window to close within 60 s"
+for _ in $(seq 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program was still running 30 s after the window was asked to close"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "closing the window ended the program with $status"
+echo "window click test passed: scan result, language list and English labels drawn after taps"
