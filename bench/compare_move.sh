@@ -14,32 +14,15 @@ files="${QV_MOVE_FILES:-150000}"
 src_base="${QV_MOVE_SRC_BASE:-$here/../build/bench-move}"
 dst_base="${QV_MOVE_DST_BASE:-/dev/shm/quorvane-bench-move-$$}"
 
-[ -x "$bench" ] || { echo "no benchmark driver at $bench (make build)" >&2; exit 1; }
+source "$here/move_trees.sh"
+require_driver "$bench"
 mkdir -p "$src_base" "$dst_base"
 src_base="$(cd "$src_base" && pwd)"
 cleanup() { rm -rf "$src_base/ours" "$src_base/peer" "$dst_base"; }
 trap cleanup EXIT
 cleanup
 mkdir -p "$src_base" "$dst_base"
-if [ "$(stat -c %d "$src_base")" = "$(stat -c %d "$dst_base")" ]; then
-  echo "source and target bases are on one file system; the comparison needs two" >&2
-  exit 1
-fi
-
-# 100 files per folder, ten folders per group, sizes from empty to 9 KB.
-generate() {
-  python3 - "$1" "$files" <<'PY'
-import os, random, sys
-root, n = sys.argv[1], int(sys.argv[2])
-rnd = random.Random(5)
-for i in range((n + 99) // 100):
-    d = os.path.join(root, f"g{i // 10:03d}", f"s{i % 10}")
-    os.makedirs(d, exist_ok=True)
-    for j in range(min(100, n - i * 100)):
-        with open(os.path.join(d, f"f{j:03d}.dat"), "wb") as f:
-            f.write(rnd.randbytes(rnd.choice((0, 60, 300, 1200, 4000, 9000))))
-PY
-}
+require_two_file_systems "$src_base" "$dst_base"
 
 tree_hash() {
   (cd "$1/" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)
@@ -57,8 +40,8 @@ verify() {  # source, target, hash before
 }
 
 echo "generating two trees of $files files in $src_base"
-generate "$src_base/ours/Foo"
-generate "$src_base/peer/Foo"
+generate_tree "$src_base/ours/Foo" "$files"
+generate_tree "$src_base/peer/Foo" "$files"
 hash_before="$(tree_hash "$src_base/ours/Foo")"
 [ "$(tree_hash "$src_base/peer/Foo")" = "$hash_before" ] || { echo "generator is not repeatable" >&2; exit 1; }
 settle

@@ -18,33 +18,18 @@ runs="${QV_VERIFY_RUNS:-5}"
 src_base="${QV_MOVE_SRC_BASE:-$here/../build/bench-verify}"
 dst_base="${QV_MOVE_DST_BASE:-/dev/shm/quorvane-bench-verify-$$}"
 
-[ -x "$bench" ] || { echo "no benchmark driver at $bench (make build)" >&2; exit 1; }
+source "$here/move_trees.sh"
+require_driver "$bench"
 mkdir -p "$src_base" "$dst_base"
 src_base="$(cd "$src_base" && pwd)"
 cleanup() { rm -rf "$src_base/master" "$src_base/run" "$dst_base"; }
 trap cleanup EXIT
 cleanup
 mkdir -p "$src_base/run" "$dst_base"
-if [ "$(stat -c %d "$src_base")" = "$(stat -c %d "$dst_base")" ]; then
-  echo "source and target bases are on one file system; the comparison needs two" >&2
-  exit 1
-fi
+require_two_file_systems "$src_base" "$dst_base"
 
 echo "generating $files files and one of $big_mb MiB in $src_base/master"
-python3 - "$src_base/master" "$files" "$big_mb" <<'PY'
-import os, random, sys
-root, n, big = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-rnd = random.Random(5)
-for i in range((n + 99) // 100):
-    d = os.path.join(root, f"g{i // 10:03d}", f"s{i % 10}")
-    os.makedirs(d, exist_ok=True)
-    for j in range(min(100, n - i * 100)):
-        with open(os.path.join(d, f"f{j:03d}.dat"), "wb") as f:
-            f.write(rnd.randbytes(rnd.choice((0, 60, 300, 1200, 4000, 9000))))
-with open(os.path.join(root, "big.bin"), "wb") as f:
-    for _ in range(big):
-        f.write(rnd.randbytes(1 << 20))
-PY
+generate_tree "$src_base/master" "$files" "$big_mb"
 
 one_move() {  # extra flag or nothing; prints the driver's seconds
   rm -rf "$src_base/run/Foo" "$dst_base/Local"
