@@ -22,8 +22,6 @@ Status delete_open_entry(HANDLE h, const Metadata& meta) {
     return ok_or_last_error(::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition));
 }
 
-bool dot_or_dotdot(const std::wstring& n) { return n == L"." || n == L".."; }
-
 // The entries of the open folder `h`, from its first on. The records carry
 // attributes, the reparse tag (in EaSize), the length and the write time,
 // as a find by path does, but of the folder this handle holds.

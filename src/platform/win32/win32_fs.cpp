@@ -32,8 +32,6 @@ constexpr std::size_t symlink_flags_size = sizeof(ULONG);
 
 using FindHandle = SearchHandle<::FindClose>;
 
-bool dot_or_dotdot(const wchar_t* n) { return n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0)); }
-
 DirEntry entry_from(const WIN32_FIND_DATAW& d) {
     // dwReserved0 holds the reparse tag of a reparse point.
     const std::uint64_t length = (static_cast<std::uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;

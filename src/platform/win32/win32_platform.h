@@ -71,6 +71,8 @@ FILETIME to_filetime(FileTime t);
 
 // A reparse point whose tag has the name-surrogate bit: junctions and symbolic links.
 bool is_link(DWORD attributes, DWORD reparse_tag);
+// The two names every listing holds besides the entries.
+inline bool dot_or_dotdot(std::wstring_view n) { return n == L"." || n == L".."; }
 // Read-only maps to the mode without write bits, as the copy code expects.
 Metadata metadata_from(DWORD attributes, DWORD reparse_tag, std::uint64_t length, const FILETIME& written);
 
