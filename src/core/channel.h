@@ -1,6 +1,8 @@
 #pragma once
 // Multi-producer, multi-consumer channel. Unbounded (the window's event
-// channel) or bounded (the copy task queue). Closing follows the handles:
+// channel) or bounded (the copy task queue). Values can be sent many at a
+// time and are received one at a time, so a hand-over of many costs one
+// wake-up and the receivers still share them out. Closing follows the handles:
 // once every Sender is gone, receivers drain what is left and then see the
 // channel closed; once every Receiver is gone, sends fail.
 
@@ -11,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -45,14 +48,25 @@ public:
     bool send(T value) {
         if (!state_) return false;
         std::unique_lock lock(state_->mutex);
-        state_->not_full.wait(lock, [&] {
-            return state_->receivers == 0 || state_->capacity == 0 ||
-                   state_->queue.size() < state_->capacity;
-        });
+        state_->not_full.wait(lock, [&] { return room_or_nobody(); });
         if (state_->receivers == 0) return false;
         state_->queue.push_back(std::move(value));
         lock.unlock();
         state_->not_empty.notify_one();
+        return true;
+    }
+
+    // Sends every value in one hand-over and wakes every waiting receiver.
+    // Waits only while a bounded channel is full, so the queue may pass its
+    // capacity by up to one hand-over. False as for `send`.
+    bool send_all(std::vector<T> values) {
+        if (!state_) return false;
+        std::unique_lock lock(state_->mutex);
+        state_->not_full.wait(lock, [&] { return room_or_nobody(); });
+        if (state_->receivers == 0) return false;
+        for (T& value : values) state_->queue.push_back(std::move(value));
+        lock.unlock();
+        state_->not_empty.notify_all();
         return true;
     }
 
@@ -68,6 +82,9 @@ public:
     }
 
 private:
+    bool room_or_nobody() const {
+        return state_->receivers == 0 || state_->capacity == 0 || state_->queue.size() < state_->capacity;
+    }
     void attach() {
         if (!state_) return;
         std::lock_guard lock(state_->mutex);
@@ -119,8 +136,12 @@ private:
         if (state_->queue.empty()) return std::nullopt;
         std::optional<T> v(std::move(state_->queue.front()));
         state_->queue.pop_front();
+        // Senders wait only at capacity; waking them once the queue is half
+        // drained, rather than at every value, spares a wake-up per value.
+        // Values leave one at a time, so the queue passes that mark on its way down.
+        const bool wake = state_->capacity != 0 && state_->queue.size() == state_->capacity / 2;
         lock.unlock();
-        state_->not_full.notify_one();
+        if (wake) state_->not_full.notify_all();
         return v;
     }
     void attach() {

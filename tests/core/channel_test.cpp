@@ -74,4 +74,26 @@ TEST(Channel, ManySendersManyReceiversDeliverEveryValueOnce) {
     EXPECT_EQ(std::accumulate(sums.begin(), sums.end(), 0LL), n * (n - 1) / 2);
 }
 
+TEST(Channel, OneHandOverOfManyIsSharedByTheWaitingReceivers) {
+    auto [tx, rx] = make_channel<int>(8);
+    std::vector<int> got(2, -1);
+    std::vector<std::thread> receivers;
+    for (int r = 0; r < 2; ++r) receivers.emplace_back([&, r, rx = rx]() mutable { got[r] = rx.recv().value_or(-2); });
+    // Both wait (or take one each if they come late): each is woken by the one hand-over.
+    ASSERT_TRUE(tx.send_all({1, 2}));
+    for (auto& t : receivers) t.join();
+    EXPECT_EQ(got[0] + got[1], 3);
+    EXPECT_NE(got[0], got[1]);
+}
+
+TEST(Channel, HandOverWaitsWhileFullAndGoesOnOnceHalfDrained) {
+    auto [tx, rx] = make_channel<int>(4);
+    ASSERT_TRUE(tx.send_all({1, 2, 3, 4}));
+    std::thread sender([tx = std::move(tx)]() mutable { ASSERT_TRUE(tx.send_all({5, 6, 7, 8, 9})); });
+    std::vector<int> got;
+    while (auto v = rx.recv()) got.push_back(*v);
+    sender.join();
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
 }  // namespace qv

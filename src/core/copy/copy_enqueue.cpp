@@ -17,8 +17,7 @@ Status enqueue_folder(const EnteredFolder& here, const fs::path& source, const f
 // Waits while the queue is full; fails once every worker has ended.
 Status send_batch(TreeWalk& walk) {
     if (walk.batch.empty()) return {};
-    walk.batch_bytes = 0;
-    if (!walk.tasks.send(std::exchange(walk.batch, {}))) return fail(queue_closed_text);
+    if (!walk.tasks.send_all(std::exchange(walk.batch, {}))) return fail(queue_closed_text);
     return {};
 }
 
@@ -29,8 +28,7 @@ Status queue_file(const EnteredFolder& here, const fs::path& source, const fs::p
     // otherwise hold thousands of descriptors. The name is resolved without
     // following any link, so a folder swapped for a link is not followed.
     walk.batch.push_back(make_copy_task(source, destination, listed, here.fresh, walk.roots, below_roots));
-    walk.batch_bytes += listed.length;
-    if (walk.batch.size() < copy_tasks_per_batch && walk.batch_bytes < copy_batch_bytes) return {};
+    if (walk.batch.size() < copy_tasks_per_batch) return {};
     return send_batch(walk);
 }
 

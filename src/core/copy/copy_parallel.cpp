@@ -25,7 +25,7 @@ public:
     WorkerThreads& operator=(const WorkerThreads&) = delete;
     ~WorkerThreads() { join_all(); }
 
-    [[nodiscard]] Status start(std::size_t count, const Receiver<TaskBatch>& tasks, const EventSender& events,
+    [[nodiscard]] Status start(std::size_t count, const Receiver<CopyTask>& tasks, const EventSender& events,
                                const PauseFlag& pause_flag, std::atomic<bool>& stop_flag, FirstError& first_error,
                                const std::atomic<bool>* cancel) {
         threads_.reserve(count);
@@ -70,7 +70,7 @@ Result<CopyReport> copy_parallel(const fs::path& source, const fs::path& destina
     // Declared first so it is destroyed last: whatever unwinds, the queue is
     // closed before the workers are joined.
     WorkerThreads workers;
-    auto [tasks, receiver] = make_channel<TaskBatch>(worker_count * copy_tasks_per_worker / copy_tasks_per_batch);
+    auto [tasks, receiver] = make_channel<CopyTask>(worker_count * copy_tasks_per_worker);
     std::atomic<bool> stop_flag{false};
     FirstError first_error;
     Status started = workers.start(worker_count, receiver, events, pause_flag, stop_flag, first_error, cancel.get());

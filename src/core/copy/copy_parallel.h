@@ -20,13 +20,10 @@
 namespace qv {
 
 inline constexpr std::size_t copy_tasks_per_worker = 256;
-// Tasks travel in batches: one hand-over (and the wake-up of a waiting
-// worker) per batch rather than per small file. The queue still never holds
-// more than `copy_tasks_per_worker` tasks per worker.
+// The walk hands tasks over in batches: one hand-over (and the wake-up of
+// the waiting workers) per batch rather than per small file. Workers take
+// them one at a time, so a batch of large files is shared out among them.
 inline constexpr std::size_t copy_tasks_per_batch = 64;
-// A batch is sent early once it holds this many bytes, so large files are
-// shared out among the workers rather than all going to one.
-inline constexpr std::uint64_t copy_batch_bytes = 4u << 20;
 using TaskBatch = std::vector<CopyTask>;
 // The walk's send found no worker left: only a consequence of their failure.
 inline constexpr const char* queue_closed_text = "任务队列已关闭";
@@ -50,14 +47,13 @@ private:
 
 // What the walk carries through the tree.
 struct TreeWalk {
-    Sender<TaskBatch>& tasks;
+    Sender<CopyTask>& tasks;
     const PauseFlag& pause_flag;
     const std::atomic<bool>& stop_flag;
     OpenFolders roots;  // the top folders: tasks name their files below these
     WalkNotes notes;
     TaskBatch batch;  // not yet sent
     const std::atomic<bool>* cancel = nullptr;  // the user ended the move
-    std::uint64_t batch_bytes = 0;               // listed sizes of `batch`
 };
 
 // Walks the entered top folder (one level, then each subfolder), creating the
@@ -68,7 +64,7 @@ struct TreeWalk {
 
 // One worker thread: copies tasks until the queue is closed and empty, or
 // `stop_flag` is set, or a file fails for good.
-void copy_worker(Receiver<TaskBatch> tasks, EventSender events, PauseFlag pause_flag,
+void copy_worker(Receiver<CopyTask> tasks, EventSender events, PauseFlag pause_flag,
                  std::atomic<bool>& stop_flag, FirstError& first_error, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace qv

@@ -20,13 +20,11 @@ bool copy_task(CopyContext& ctx, const CopyTask& task, std::atomic<bool>& stop_f
 
 }  // namespace
 
-void copy_worker(Receiver<TaskBatch> tasks, EventSender events, PauseFlag pause_flag,
+void copy_worker(Receiver<CopyTask> tasks, EventSender events, PauseFlag pause_flag,
                  std::atomic<bool>& stop_flag, FirstError& first_error, const std::atomic<bool>* cancel) {
     CopyContext ctx(std::move(events), std::move(pause_flag), &stop_flag, cancel);
-    while (std::optional<TaskBatch> batch = tasks.recv()) {
-        for (const CopyTask& task : *batch)
-            if (!copy_task(ctx, task, stop_flag, first_error)) return;
-    }
+    while (std::optional<CopyTask> task = tasks.recv())
+        if (!copy_task(ctx, *task, stop_flag, first_error)) return;
 }
 
 }  // namespace qv

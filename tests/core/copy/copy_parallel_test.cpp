@@ -158,24 +158,23 @@ TEST_F(CopyTest, FailedWalkStopsAndJoinsTheWorkersBeforeReturning) {
 
 TEST_F(CopyTest, WorkerThatSeesTheStopFlagStartsNoFile) {
     write_file(disk / "src" / "f.txt", "f");
-    auto [tasks, receiver] = make_channel<TaskBatch>(4);
+    auto [tasks, receiver] = make_channel<CopyTask>(4);
     for (int i = 0; i < 3; ++i) {
         auto listed = system_platform().read_link_metadata(disk / "src" / "f.txt");
-        ASSERT_TRUE(
-            tasks.send({make_copy_task(disk / "src" / "f.txt", disk / fmt::format("out{}", i), *listed, true)}));
+        ASSERT_TRUE(tasks.send(make_copy_task(disk / "src" / "f.txt", disk / fmt::format("out{}", i), *listed, true)));
     }
     std::atomic<bool> stop_flag{true};
     FirstError first_error;
     copy_worker(std::move(receiver), events, pause, stop_flag, first_error);
     EXPECT_EQ(fake.calls(test::Op::open_read), 0);
     EXPECT_FALSE(first_error.take());
-    EXPECT_FALSE(tasks.send(TaskBatch{}));  // the worker let go of the queue
+    EXPECT_FALSE(tasks.send_all({}));  // the worker let go of the queue
 }
 
 TEST_F(CopyTest, WalkWithNoWorkerLeftReportsTheClosedQueue) {
     write_file(disk / "src" / "f.txt", "f");
     fs::create_directories(disk / "dst");
-    auto [tasks, receiver] = make_channel<TaskBatch>(4);
+    auto [tasks, receiver] = make_channel<CopyTask>(4);
     receiver.close();
     std::atomic<bool> stop_flag{false};
     WalkNotes notes;
@@ -192,7 +191,7 @@ TEST_F(CopyTest, WalkCreatesFoldersAndLinksAndQueuesFiles) {
     write_file(disk / "src" / "a" / "f.txt", "f");
     fs::create_directories(disk / "src" / "b");
     fs::create_symlink("a/f.txt", disk / "src" / "l");
-    auto [tasks, receiver] = make_channel<TaskBatch>(4);
+    auto [tasks, receiver] = make_channel<CopyTask>(4);
     std::atomic<bool> stop_flag{false};
     WalkNotes notes;
     auto top = enter_folder(*top_parents(disk / "dst"), disk / "src", disk / "dst", notes);
@@ -201,10 +200,8 @@ TEST_F(CopyTest, WalkCreatesFoldersAndLinksAndQueuesFiles) {
     ASSERT_TRUE(enqueue_tree(*top, disk / "src", disk / "dst", walk));
     EXPECT_TRUE(fs::is_directory(disk / "dst" / "b"));
     EXPECT_EQ(fs::read_symlink(disk / "dst" / "l"), "a/f.txt");
-    auto batch = receiver.try_recv();
-    ASSERT_TRUE(batch);
-    ASSERT_EQ(batch->size(), 1u);
-    const CopyTask* task = &batch->front();
+    auto task = receiver.try_recv();
+    ASSERT_TRUE(task);
     EXPECT_EQ(task->source, disk / "src" / "a" / "f.txt");
     EXPECT_EQ(task->destination, disk / "dst" / "a" / "f.txt");
     EXPECT_TRUE(task->facts_from_handle);  // a fresh destination: read on the open file
