@@ -59,5 +59,6 @@ int bench_move(int argc, char** argv) {
     };
     if (!road) return print_outcome(std::move(out), qv::fail(road.error()), "moved");
     out["skipped_specials"] = road->skipped_specials;
+    if (!road->backup_kept.empty()) out["backup_kept"] = road->backup_kept;
     return print_outcome(std::move(out), road->road, "moved");
 }

@@ -109,6 +109,7 @@ void on(AppState& s, ItemMoved e) {
     RowState& row = s.rows[item->folder.path];
     row.status = RowStatus::moved;
     row.skipped_specials = e.skipped_specials;
+    row.backup_kept = std::move(e.backup_kept);
     row.destination = kind_root_of(s.move_target, item->folder.kind) / item->folder.path.filename();
     s.selected.erase(item->folder.path);
     // Free space and what is left to free have changed.

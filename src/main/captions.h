@@ -55,6 +55,7 @@ inline constexpr std::string_view row_moving = "迁移中";
 inline constexpr std::string_view row_moved = "已迁移到: {}";
 inline constexpr std::string_view row_failed = "失败: {}";
 inline constexpr std::string_view row_skipped = "（跳过 {} 个套接字/设备）";
+inline constexpr std::string_view row_backup_kept = "（旧副本未能删除，下次启动时再试: {}）";
 inline constexpr std::string_view moving_folder = "正在迁移: {}";
 
 // The relocated folders and their move back.
@@ -85,7 +86,7 @@ inline constexpr std::array all = {
     target_fs, target_free, will_free, target_missing, target_same_fs, target_too_small, target_relative,
     target_unknown, no_folder_chooser, folder_chooser_failed, verify_copy, col_name, col_size, col_root, col_path,
     col_status, select_all, select_none, root_total,
-    row_waiting, row_moving, row_moved, row_failed, row_skipped, moving_folder, close_title, close_question, close_confirm,
+    row_waiting, row_moving, row_moved, row_failed, row_skipped, row_backup_kept, moving_folder, close_title, close_question, close_confirm,
     close_cancel, stopping, relocated_title, col_target, move_back, relocated_measuring,
 };
 

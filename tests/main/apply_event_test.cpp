@@ -206,9 +206,10 @@ TEST_F(ApplyEventTest, TicksAndMarksFollowTheFolderAcrossARescan) {
     EXPECT_EQ(row_state(state, "/data/a")->status, RowStatus::moved);
     EXPECT_EQ(row_state(state, "/data/x"), nullptr);
     EXPECT_EQ(row_state(state, "/data/c")->status, RowStatus::moving);
-    apply_event(state, ItemMoved{2, 3});
+    apply_event(state, ItemMoved{2, 3, "/tmp/c.bak: Operation not permitted"});
     EXPECT_EQ(row_state(state, "/data/c")->status, RowStatus::moved);
     EXPECT_EQ(row_state(state, "/data/c")->skipped_specials, 3u) << "told in the row";
+    EXPECT_EQ(row_state(state, "/data/c")->backup_kept, "/tmp/c.bak: Operation not permitted");
 }
 
 TEST_F(ApplyEventTest, ScanResultWhileIdleDropsTheMarksAndKeepsListedTicks) {

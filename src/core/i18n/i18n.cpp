@@ -73,6 +73,7 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     // Copy verification and what a copy leaves out.
     {"迁移后逐个文件校验副本（较慢）", "Verify each copied file before the old folder goes (slower)"},
     {"（跳过 {} 个套接字/设备）", " ({} sockets/devices skipped)"},
+    {"（旧副本未能删除，下次启动时再试: {}）", " (the old copy could not be deleted; tried again at the next start: {})"},
     {"名称", "Name"},
     {"大小", "Size"},
     {"根目录", "Root"},

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/error.h"
@@ -42,12 +43,17 @@ public:
     void set_renamed(bool renamed) { record_.renamed = renamed; }
     // Enters backing_up with the backup path the next rename aims at.
     [[nodiscard]] Status aim_backup(const std::filesystem::path& backup);
+    // The link stands but the backup could not be deleted, for `cause`: the
+    // done record keeps its path, and the next start deletes it.
+    void keep_backup(std::string cause) { backup_kept_ = std::move(cause); }
+    const std::optional<std::string>& backup_kept() const { return backup_kept_; }
     // The move is over: a record of a link that stands stays (as done); one
     // with nothing at the old place stays for the next start; any other goes.
     void settle();
 
 private:
     JournalRecord record_;
+    std::optional<std::string> backup_kept_;
 };
 
 }  // namespace qv

@@ -21,7 +21,7 @@ enum class JournalStep {
     backing_up,  // the entry at the old place is about to be renamed to `backup`
     swapping,    // the new copy is complete and on the disk; the new entry goes in at the old place
     dropping,    // back: the folder stands at the old place again; the target copy and backup go
-    done,        // out: the link stands and the backup is gone
+    done,        // out: the link stands; a backup named here could not be deleted yet
 };
 
 struct JournalRecord {

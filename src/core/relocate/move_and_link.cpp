@@ -70,7 +70,7 @@ Result<MoveOutcome> told(const fs::path& source, MoveRoad road, const Result<Cop
     if (copied->skipped_specials > 0)
         log_line(fmt::format("move_and_link {} left out {} sockets or devices", path_text(source),
                              copied->skipped_specials));
-    return MoveOutcome{road, copied->skipped_specials};
+    return MoveOutcome{road, copied->skipped_specials, {}};
 }
 
 Result<MoveOutcome> take_a_road(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal) {
@@ -80,7 +80,7 @@ Result<MoveOutcome> take_a_road(const RelocationPaths& paths, const CopySettings
     if (auto noted = journal.enter(JournalStep::renaming); !noted) return fail(noted.error());
     if (platform().rename_entry(paths.source, paths.target)) {
         if (auto done = finish_rename_road(paths); !done) return fail(done.error());
-        return MoveOutcome{MoveRoad::rename};
+        return MoveOutcome{MoveRoad::rename, 0, {}};
     }
     // Why the rename failed does not matter: a copy works across volumes and around locks.
     log_line(fmt::format("rename failed {} -> {}, fallback to staged copy", path_text(paths.source),
@@ -117,6 +117,7 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     });
     auto outcome = take_a_road(*paths, copy, journal);
     journal.settle();
+    if (outcome && journal.backup_kept()) outcome->backup_kept = *journal.backup_kept();
     return outcome;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "core/error.h"
@@ -28,6 +29,8 @@ constexpr std::string_view road_text(MoveRoad r) {
 struct MoveOutcome {
     MoveRoad road = MoveRoad::rename;
     std::uint64_t skipped_specials = 0;  // sockets and devices the copy left out
+    // The old copy that could not be deleted (its path and why); the next start tries again.
+    std::string backup_kept;
 };
 
 // move_and_link, telling what it did; `copy.verify` as place_junction takes it.

@@ -59,6 +59,9 @@ Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
     const bool folder = d.source == SourceState::folder;
     const bool absent = d.source == SourceState::absent;
     switch (r.step) {
+        case JournalStep::done:  // the backup stayed after the move
+            if (d.source != SourceState::our_link || !d.target) return RecoveryOutcome::mismatch;
+            return finish_link(r, d);
         case JournalStep::renaming:
             if (folder && !d.target) break;  // the rename never happened
             if ((absent || d.source == SourceState::our_link) && d.target) return finish_link(r, d);
@@ -181,7 +184,7 @@ std::vector<RecoveryNote> recover_moves() {
             notes.push_back({RecoveryOutcome::unreadable, false, stored.file, stored.record.error().message()});
             continue;
         }
-        if (stored.record->step == JournalStep::done) continue;
+        if (stored.record->step == JournalStep::done && stored.record->backup.empty()) continue;
         notes.push_back(recover_one(*stored.record));
     }
     return notes;

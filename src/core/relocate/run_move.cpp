@@ -43,7 +43,7 @@ bool move_one(MoveOptions& options, const MoveItem& item) {
         .source_size = item.folder.size,
     };
     auto moved = relocate_folder_reporting(item.folder.path, kind_root, copy);
-    if (moved) return options.events.send(ItemMoved{item.index, moved->skipped_specials});
+    if (moved) return options.events.send(ItemMoved{item.index, moved->skipped_specials, moved->backup_kept});
     return options.events.send(
         MoveError{fmt::format("{} 失败: {}", item.folder.name, moved.error().message()), item.index});
 }

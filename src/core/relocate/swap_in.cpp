@@ -154,6 +154,8 @@ Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std:
     if (auto put = steps.put_in(); !put) return restore_backup(source, backup, stamp, put.error());
     if (auto removed = delete_tree_parallel(backup); !removed) {
         log_line(fmt::format("remove backup failed {}: {}", path_text(backup), removed.error().message()));
+        // The swap stands; the old data only waits to be deleted.
+        if (journal) journal->keep_backup(fmt::format("{}: {}", path_text(backup), removed.error().message()));
     } else {
         log_line(fmt::format("remove backup ok {}", path_text(backup)));
     }

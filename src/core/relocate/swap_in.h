@@ -28,7 +28,8 @@ struct SwapSteps {
 };
 
 // `journal` (may be null) learns each backup path before the rename into it,
-// and the swapping step before the new entry goes in.
+// the swapping step before the new entry goes in, and a backup that could not
+// be deleted after it (the swap still succeeded).
 [[nodiscard]] Status swap_in(const std::filesystem::path& source, bool auto_kill, const SwapSteps& steps,
                              MoveJournal* journal);
 

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <fstream>
 
+#include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
+#include "core/relocate/recovery.h"
 #include "core/relocate/move.h"
 #include "core/relocate/move_road.h"
 #include "move_fixture.h"
@@ -259,6 +261,43 @@ TEST_F(MoveSafety, AFolderThatReappearsAtTheOldPlaceIsSetAsideNotDeleted) {
         EXPECT_TRUE(logged(fmt::format("set aside what appeared at {} -> {}", path_text(source), path_text(aside))));
         EXPECT_TRUE(is_empty_or_missing(backups()));
     }
+}
+
+// The old copy cannot be deleted after the link is in place: the move
+// stands, its result names what stayed and why, and the next start deletes it.
+TEST_F(MoveSafety, ABackupThatCannotBeDeletedIsToldAndDeletedAtTheNextStart) {
+    auto source = make_source(disk / "Local" / "Foo");
+    auto kind_root = other / "Local";
+    fake.fail_when(Op::remove_folder, [&](const fs::path& p) -> std::optional<Error> {
+        if (p.parent_path() != backups()) return std::nullopt;
+        return Error::os(EPERM, ErrorClass::access_denied, "Operation not permitted");
+    });
+    auto [tx, rx] = make_channel<WorkerEvent>();
+    const PauseFlag pause = make_pause_flag();
+    const CancelFlag no_cancel;
+    auto moved = relocate_folder_reporting(source, kind_root, CopySettings{tx, pause, 1, false, no_cancel});
+    fake.clear_faults();
+
+    ASSERT_TRUE(moved) << moved.error().message();
+    EXPECT_TRUE(links_to(source, kind_root / "Foo"));
+    EXPECT_TRUE(holds_reference(kind_root / "Foo"));
+    auto record = find_record(source);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->step, JournalStep::done);
+    ASSERT_TRUE(fs::exists(record->backup));
+    EXPECT_TRUE(moved->backup_kept.starts_with(path_text(record->backup) + ": Operation not permitted"))
+        << moved->backup_kept;
+
+    auto notes = recover_moves();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].outcome, RecoveryOutcome::finished) << notes[0].detail;
+    EXPECT_FALSE(fs::exists(record->backup));
+    EXPECT_TRUE(holds_reference(kind_root / "Foo"));
+    record = find_record(source);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->step, JournalStep::done);
+    EXPECT_TRUE(record->backup.empty());
+    EXPECT_TRUE(recover_moves().empty()) << "nothing is left to finish";
 }
 
 // After a partial child-link fallback the next run finishes the folder.
