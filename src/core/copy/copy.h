@@ -32,6 +32,10 @@ struct CopyReport {
                                              const CancelFlag& cancel = {});
 [[nodiscard]] Status copy_tree_plain(const std::filesystem::path& source, const std::filesystem::path& destination,
                                      const PauseFlag& pause_flag);
+// Brings a copy made moments ago up to date with its source, without pausing:
+// like copy_tree_plain, but a file is unchanged only at the same instant.
+[[nodiscard]] Status copy_tree_catching_up(const std::filesystem::path& source,
+                                           const std::filesystem::path& destination);
 [[nodiscard]] Status copy_file_with_progress(const std::filesystem::path& source,
                                              const std::filesystem::path& destination,
                                              const EventSender& events, const PauseFlag& pause_flag);

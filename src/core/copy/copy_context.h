@@ -48,6 +48,8 @@ public:
     bool kernel_copy_refused = false;
     // The same for the kernel's copy between any two file systems.
     bool kernel_send_refused = false;
+    // A file counts as unchanged only at the same instant, not the same second.
+    bool exact_times = false;
 
 private:
     std::optional<EventSender> events_;

@@ -71,9 +71,11 @@ Error copy_failure(const Error& cause, const std::filesystem::path& source) {
     return cause.wrap(fmt::format("复制文件失败: {}", path_text(source)));
 }
 
-bool is_unchanged(const Metadata& destination, const CopyTask& task) {
-    return destination.is_file() && destination.length == task.size &&
-           unix_seconds(destination.modified) == task.modified_second;
+bool is_unchanged(const Metadata& destination, const CopyTask& task, bool exact) {
+    if (!destination.is_file() || destination.length != task.size) return false;
+    if (!exact) return unix_seconds(destination.modified) == task.modified_second;
+    return destination.modified.seconds == task.modified.seconds &&
+           destination.modified.nanoseconds / 100 == task.modified.nanoseconds / 100;
 }
 
 std::optional<int> locked_file_code(const Error& e) {
@@ -98,13 +100,13 @@ namespace {
 
 // True when an earlier copy is still good (its mode brought up to date);
 // otherwise clears what the new copy cannot overwrite.
-Result<bool> check_earlier_copy(const CopyTask& task) {
+Result<bool> check_earlier_copy(const CopyContext& ctx, const CopyTask& task) {
     if (task.destination_absent) return false;
     // Not following links: a link in the file's place counts as changed.
     Folder* folder = task.folders.destination.get();
     auto existing = folder ? folder->read_metadata(task.name) : platform().read_link_metadata(task.destination);
     if (!existing) return false;
-    if (is_unchanged(*existing, task)) {
+    if (is_unchanged(*existing, task, ctx.exact_times)) {
         if (existing->permissions != task.permissions)
             (void)platform().set_permissions(task.destination, task.permissions);
         return true;
@@ -123,7 +125,7 @@ CopyTask retried(const CopyTask& task) {
 }  // namespace
 
 Status copy_one_file(CopyContext& ctx, const CopyTask& task) {
-    auto earlier = check_earlier_copy(task);
+    auto earlier = check_earlier_copy(ctx, task);
     if (!earlier) return fail(copy_failure(earlier.error(), task.source));
     if (*earlier) {
         ctx.report(task.size);

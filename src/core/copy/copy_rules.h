@@ -52,8 +52,10 @@ CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path dest
 Error copy_failure(const Error& cause, const std::filesystem::path& source);
 
 // Unchanged-file rule: a regular file (not a folder, not a link) of the same
-// size whose modification time lies in the same whole second.
-bool is_unchanged(const Metadata& destination, const CopyTask& task);
+// size whose modification time lies in the same whole second; with `exact`,
+// at the same instant to a tenth of a microsecond (the finest a Windows
+// volume keeps), so a same-size write later in that second is not missed.
+bool is_unchanged(const Metadata& destination, const CopyTask& task, bool exact = false);
 
 // Locked-file rule: the code when the innermost cause is an operating-system
 // error of the access-denied, sharing-violation or lock-violation class.

@@ -88,4 +88,12 @@ Status copy_tree_plain(const fs::path& source, const fs::path& destination, cons
     return {};
 }
 
+Status copy_tree_catching_up(const fs::path& source, const fs::path& destination) {
+    CopyContext ctx(std::nullopt, make_pause_flag());
+    ctx.exact_times = true;
+    auto copied = copy_tree(ctx, source, destination);
+    if (!copied) return fail(copied.error());
+    return {};
+}
+
 }  // namespace qv

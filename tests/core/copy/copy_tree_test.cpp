@@ -85,6 +85,32 @@ INSTANTIATE_TEST_SUITE_P(
                       UnchangedCase{"earlier_second", {sample_time.seconds - 1, 999'999'999}, true}),
     [](const auto& info) { return info.param.name; });
 
+// The catch-up after a move's copy: a same-size write later in the same
+// second is new data, and only the same instant counts as unchanged.
+class CatchUpRuleTest : public CopyTest, public ::testing::WithParamInterface<UnchangedCase> {};
+
+TEST_P(CatchUpRuleTest, ComparesSizeAndTheInstant) {
+    QV_NEEDS(keeps_nanoseconds, "nanosecond times");
+    write_file(disk / "src" / "f.txt", "new!");
+    set_time(disk / "src" / "f.txt", sample_time);
+    write_file(disk / "dst" / "f.txt", "old!");
+    set_time(disk / "dst" / "f.txt", GetParam().destination_time);
+
+    ASSERT_TRUE(copy_tree_catching_up(disk / "src", disk / "dst"));
+    EXPECT_EQ(read_file(disk / "dst" / "f.txt"), GetParam().copied ? "new!" : "old!");
+    EXPECT_EQ(time_of(disk / "dst" / "f.txt"), GetParam().copied ? sample_time : GetParam().destination_time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CatchUpRuleTest,
+    ::testing::Values(UnchangedCase{"same_instant", sample_time, false},
+                      // A Windows volume keeps tenths of a microsecond.
+                      UnchangedCase{"same_tenth_of_a_microsecond", {sample_time.seconds, 123'456'700}, false},
+                      UnchangedCase{"same_second_earlier", {sample_time.seconds, 123'456'000}, true},
+                      UnchangedCase{"same_second_later", {sample_time.seconds, 999'000'000}, true},
+                      UnchangedCase{"next_second", {sample_time.seconds + 1, sample_time.nanoseconds}, true}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(CopyTest, FileOfOtherSizeIsCopiedAndTruncated) {
     write_file(disk / "src" / "f.txt", "short");
     set_time(disk / "src" / "f.txt", sample_time);
