@@ -36,7 +36,7 @@ struct ItemMoved {
     std::size_t index = 0;
     // Sockets and devices inside: nothing to copy, and gone with the old folder.
     std::uint64_t skipped_specials = 0;
-    std::string backup_kept;  // the old copy that stayed, and why; "" when it went
+    std::string backup_kept{};  // the old copy that stayed, and why; "" when it went
 };
 struct MoveFinished {};
 struct MoveError {

@@ -34,7 +34,7 @@ struct RowState {
     std::filesystem::path destination;  // where a moved folder went
     std::string cause;                  // why a folder failed, as the engine said it
     std::uint64_t skipped_specials = 0;  // sockets and devices a moved folder lost
-    std::string backup_kept;             // the old copy a moved folder left, and why
+    std::string backup_kept{};           // the old copy a moved folder left, and why
 };
 
 enum class SortKey : std::uint8_t { size, name };
