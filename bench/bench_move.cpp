@@ -1,5 +1,6 @@
 // quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill] [--verify]
-// Relocates one folder exactly as the move thread does and reports the road.
+// Relocates one folder as the move thread does, with the size the scan would
+// have measured, and reports the road.
 // Interrupted moves of earlier runs are finished or rolled back first.
 
 #include <fmt/format.h>
@@ -15,6 +16,7 @@
 #include "core/folder.h"
 #include "core/locks/locks.h"
 #include "core/relocate/move_road.h"
+#include "core/scanner/scan.h"
 #include "core/pause.h"
 #include "platform/platform.h"
 
@@ -28,12 +30,16 @@ int bench_move(int argc, char** argv) {
 
     ProgressCounter progress;
     auto& os = qv::platform();
+    // The window moves folders its scan measured; the measuring is done here
+    // before the clock starts and reported apart.
+    const auto scan_started = os.monotonic_now();
+    const std::uint64_t size = qv::folder_size(args->first);
+    const std::chrono::duration<double> scan_took = os.monotonic_now() - scan_started;
     const auto started = os.monotonic_now();
     // As the move thread does before each folder.
     if (args->auto_kill) qv::terminate_locking_processes(args->first);
     const auto pause = qv::make_pause_flag();
     const qv::CancelFlag cancel;
-    // No scan here: the room check walks the source, as a move of an unscanned folder does.
     const qv::CopySettings copy{
         .events = progress.sender(),
         .pause_flag = pause,
@@ -41,6 +47,7 @@ int bench_move(int argc, char** argv) {
         .auto_kill = args->auto_kill,
         .cancel = cancel,
         .verify = args->verify ? qv::VerifyCopy::yes : qv::VerifyCopy::no,
+        .source_size = size,
     };
     auto road = qv::relocate_folder_reporting(args->first, args->second, copy);
     const std::chrono::duration<double> took = os.monotonic_now() - started;
@@ -54,6 +61,7 @@ int bench_move(int argc, char** argv) {
         {"auto_kill", args->auto_kill},
         {"verify", args->verify},
         {"seconds", took.count()},
+        {"scan_seconds", scan_took.count()},
         {"bytes_copied", copied},
         {"recovered", recovered},
     };
