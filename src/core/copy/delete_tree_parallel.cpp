@@ -5,10 +5,13 @@
 #include <tbb/task_arena.h>
 #include <tbb/parallel_for.h>
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <mutex>
 #include <optional>
 
+#include "core/folder.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -34,7 +37,7 @@ public:
     // False when something at or below `name` stayed.
     bool remove_entry(Folder& parent, const fs::path& name, EntryType type) {
         if (type == EntryType::directory) return remove_folder(parent, name);
-        return note(parent.remove_entry(name));
+        return note(parent.remove_entry(name), parent, name);
     }
 
     Status result() {
@@ -45,16 +48,16 @@ public:
 private:
     bool remove_folder(Folder& parent, const fs::path& name) {
         auto folder = parent.open_folder_to_clear(name);
-        if (!folder) return note(folder.error());
+        if (!folder) return note(folder.error(), parent, name);
         if (!clear(**folder)) return false;
-        return note(parent.remove_folder(name));
+        return note(parent.remove_folder(name), parent, name);
     }
 
     // Names and types suffice: a length or time per entry would cost one
     // lookup per file for nothing.
     bool clear(Folder& folder) {
         auto entries = folder.list_types();
-        if (!entries) return note(entries.error());
+        if (!entries) return note(entries.error(), folder, {});
         const auto& list = *entries;
         std::atomic<bool> emptied{true};
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, list.size(), entries_per_task),
@@ -71,14 +74,18 @@ private:
         if (entry.type) return remove_entry(folder, entry.name, *entry.type);
         // The listing could not tell what it is: ask once more, without following links.
         auto meta = folder.read_metadata(entry.name);
-        if (!meta) return note(meta.error());
+        if (!meta) return note(meta.error(), folder, entry.name);
         return remove_entry(folder, entry.name, meta->type);
     }
 
-    bool note(const Status& s) { return s ? true : note(s.error()); }
-    bool note(const Error& e) {
+    bool note(const Status& s, const Folder& folder, const fs::path& name) {
+        return s ? true : note(s.error(), folder, name);
+    }
+    // The error names the entry that stayed.
+    bool note(const Error& e, const Folder& folder, const fs::path& name) {
+        const fs::path where = name.empty() ? folder.path() : folder.path() / name;
         std::lock_guard lock(mutex_);
-        if (!first_error_) first_error_ = e;
+        if (!first_error_) first_error_ = e.wrap(fmt::format("{}: {}", path_text(where), e.message()));
         return false;
     }
 
@@ -92,9 +99,9 @@ Status delete_tree_parallel(const std::filesystem::path& path) {
     const fs::path target = path.has_filename() ? path : path.parent_path();
     const fs::path parent_path = target.has_parent_path() ? target.parent_path() : fs::path(".");
     auto parent = platform().open_folder(parent_path);
-    if (!parent) return fail(parent.error());
+    if (!parent) return fail(parent.error().wrap(fmt::format("{}: {}", path_text(path), parent.error().message())));
     auto meta = (*parent)->read_metadata(target.filename());
-    if (!meta) return fail(meta.error());
+    if (!meta) return fail(meta.error().wrap(fmt::format("{}: {}", path_text(path), meta.error().message())));
     TreeDeleter deleter;
     tbb::global_control allow(tbb::global_control::max_allowed_parallelism, deletion_threads);
     tbb::task_arena arena(deletion_threads);

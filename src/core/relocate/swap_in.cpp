@@ -155,7 +155,7 @@ Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std:
     if (auto removed = delete_tree_parallel(backup); !removed) {
         log_line(fmt::format("remove backup failed {}: {}", path_text(backup), removed.error().message()));
         // The swap stands; the old data only waits to be deleted.
-        if (journal) journal->keep_backup(fmt::format("{}: {}", path_text(backup), removed.error().message()));
+        if (journal) journal->keep_backup(removed.error().message());
     } else {
         log_line(fmt::format("remove backup ok {}", path_text(backup)));
     }

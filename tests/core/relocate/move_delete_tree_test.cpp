@@ -45,7 +45,9 @@ TEST_F(MoveDeleteTree, GoesOnPastAFailureAndKeepsOnlyWhatRefused) {
     auto removed = delete_tree_parallel(doomed);
 
     ASSERT_FALSE(removed);
-    EXPECT_EQ(removed.error().message(), busy.message());
+    EXPECT_EQ(removed.error().message(), path_text(doomed / "sub" / "deep" / "c.txt") + ": " + busy.message())
+        << "names what stayed";
+    EXPECT_EQ(removed.error().innermost().os_code(), busy.os_code());
     EXPECT_EQ(read_file(doomed / "sub" / "deep" / "c.txt"), "gamma");
     EXPECT_FALSE(fs::exists(doomed / "a.txt"));
     EXPECT_FALSE(fs::exists(doomed / "sub" / "big.bin"));
