@@ -101,7 +101,10 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
             std::string where = fill(tr(caption::row_moved), path_text(row->destination));
             if (row->skipped_specials > 0) where += fill(tr(caption::row_skipped), std::to_string(row->skipped_specials));
             if (!row->backup_kept.empty()) where += fill(tr(caption::row_backup_kept), row->backup_kept);
-            text(fmt::format("{} {}", caption::moved_mark, where));
+            // Moved, but the old copy still takes its space: shown in the warning colour.
+            const std::string shown = fmt::format("{} {}", caption::moved_mark, where);
+            if (row->backup_kept.empty()) text(shown);
+            else warning_text(shown, false);
             note_item("moved" + n, caption::moved_mark);
             tooltip(where);
             break;
