@@ -34,8 +34,10 @@ struct CopyReport {
                                      const PauseFlag& pause_flag);
 // Brings a copy made moments ago up to date with its source, without pausing:
 // like copy_tree_plain, but a file is unchanged only at the same instant.
+// With `mirror` (the destination is this program's own copy), what the source
+// no longer holds goes from the destination too.
 [[nodiscard]] Status copy_tree_catching_up(const std::filesystem::path& source,
-                                           const std::filesystem::path& destination);
+                                           const std::filesystem::path& destination, bool mirror);
 [[nodiscard]] Status copy_file_with_progress(const std::filesystem::path& source,
                                              const std::filesystem::path& destination,
                                              const EventSender& events, const PauseFlag& pause_flag);

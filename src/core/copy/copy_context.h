@@ -50,6 +50,9 @@ public:
     bool kernel_send_refused = false;
     // A file counts as unchanged only at the same instant, not the same second.
     bool exact_times = false;
+    // What the destination holds beyond the source goes (the destination is
+    // this program's own copy of the source).
+    bool mirror = false;
 
 private:
     std::optional<EventSender> events_;

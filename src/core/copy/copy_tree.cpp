@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <unordered_set>
+#include <vector>
+
 #include "core/folder.h"
 #include "core/log/log.h"
 #include "core/copy/copy.h"
 #include "core/copy/copy_entries.h"
 #include "core/copy/copy_rules.h"
+#include "core/copy/delete_tree_parallel.h"
 
 namespace qv {
 
@@ -21,6 +25,23 @@ struct SequentialWalk {
 
 Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::path& source,
                    const fs::path& destination);
+
+// What the destination holds beyond the source's listing goes: the source
+// lost it after the destination was copied from it.
+Status drop_stale(const EnteredFolder& here, const fs::path& destination, const std::vector<DirEntry>& listing) {
+    auto held = here.here.destination->list_types();
+    if (!held) return fail(held.error());
+    std::unordered_set<fs::path::string_type> listed;
+    for (const DirEntry& entry : listing) listed.insert(entry.name.native());
+    for (DirType& entry : *held) {
+        if (listed.contains(entry.name.native())) continue;
+        if (!entry.type) return fail(entry.type.error());
+        log_line(fmt::format("gone from the source, removed from the copy: {}", path_text(destination / entry.name)));
+        if (auto removed = delete_entry_parallel(*here.here.destination, entry.name, *entry.type); !removed)
+            return removed;
+    }
+    return {};
+}
 
 Status copy_entry(SequentialWalk& walk, const EnteredFolder& here, const fs::path& source,
                   const fs::path& destination, const Metadata& listed) {
@@ -45,6 +66,7 @@ Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::p
         Status copied = copy_entry(walk, *entered, source / entry.name, destination / entry.name, *entry.meta);
         if (!copied) return copied;
     }
+    if (walk.ctx.mirror && !entered->fresh) return drop_stale(*entered, destination, *listing);
     return {};
 }
 
@@ -88,9 +110,10 @@ Status copy_tree_plain(const fs::path& source, const fs::path& destination, cons
     return {};
 }
 
-Status copy_tree_catching_up(const fs::path& source, const fs::path& destination) {
+Status copy_tree_catching_up(const fs::path& source, const fs::path& destination, bool mirror) {
     CopyContext ctx(std::nullopt, make_pause_flag());
     ctx.exact_times = true;
+    ctx.mirror = mirror;
     auto copied = copy_tree(ctx, source, destination);
     if (!copied) return fail(copied.error());
     return {};

@@ -102,10 +102,14 @@ Status delete_tree_parallel(const std::filesystem::path& path) {
     if (!parent) return fail(parent.error().wrap(fmt::format("{}: {}", path_text(path), parent.error().message())));
     auto meta = (*parent)->read_metadata(target.filename());
     if (!meta) return fail(meta.error().wrap(fmt::format("{}: {}", path_text(path), meta.error().message())));
+    return delete_entry_parallel(**parent, target.filename(), meta->type);
+}
+
+Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type) {
     TreeDeleter deleter;
     tbb::global_control allow(tbb::global_control::max_allowed_parallelism, deletion_threads);
     tbb::task_arena arena(deletion_threads);
-    arena.execute([&] { (void)deleter.remove_entry(**parent, target.filename(), meta->type); });
+    arena.execute([&] { (void)deleter.remove_entry(parent, name, type); });
     return deleter.result();
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/error.h"
+#include "platform/platform.h"
 
 namespace qv {
 
@@ -10,5 +11,7 @@ namespace qv {
 // given as `path` is removed itself), but folders are emptied in parallel.
 // Goes on past failures and returns the first one, naming the entry that stayed.
 [[nodiscard]] Status delete_tree_parallel(const std::filesystem::path& path);
+// The same for the entry `name` (of the listed `type`) of the open `parent`.
+[[nodiscard]] Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type);
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 
 #include "core/copy/verify_tree.h"
 #include "core/error.h"
+#include "core/relocate/swap_in.h"
 
 namespace qv {
 
@@ -22,7 +23,7 @@ class MoveJournal;
 // journal, when given, hears of each step first.
 [[nodiscard]] Status place_junction(const std::filesystem::path& source, const std::filesystem::path& target,
                                     bool auto_kill, VerifyCopy verify = VerifyCopy::no,
-                                    MoveJournal* journal = nullptr);
+                                    MoveJournal* journal = nullptr, LastPass pass = LastPass::carry_changes);
 
 struct ChildLinks {
     std::size_t linked = 0;

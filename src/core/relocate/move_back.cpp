@@ -78,7 +78,7 @@ Status swap_for_link(const Homecoming& h, MoveRoad road, const CopySettings& cop
         // A copy may have missed writes that went through the link meanwhile.
         .prepare = [&](const fs::path&) {
             return road == MoveRoad::rename ? platform().flush_file_system(h.staging.path())
-                                            : catch_up(h.target, h.staging.path());
+                                            : catch_up(h.target, h.staging.path(), LastPass::mirror);
         },
         .put_in = [&]() -> Status {
             if (auto put = platform().rename_entry(h.staging.path(), h.link); !put)

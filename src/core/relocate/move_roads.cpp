@@ -24,8 +24,8 @@ bool cancelled(const CopySettings& copy) { return copy.cancel && copy.cancel->lo
 
 // After a copy the old folder still holds the only complete original, so
 // place_junction backs it up first; when even that fails, link what can be.
-Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal) {
-    auto placed = place_junction(paths.source, paths.target, copy.auto_kill, copy.verify, &journal);
+Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal, LastPass pass) {
+    auto placed = place_junction(paths.source, paths.target, copy.auto_kill, copy.verify, &journal, pass);
     if (placed) return {};
     const Error& e = placed.error();
     log_line(fmt::format("root junction failed: {}", e.message()));
@@ -110,7 +110,8 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
     staging.release();
     log_line(fmt::format("rename partial ok {} -> {}", path_text(staging.path()), path_text(paths.target)));
 
-    if (auto linked = link_after_copy(paths, copy, journal); !linked) return fail(linked.error());
+    // The target is this move's own copy: what the old folder lost meanwhile goes from it too.
+    if (auto linked = link_after_copy(paths, copy, journal, LastPass::mirror); !linked) return fail(linked.error());
     log_line(fmt::format("move_and_link done via staged copy {}", path_text(paths.source)));
     return *copied;
 }
@@ -137,7 +138,9 @@ Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const Cop
         report = *copied;
     }
 
-    if (auto linked = link_after_copy(paths, copy, journal); !linked) return fail(linked.error());
+    // The target was there before: what it holds beyond the old folder stays.
+    if (auto linked = link_after_copy(paths, copy, journal, LastPass::carry_changes); !linked)
+        return fail(linked.error());
     log_line(fmt::format("move_and_link done via incremental {}", path_text(paths.source)));
     return report;
 }

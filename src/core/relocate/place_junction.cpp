@@ -56,12 +56,12 @@ Status verify_copy(const fs::path& backup, const fs::path& target, VerifyCopy ve
 }  // namespace
 
 Status place_junction(const fs::path& source_path, const fs::path& target, bool auto_kill, VerifyCopy verify,
-                      MoveJournal* journal) {
+                      MoveJournal* journal, LastPass pass) {
     const fs::path source = without_trailing_separator(source_path);
     const SwapSteps steps{
         .prepare =
             [&](const fs::path& backup) {
-                if (auto caught_up = catch_up(backup, target); !caught_up) return caught_up;
+                if (auto caught_up = catch_up(backup, target, pass); !caught_up) return caught_up;
                 return verify_copy(backup, target, verify);
             },
         .put_in = [&] { return link(source, target); },

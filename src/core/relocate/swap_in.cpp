@@ -164,8 +164,8 @@ Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std:
 
 }  // namespace
 
-Status catch_up(const fs::path& backup, const fs::path& target) {
-    if (auto copied = copy_tree_catching_up(backup, target); !copied) {
+Status catch_up(const fs::path& backup, const fs::path& target, LastPass pass) {
+    if (auto copied = copy_tree_catching_up(backup, target, pass == LastPass::mirror); !copied) {
         log_line(fmt::format("final sync failed {}: {}", path_text(backup), copied.error().innermost().message()));
         return fail(with_cause(copied.error(), "同步迁移期间的改动失败"));
     }

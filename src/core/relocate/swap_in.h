@@ -33,10 +33,16 @@ struct SwapSteps {
 [[nodiscard]] Status swap_in(const std::filesystem::path& source, bool auto_kill, const SwapSteps& steps,
                              MoveJournal* journal);
 
+// How the last pass treats the copy.
+enum class LastPass {
+    carry_changes,  // the target may hold more than the source: nothing there goes
+    mirror,         // the target is this program's own copy: what the source lost goes too
+};
+
 // Writes that reached the old entry's data after it was copied (a program
 // still running until the backup rename) are carried from `from` to `to`,
 // and `to` is put on the disk, before the new entry goes in.
-[[nodiscard]] Status catch_up(const std::filesystem::path& from, const std::filesystem::path& to);
+[[nodiscard]] Status catch_up(const std::filesystem::path& from, const std::filesystem::path& to, LastPass pass);
 
 // Where backups go first: Velmora/backups in the private temporary folder.
 std::filesystem::path backup_root();

@@ -96,7 +96,7 @@ TEST_P(CatchUpRuleTest, ComparesSizeAndTheInstant) {
     write_file(disk / "dst" / "f.txt", "old!");
     set_time(disk / "dst" / "f.txt", GetParam().destination_time);
 
-    ASSERT_TRUE(copy_tree_catching_up(disk / "src", disk / "dst"));
+    ASSERT_TRUE(copy_tree_catching_up(disk / "src", disk / "dst", false));
     EXPECT_EQ(read_file(disk / "dst" / "f.txt"), GetParam().copied ? "new!" : "old!");
     EXPECT_EQ(time_of(disk / "dst" / "f.txt"), GetParam().copied ? sample_time : GetParam().destination_time);
 }

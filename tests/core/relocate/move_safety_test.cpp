@@ -153,7 +153,7 @@ TEST_F(MoveSafety, WritesThatLandAfterTheCopyReachTheTarget) {
         fake.fail_when(Op::rename_entry, [&](const fs::path& from) -> std::optional<Error> {
             if (from == source) {
                 std::ofstream(source / "a.txt", std::ios::app) << "+" << ++appended;
-                // Longer each time: a rewrite of the same size in the same second looks unchanged.
+                // Longer each time, so the test does not rest on the clock's resolution.
                 write_file(source / "sub" / "new.txt", std::string(static_cast<std::size_t>(appended), 'L'));
             }
             return std::nullopt;
@@ -171,6 +171,45 @@ TEST_F(MoveSafety, WritesThatLandAfterTheCopyReachTheTarget) {
 
 // Nothing old is deleted before the target's file system was flushed; a
 // flush or final sync that fails puts everything back and says why.
+// What the old folder lost after its copy (a program deleting its lock or
+// temporary files) goes from this move's own copy too; a target that was
+// there before keeps what it holds beyond the old folder.
+TEST_F(MoveSafety, WhatTheOldFolderLostAfterItsCopyGoesFromItsOwnCopyOnly) {
+    struct Case {
+        std::string name;
+        bool target_there_before;
+    };
+    for (const Case& c : {Case{"staged", false}, Case{"earlier_target", true}}) {
+        SCOPED_TRACE(c.name);
+        fake.clear_faults();
+        auto source = make_source(disk / c.name / "Foo");
+        auto kind_root = other / c.name / "Local";
+        if (c.target_there_before) write_file(kind_root / "Foo" / "mine.txt", "kept");
+        // The source's last rename is the backup's (the staged road tries a rename first).
+        const int backup_rename = c.target_there_before ? 1 : 2;
+        int renames = 0;
+        fake.fail_when(Op::rename_entry, [&](const fs::path& from) -> std::optional<Error> {
+            if (from == source && ++renames == backup_rename) {
+                fs::remove(source / "a.txt");
+                fs::remove_all(source / "sub" / "deep");
+            }
+            return std::nullopt;
+        });
+
+        ASSERT_TRUE(relocate(source, kind_root));
+
+        EXPECT_EQ(renames, backup_rename);
+        EXPECT_EQ(fs::exists(kind_root / "Foo" / "a.txt"), c.target_there_before);
+        EXPECT_EQ(fs::exists(kind_root / "Foo" / "sub" / "deep"), c.target_there_before);
+        EXPECT_EQ(file_bytes(kind_root / "Foo" / "sub"), c.target_there_before ? 1'500'005u : 1'500'000u);
+        if (c.target_there_before) {
+            EXPECT_EQ(read_file(kind_root / "Foo" / "mine.txt"), "kept");
+        }
+        EXPECT_TRUE(links_to(source, kind_root / "Foo"));
+        EXPECT_TRUE(is_empty_or_missing(backups()));
+    }
+}
+
 TEST_F(MoveSafety, AFailedFlushOrFinalSyncKeepsTheOldFolder) {
     struct Case {
         std::string name;
