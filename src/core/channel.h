@@ -6,6 +6,7 @@
 // once every Sender is gone, receivers drain what is left and then see the
 // channel closed; once every Receiver is gone, sends fail.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -114,6 +115,25 @@ public:
         return take(lock);
     }
 
+    // Waits like `recv`, then takes this receiver's share of what is queued
+    // (an even split among the receivers), at least one value and at most
+    // `max`: one hand-over per share, and a few large tasks still spread out.
+    // Empty once the channel is empty and every sender is gone.
+    std::vector<T> recv_share(std::size_t max) {
+        std::vector<T> out;
+        if (!state_) return out;
+        std::unique_lock lock(state_->mutex);
+        state_->not_empty.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+        const std::size_t share = state_->queue.size() / std::max<std::size_t>(state_->receivers, 1);
+        const std::size_t n = std::min(std::max<std::size_t>(share, 1), std::min(max, state_->queue.size()));
+        out.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) out.push_back(take_front());
+        const bool wake = crossed_half(n);
+        lock.unlock();
+        if (wake) state_->not_full.notify_all();
+        return out;
+    }
+
     // Never waits: nothing when the channel is empty right now.
     std::optional<T> try_recv() {
         if (!state_) return std::nullopt;
@@ -134,15 +154,24 @@ public:
 private:
     std::optional<T> take(std::unique_lock<std::mutex>& lock) {
         if (state_->queue.empty()) return std::nullopt;
-        std::optional<T> v(std::move(state_->queue.front()));
-        state_->queue.pop_front();
-        // Senders wait only at capacity; waking them once the queue is half
-        // drained, rather than at every value, spares a wake-up per value.
-        // Values leave one at a time, so the queue passes that mark on its way down.
-        const bool wake = state_->capacity != 0 && state_->queue.size() == state_->capacity / 2;
+        std::optional<T> v(take_front());
+        const bool wake = crossed_half(1);
         lock.unlock();
         if (wake) state_->not_full.notify_all();
         return v;
+    }
+    T take_front() {
+        T v(std::move(state_->queue.front()));
+        state_->queue.pop_front();
+        return v;
+    }
+    // Senders wait only at capacity; waking them once the queue is half
+    // drained, rather than at every value, spares a wake-up per value.
+    // True when taking `taken` values just passed that mark.
+    bool crossed_half(std::size_t taken) const {
+        if (state_->capacity == 0) return false;
+        const std::size_t half = state_->capacity / 2, left = state_->queue.size();
+        return left <= half && left + taken > half;
     }
     void attach() {
         if (!state_) return;

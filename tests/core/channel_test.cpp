@@ -96,4 +96,24 @@ TEST(Channel, HandOverWaitsWhileFullAndGoesOnOnceHalfDrained) {
     EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+TEST(Channel, EachReceiverTakesItsShareAtLeastOneAtMostTheLimit) {
+    using Values = std::vector<int>;
+    auto [tx, rx] = make_channel<int>(64);
+    Receiver<int> other = rx;
+    ASSERT_TRUE(tx.send_all({1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(rx.recv_share(16), (Values{1, 2, 3}));  // half of six, for two receivers
+    EXPECT_EQ(other.recv_share(16), (Values{4}));     // half of three, rounded down
+    ASSERT_TRUE(tx.send_all({7, 8, 9, 10, 11, 12, 13, 14}));
+    EXPECT_EQ(rx.recv_share(2), (Values{5, 6}));  // the limit
+    tx.close();
+    Values rest;
+    while (true) {
+        Values share = other.recv_share(16);
+        if (share.empty()) break;
+        rest.insert(rest.end(), share.begin(), share.end());
+    }
+    EXPECT_EQ(rest, (Values{7, 8, 9, 10, 11, 12, 13, 14}));
+    EXPECT_TRUE(rx.recv_share(16).empty()) << "drained and closed";
+}
+
 }  // namespace qv

@@ -21,9 +21,11 @@ namespace qv {
 
 inline constexpr std::size_t copy_tasks_per_worker = 256;
 // The walk hands tasks over in batches: one hand-over (and the wake-up of
-// the waiting workers) per batch rather than per small file. Workers take
-// them one at a time, so a batch of large files is shared out among them.
+// the waiting workers) per batch rather than per small file. Each worker
+// takes its share of the queue, at most this many: a batch of large files
+// is still shared out among them.
 inline constexpr std::size_t copy_tasks_per_batch = 64;
+inline constexpr std::size_t copy_tasks_per_share = 16;
 using TaskBatch = std::vector<CopyTask>;
 // The walk's send found no worker left: only a consequence of their failure.
 inline constexpr const char* queue_closed_text = "任务队列已关闭";

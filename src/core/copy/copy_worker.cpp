@@ -23,8 +23,12 @@ bool copy_task(CopyContext& ctx, const CopyTask& task, std::atomic<bool>& stop_f
 void copy_worker(Receiver<CopyTask> tasks, EventSender events, PauseFlag pause_flag,
                  std::atomic<bool>& stop_flag, FirstError& first_error, const std::atomic<bool>* cancel) {
     CopyContext ctx(std::move(events), std::move(pause_flag), &stop_flag, cancel);
-    while (std::optional<CopyTask> task = tasks.recv())
-        if (!copy_task(ctx, *task, stop_flag, first_error)) return;
+    for (;;) {
+        const std::vector<CopyTask> share = tasks.recv_share(copy_tasks_per_share);
+        if (share.empty()) return;
+        for (const CopyTask& task : share)
+            if (!copy_task(ctx, task, stop_flag, first_error)) return;
+    }
 }
 
 }  // namespace qv
