@@ -5,13 +5,12 @@
 #include <tbb/task_arena.h>
 #include <tbb/parallel_for.h>
 
-#include <fmt/format.h>
-
 #include <atomic>
 #include <mutex>
 #include <optional>
 
 #include "core/folder.h"
+#include "core/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -85,7 +84,7 @@ private:
     bool note(const Error& e, const Folder& folder, const fs::path& name) {
         const fs::path where = name.empty() ? folder.path() : folder.path() / name;
         std::lock_guard lock(mutex_);
-        if (!first_error_) first_error_ = e.wrap(fmt::format("{}: {}", path_text(where), e.message()));
+        if (!first_error_) first_error_ = with_cause(e, path_text(where));
         return false;
     }
 
@@ -99,9 +98,9 @@ Status delete_tree_parallel(const std::filesystem::path& path) {
     const fs::path target = path.has_filename() ? path : path.parent_path();
     const fs::path parent_path = target.has_parent_path() ? target.parent_path() : fs::path(".");
     auto parent = platform().open_folder(parent_path);
-    if (!parent) return fail(parent.error().wrap(fmt::format("{}: {}", path_text(path), parent.error().message())));
+    if (!parent) return fail(with_cause(parent.error(), path_text(path)));
     auto meta = (*parent)->read_metadata(target.filename());
-    if (!meta) return fail(meta.error().wrap(fmt::format("{}: {}", path_text(path), meta.error().message())));
+    if (!meta) return fail(with_cause(meta.error(), path_text(path)));
     return delete_entry_parallel(**parent, target.filename(), meta->type);
 }
 
