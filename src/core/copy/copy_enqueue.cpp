@@ -1,5 +1,6 @@
 // The walk of the parallel copy, on the calling thread.
 
+#include <algorithm>
 #include <utility>
 
 #include "core/copy/copy_entries.h"
@@ -11,8 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Status enqueue_folder(const EnteredFolder& here, const fs::path& source, const fs::path& destination,
-                      const fs::path& below_roots, TreeWalk& walk);
+Status enqueue_folder(const EnteredFolder& here, const fs::path& below_roots, TreeWalk& walk);
+
+std::size_t count_files(const std::vector<DirEntry>& listing) {
+    return static_cast<std::size_t>(std::count_if(listing.begin(), listing.end(), [](const DirEntry& e) {
+        return e.meta && e.meta->type == EntryType::file;
+    }));
+}
 
 // Waits while the queue is full; fails once every worker has ended.
 Status send_batch(TreeWalk& walk) {
@@ -21,51 +27,55 @@ Status send_batch(TreeWalk& walk) {
     return {};
 }
 
-Status queue_file(const EnteredFolder& here, const fs::path& source, const fs::path& destination,
-                  const fs::path& below_roots, const Metadata& listed, TreeWalk& walk) {
-    // Tasks name their file below the two top folders rather than holding its
-    // own folders open: thousands of queued tasks from one-file folders would
-    // otherwise hold thousands of descriptors. The name is resolved without
-    // following any link, so a folder swapped for a link is not followed.
-    walk.batch.push_back(make_copy_task(source, destination, listed, here.fresh, walk.roots, below_roots));
+// A folder of many files lends their tasks its own open pair: one name to
+// resolve per file rather than the whole path below the top folders. A
+// folder of few files does not: thousands of queued tasks from one-file
+// folders would otherwise hold thousands of descriptors. Either way no link
+// is followed, so a folder swapped for a link is not.
+Status queue_file(const EnteredFolder& here, const fs::path& below_roots, bool own_folders, const DirEntry& entry,
+                  TreeWalk& walk) {
+    if (own_folders)
+        walk.batch.push_back(make_copy_task_in(here.here, entry.name, *entry.meta, here.fresh));
+    else
+        walk.batch.push_back(make_copy_task_in(walk.roots, below_roots / entry.name, *entry.meta, here.fresh));
     if (walk.batch.size() < copy_tasks_per_batch) return {};
     return send_batch(walk);
 }
 
-Status walk_entry(const EnteredFolder& here, const fs::path& source, const fs::path& destination,
-                  const fs::path& below_roots, const Metadata& listed, TreeWalk& walk) {
-    switch (listed.type) {
-        case EntryType::directory: {
-            auto sub = enter_folder(here.here, source, destination, walk.notes);
-            if (!sub) return fail(sub.error());
-            return enqueue_folder(*sub, source, destination, below_roots, walk);
-        }
-        case EntryType::file: return queue_file(here, source, destination, below_roots, listed, walk);
-        default: return copy_non_file(here.here, source, destination, listed, here.fresh, walk.notes);
-    }
+// Full paths are made only for folders, links and pipes: per file they
+// would cost more than the copy of a small file.
+Status walk_entry(const EnteredFolder& here, const fs::path& below_roots, bool own_folders, const DirEntry& entry,
+                  TreeWalk& walk) {
+    const Metadata& listed = *entry.meta;
+    if (listed.type == EntryType::file) return queue_file(here, below_roots, own_folders, entry, walk);
+    const fs::path source = here.here.source->path() / entry.name;
+    const fs::path destination = here.here.destination->path() / entry.name;
+    if (listed.type != EntryType::directory)
+        return copy_non_file(here.here, source, destination, listed, here.fresh, walk.notes);
+    auto sub = enter_folder(here.here, source, destination, walk.notes);
+    if (!sub) return fail(sub.error());
+    return enqueue_folder(*sub, below_roots / entry.name, walk);
 }
 
-Status enqueue_folder(const EnteredFolder& here, const fs::path& source, const fs::path& destination,
-                      const fs::path& below_roots, TreeWalk& walk) {
+Status enqueue_folder(const EnteredFolder& here, const fs::path& below_roots, TreeWalk& walk) {
     auto listing = list_source(here);
     if (!listing) return fail(listing.error());
+    const bool own_folders = count_files(*listing) >= walk.files_to_lend_folders;
     for (const DirEntry& entry : *listing) {
         // A worker failed: its error is the copy's result.
         if (walk.stop_flag.load(std::memory_order_acquire)) return {};
         wait_while_paused(walk.pause_flag, &walk.stop_flag, walk.cancel);
         if (walk.cancel && walk.cancel->load(std::memory_order_acquire)) return fail(copy_cancelled_text);
         if (!entry.meta) return fail(entry.meta.error());
-        Status walked = walk_entry(here, source / entry.name, destination / entry.name, below_roots / entry.name,
-                                   *entry.meta, walk);
-        if (!walked) return walked;
+        if (Status walked = walk_entry(here, below_roots, own_folders, entry, walk); !walked) return walked;
     }
     return {};
 }
 
 }  // namespace
 
-Status enqueue_tree(const EnteredFolder& top, const fs::path& source, const fs::path& destination, TreeWalk& walk) {
-    if (auto walked = enqueue_folder(top, source, destination, {}, walk); !walked) return walked;
+Status enqueue_tree(const EnteredFolder& top, TreeWalk& walk) {
+    if (auto walked = enqueue_folder(top, {}, walk); !walked) return walked;
     // A stopped walk's last tasks would not be copied anyway.
     if (walk.stop_flag.load(std::memory_order_acquire)) return {};
     return send_batch(walk);

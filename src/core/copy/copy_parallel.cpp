@@ -77,8 +77,9 @@ Result<CopyReport> copy_parallel(const fs::path& source, const fs::path& destina
     // From here only the workers receive: when the last one ends, a send fails.
     receiver.close();
 
-    TreeWalk walk{tasks, pause_flag, stop_flag, entered->here, std::move(notes), {}, cancel.get()};
-    Status walked = started ? enqueue_tree(*entered, source, destination, walk) : started;
+    TreeWalk walk{tasks,      pause_flag,   stop_flag, entered->here, std::move(notes), {}, cancel.get(),
+                  files_to_lend_folders(worker_count)};
+    Status walked = started ? enqueue_tree(*entered, walk) : started;
     // A failed walk ends the workers at their next task or chunk.
     offer_walk_failure(walked, stop_flag, first_error);
     tasks.close();

@@ -3,6 +3,7 @@
 // `worker_count` workers copy them. The first worker that fails for good
 // sets `stop_flag` and leaves its error in `first_error`.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +48,18 @@ private:
     std::optional<Error> error_;
 };
 
+// A folder with this many files or more lends its open pair to their tasks.
+// The tasks alive at once (the queue, one hand-over past it, the batch being
+// filled, each worker's share) then span at most `max_lent_folders` such
+// folders, plus a part-used one at each end of a run: the descriptors stay
+// far below the usual limit of 1024 at any worker count.
+inline constexpr std::size_t max_lent_folders = 128;
+inline std::size_t files_to_lend_folders(std::size_t worker_count) {
+    const std::size_t live =
+        worker_count * (copy_tasks_per_worker + copy_tasks_per_share) + 2 * copy_tasks_per_batch;
+    return std::max<std::size_t>(8, (live + max_lent_folders - 1) / max_lent_folders);
+}
+
 // What the walk carries through the tree.
 struct TreeWalk {
     Sender<CopyTask>& tasks;
@@ -56,13 +69,13 @@ struct TreeWalk {
     WalkNotes notes;
     TaskBatch batch;  // not yet sent
     const std::atomic<bool>* cancel = nullptr;  // the user ended the move
+    std::size_t files_to_lend_folders = 8;
 };
 
 // Walks the entered top folder (one level, then each subfolder), creating the
 // destination folders and recreating links and pipes itself and queueing one
 // task per file. Stops quietly at the next entry once `stop_flag` is set.
-[[nodiscard]] Status enqueue_tree(const EnteredFolder& top, const std::filesystem::path& source,
-                                  const std::filesystem::path& destination, TreeWalk& walk);
+[[nodiscard]] Status enqueue_tree(const EnteredFolder& top, TreeWalk& walk);
 
 // One worker thread: copies tasks until the queue is closed and empty, or
 // `stop_flag` is set, or a file fails for good.

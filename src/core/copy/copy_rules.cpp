@@ -43,18 +43,16 @@ Status clear_the_way(const Metadata& existing, const CopyTask& task) {
 }
 
 void skip_locked_leveldb(CopyContext& ctx, const CopyTask& task, int code) {
-    log_line(fmt::format("skip locked file (safe): {} raw_os_error=Some({})", path_text(task.source), code));
+    log_line(fmt::format("skip locked file (safe): {} raw_os_error=Some({})", path_text(source_path(task)), code));
     ctx.report(task.size);
 }
 
 }  // namespace
 
-CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path destination, const Metadata& listed,
-                        bool destination_absent, OpenFolders folders, std::filesystem::path name) {
+namespace {
+
+CopyTask task_with_facts(const Metadata& listed, bool destination_absent) {
     CopyTask task;
-    task.name = name.empty() ? destination.filename() : std::move(name);
-    task.source = std::move(source);
-    task.destination = std::move(destination);
     task.size = listed.length;
     task.modified_second = unix_seconds(listed.modified);
     task.modified = listed.modified;
@@ -63,8 +61,34 @@ CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path dest
     task.destination_absent = destination_absent;
     // A fresh folder's source is listed by type alone (see list_source).
     task.facts_from_handle = destination_absent;
+    return task;
+}
+
+}  // namespace
+
+CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path destination, const Metadata& listed,
+                        bool destination_absent) {
+    CopyTask task = task_with_facts(listed, destination_absent);
+    task.name = destination.filename();
+    task.source = std::move(source);
+    task.destination = std::move(destination);
+    return task;
+}
+
+CopyTask make_copy_task_in(OpenFolders folders, std::filesystem::path name, const Metadata& listed,
+                           bool destination_absent) {
+    CopyTask task = task_with_facts(listed, destination_absent);
+    task.name = std::move(name);
     task.folders = std::move(folders);
     return task;
+}
+
+std::filesystem::path source_path(const CopyTask& task) {
+    return task.folders.source ? task.folders.source->path() / task.name : task.source;
+}
+
+std::filesystem::path destination_path(const CopyTask& task) {
+    return task.folders.destination ? task.folders.destination->path() / task.name : task.destination;
 }
 
 Error copy_failure(const Error& cause, const std::filesystem::path& source) {
@@ -108,7 +132,7 @@ Result<bool> check_earlier_copy(const CopyContext& ctx, const CopyTask& task) {
     if (!existing) return false;
     if (is_unchanged(*existing, task, ctx.exact_times)) {
         if (existing->permissions != task.permissions)
-            (void)platform().set_permissions(task.destination, task.permissions);
+            (void)platform().set_permissions(destination_path(task), task.permissions);
         return true;
     }
     if (auto cleared = clear_the_way(*existing, task); !cleared) return fail(cleared.error());
@@ -126,7 +150,7 @@ CopyTask retried(const CopyTask& task) {
 
 Status copy_one_file(CopyContext& ctx, const CopyTask& task) {
     auto earlier = check_earlier_copy(ctx, task);
-    if (!earlier) return fail(copy_failure(earlier.error(), task.source));
+    if (!earlier) return fail(copy_failure(earlier.error(), source_path(task)));
     if (*earlier) {
         ctx.report(task.size);
         return {};
@@ -135,7 +159,7 @@ Status copy_one_file(CopyContext& ctx, const CopyTask& task) {
         Status copied = attempt == 1 ? copy_file_contents(ctx, task) : copy_file_contents(ctx, retried(task));
         if (copied) return {};
         if (auto code = locked_file_code(copied.error())) {
-            if (is_leveldb_lock(task.source)) {
+            if (is_leveldb_lock(source_path(task))) {
                 skip_locked_leveldb(ctx, task, *code);
                 return {};
             }
@@ -144,7 +168,7 @@ Status copy_one_file(CopyContext& ctx, const CopyTask& task) {
                 continue;
             }
         }
-        return fail(copy_failure(copied.error(), task.source));
+        return fail(copy_failure(copied.error(), source_path(task)));
     }
 }
 

@@ -30,7 +30,11 @@ struct OpenFolders {
 // One file to copy, with what the folder listing already said about it, so
 // the copy reads no metadata of its own.
 struct CopyTask {
-    std::filesystem::path source;       // full paths, for messages and the lock rule
+    // Without `folders`, the file's full paths. With them, `name` lies below
+    // both folders and the full paths are made only for a message or a rule
+    // (source_path, destination_path): building them per file costs more than
+    // copying a small file.
+    std::filesystem::path source;
     std::filesystem::path destination;
     std::filesystem::path name;         // below `folders` on both sides (one or more components)
     std::uint64_t size = 0;
@@ -44,9 +48,14 @@ struct CopyTask {
     OpenFolders folders;
 };
 
-// `name` empty: the destination's last component (the task's folders hold both files).
+// A file reached by its full paths.
 CopyTask make_copy_task(std::filesystem::path source, std::filesystem::path destination, const Metadata& listed,
-                        bool destination_absent, OpenFolders folders = {}, std::filesystem::path name = {});
+                        bool destination_absent);
+// A file reached by `name` below the open `folders`.
+CopyTask make_copy_task_in(OpenFolders folders, std::filesystem::path name, const Metadata& listed,
+                           bool destination_absent);
+std::filesystem::path source_path(const CopyTask& task);
+std::filesystem::path destination_path(const CopyTask& task);
 
 // A file (or link) that could not be copied: "复制文件失败: {}" around the cause.
 Error copy_failure(const Error& cause, const std::filesystem::path& source);

@@ -43,14 +43,16 @@ Status drop_stale(const EnteredFolder& here, const fs::path& destination, const 
     return {};
 }
 
-Status copy_entry(SequentialWalk& walk, const EnteredFolder& here, const fs::path& source,
-                  const fs::path& destination, const Metadata& listed) {
-    switch (listed.type) {
-        case EntryType::directory: return copy_folder(walk, here.here, source, destination);
-        case EntryType::file:
-            return copy_one_file(walk.ctx, make_copy_task(source, destination, listed, here.fresh, here.here));
-        default: return copy_non_file(here.here, source, destination, listed, here.fresh, walk.notes);
-    }
+// Full paths are made only for folders, links and pipes: per file they
+// would cost more than the copy of a small file.
+Status copy_entry(SequentialWalk& walk, const EnteredFolder& here, const DirEntry& entry) {
+    const Metadata& listed = *entry.meta;
+    if (listed.type == EntryType::file)
+        return copy_one_file(walk.ctx, make_copy_task_in(here.here, entry.name, listed, here.fresh));
+    const fs::path source = here.here.source->path() / entry.name;
+    const fs::path destination = here.here.destination->path() / entry.name;
+    if (listed.type == EntryType::directory) return copy_folder(walk, here.here, source, destination);
+    return copy_non_file(here.here, source, destination, listed, here.fresh, walk.notes);
 }
 
 Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::path& source,
@@ -63,8 +65,7 @@ Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::p
         walk.ctx.wait_while_paused();
         if (walk.ctx.cancelled()) return fail(copy_cancelled_text);
         if (!entry.meta) return fail(entry.meta.error());
-        Status copied = copy_entry(walk, *entered, source / entry.name, destination / entry.name, *entry.meta);
-        if (!copied) return copied;
+        if (Status copied = copy_entry(walk, *entered, entry); !copied) return copied;
     }
     if (walk.ctx.mirror && !entered->fresh) return drop_stale(*entered, destination, *listing);
     return {};

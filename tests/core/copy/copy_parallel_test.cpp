@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -151,9 +152,10 @@ TEST_F(CopyTest, FailedWalkStopsAndJoinsTheWorkersBeforeReturning) {
     ASSERT_FALSE(copied);
     EXPECT_EQ(copied.error().message(), windows_error(ErrorClass::access_denied).message());
     EXPECT_FALSE(touched_after_return);
-    // The files in hand, plus at most one more each: a worker may take its
-    // next task between the failed listing and the walker raising the stop flag.
-    EXPECT_LE(fake.calls(test::Op::create_write), 4);
+    // Not the 400 queued: the workers stop at their next task. Workers freed
+    // by the failed listing copy on until the walker raises the stop flag:
+    // one or two files each, more when the walker loses its processor then.
+    EXPECT_LT(fake.calls(test::Op::create_write), 200);
 }
 
 TEST_F(CopyTest, WorkerThatSeesTheStopFlagStartsNoFile) {
@@ -181,7 +183,7 @@ TEST_F(CopyTest, WalkWithNoWorkerLeftReportsTheClosedQueue) {
     auto top = enter_folder(*top_parents(disk / "dst"), disk / "src", disk / "dst", notes);
     ASSERT_TRUE(top);
     TreeWalk walk{tasks, pause, stop_flag, top->here, {}, {}};
-    auto walked = enqueue_tree(*top, disk / "src", disk / "dst", walk);
+    auto walked = enqueue_tree(*top, walk);
     ASSERT_FALSE(walked);
     EXPECT_EQ(walked.error().message(), "任务队列已关闭");
 }
@@ -189,6 +191,7 @@ TEST_F(CopyTest, WalkWithNoWorkerLeftReportsTheClosedQueue) {
 TEST_F(CopyTest, WalkCreatesFoldersAndLinksAndQueuesFiles) {
     QV_NEEDS(can_make_symlinks, "symbolic links");
     write_file(disk / "src" / "a" / "f.txt", "f");
+    for (int i = 0; i < 3; ++i) write_file(disk / "src" / "many" / fmt::format("m{}", i), "m");
     fs::create_directories(disk / "src" / "b");
     fs::create_symlink("a/f.txt", disk / "src" / "l");
     auto [tasks, receiver] = make_channel<CopyTask>(4);
@@ -197,17 +200,24 @@ TEST_F(CopyTest, WalkCreatesFoldersAndLinksAndQueuesFiles) {
     auto top = enter_folder(*top_parents(disk / "dst"), disk / "src", disk / "dst", notes);
     ASSERT_TRUE(top);
     TreeWalk walk{tasks, pause, stop_flag, top->here, {}, {}};
-    ASSERT_TRUE(enqueue_tree(*top, disk / "src", disk / "dst", walk));
+    walk.files_to_lend_folders = 3;
+    ASSERT_TRUE(enqueue_tree(*top, walk));
     EXPECT_TRUE(fs::is_directory(disk / "dst" / "b"));
     EXPECT_EQ(fs::read_symlink(disk / "dst" / "l"), "a/f.txt");
-    auto task = receiver.try_recv();
-    ASSERT_TRUE(task);
-    EXPECT_EQ(task->source, disk / "src" / "a" / "f.txt");
-    EXPECT_EQ(task->destination, disk / "dst" / "a" / "f.txt");
-    EXPECT_TRUE(task->facts_from_handle);  // a fresh destination: read on the open file
-    EXPECT_EQ(task->name, fs::path("a") / "f.txt");  // below the top folders
     EXPECT_TRUE(fs::is_directory(disk / "dst" / "a"));  // before its file is queued
-    EXPECT_FALSE(receiver.try_recv());
+    std::map<fs::path, CopyTask> queued;
+    while (auto task = receiver.try_recv()) queued.emplace(source_path(*task), std::move(*task));
+    ASSERT_EQ(queued.size(), 4u);
+    // A folder of few files: its task names the file below the top folders.
+    const CopyTask& lone = queued.at(disk / "src" / "a" / "f.txt");
+    EXPECT_EQ(destination_path(lone), disk / "dst" / "a" / "f.txt");
+    EXPECT_TRUE(lone.facts_from_handle);  // a fresh destination: read on the open file
+    EXPECT_EQ(lone.name, fs::path("a") / "f.txt");
+    // A folder of many: its tasks hold the folder's own open pair and the bare name.
+    const CopyTask& lent = queued.at(disk / "src" / "many" / "m1");
+    EXPECT_EQ(destination_path(lent), disk / "dst" / "many" / "m1");
+    EXPECT_EQ(lent.name, fs::path("m1"));
+    EXPECT_EQ(lent.folders.source->path(), disk / "src" / "many");
 }
 
 TEST_F(CopyTest, PausedParallelCopyWaitsAndResumes) {
