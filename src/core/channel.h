@@ -1,8 +1,9 @@
 #pragma once
 // Multi-producer, multi-consumer channel. Unbounded (the window's event
 // channel) or bounded (the copy task queue). Values can be sent many at a
-// time and are received one at a time, so a hand-over of many costs one
-// wake-up and the receivers still share them out. Closing follows the handles:
+// time and received one at a time or as a share of what waits, so a
+// hand-over of many costs one wake-up and the receivers still share them
+// out. Closing follows the handles:
 // once every Sender is gone, receivers drain what is left and then see the
 // channel closed; once every Receiver is gone, sends fail.
 
