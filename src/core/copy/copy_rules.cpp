@@ -47,10 +47,6 @@ void skip_locked_leveldb(CopyContext& ctx, const CopyTask& task, int code) {
     ctx.report(task.size);
 }
 
-}  // namespace
-
-namespace {
-
 CopyTask task_with_facts(const Metadata& listed, bool destination_absent) {
     CopyTask task;
     task.size = listed.length;

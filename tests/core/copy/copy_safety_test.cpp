@@ -65,21 +65,27 @@ TEST_P(WorkersTest, FileSwappedAfterTheListingIsNeverFollowed) {
     }
 }
 
-// The workers reach files below the top folders by name: a folder swapped
-// for a link on the way is refused, or (sequentially, from the folder
-// already open) read where it was listed. Never through the link.
+// The workers reach a file of a folder of few files by name below the top
+// folders: a folder swapped for a link on the way is refused. A folder of
+// many files (and the sequential copy) lends its open pair: the file is read
+// where it was listed. Never through the link.
 TEST_P(WorkersTest, FolderSwappedForALinkIsNeverFollowed) {
     QV_NEEDS(can_make_symlinks, "symbolic links");
-    write_file(disk / "src" / "d" / "f.txt", "listed");
     write_file(disk / "outside" / "f.txt", "outside the tree");
-    on_open(disk / "src" / "d" / "f.txt", [&] {
-        fs::rename(disk / "src" / "d", disk / "src" / "moved");
-        fs::create_symlink(disk / "outside", disk / "src" / "d");
-    });
-    auto copied = copy(disk / "src", disk / "dst");
-    if (copied) EXPECT_EQ(read_file(disk / "dst" / "d" / "f.txt"), "listed");
-    else EXPECT_EQ(copied.error().message(), fmt::format("复制文件失败: {}", path_text(disk / "src" / "d" / "f.txt")));
-    EXPECT_FALSE(fs::exists(disk / "dst" / "d" / "f.txt") && read_file(disk / "dst" / "d" / "f.txt") != "listed");
+    for (int files : {1, 20}) {
+        const fs::path src = disk / fmt::format("src{}", files), dst = disk / fmt::format("dst{}", files);
+        write_file(src / "d" / "f.txt", "listed");
+        for (int i = 1; i < files; ++i) write_file(src / "d" / fmt::format("g{:02}", i), "g");
+        on_open(src / "d" / "f.txt", [&] {
+            fs::rename(src / "d", src / "moved");
+            fs::create_symlink(disk / "outside", src / "d");
+        });
+        auto copied = copy(src, dst);
+        if (copied) EXPECT_EQ(read_file(dst / "d" / "f.txt"), "listed") << files;
+        else EXPECT_EQ(copied.error().message(), fmt::format("复制文件失败: {}", path_text(src / "d" / "f.txt"))) << files;
+        EXPECT_FALSE(fs::exists(dst / "d" / "f.txt") && read_file(dst / "d" / "f.txt") != "listed") << files;
+        fake.clear_faults();
+    }
 }
 
 // What an earlier copy left where the source now has something else.
