@@ -9,6 +9,7 @@
 #include "core/log/log.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
+#include "core/relocate/recovery.h"
 #include "core/relocate/staging_folder.h"
 #include "core/relocate/swap_in.h"
 #include "core/relocate/target_room.h"
@@ -133,6 +134,8 @@ Result<MoveRoad> move_back(const fs::path& link_path, const CopySettings& copy) 
     if (!name) return fail("无效的源路径");
     const Homecoming h{link, *target, StagingFolder(link.parent_path(), path_text(*name))};
     if (auto cleared = h.staging.clear_leftover(); !cleared) return fail(cleared.error());
+    // The record written below would forget an old copy the move out had to keep.
+    (void)drop_kept_backup(link);
 
     MoveJournal journal(JournalRecord{.direction = JournalDirection::back, .step = JournalStep::copying,
                                       .source = link, .target = *target, .staging = h.staging.path(),

@@ -190,6 +190,12 @@ std::vector<RecoveryNote> recover_moves() {
     return notes;
 }
 
+std::optional<RecoveryNote> drop_kept_backup(const fs::path& folder) {
+    auto record = find_record(folder);
+    if (!record || record->step != JournalStep::done || record->backup.empty()) return std::nullopt;
+    return recover_one(*record);
+}
+
 std::string recovery_text(const RecoveryNote& note) {
     const std::string folder = path_text(note.folder);
     switch (note.outcome) {

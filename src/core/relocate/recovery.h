@@ -3,6 +3,7 @@
 // back, whichever keeps all data, judged from the record and the disk.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct RecoveryNote {
 // Works through the journal; one note per record that was not already done.
 std::vector<RecoveryNote> recover_moves();
 
+// The old copy an earlier move of `folder` had to keep, deleted now as the
+// next start would (and logged the same way): before a move back writes the
+// folder's record anew and forgets it. Nothing when no copy was kept.
+std::optional<RecoveryNote> drop_kept_backup(const std::filesystem::path& folder);
 // The note for the user, in the current language.
 std::string recovery_text(const RecoveryNote& note);
 // All notes on one line (the status line), "" when there are none.

@@ -13,6 +13,7 @@
 #include "core/relocate/junction.h"
 #include "core/relocate/recovery.h"
 #include "core/relocate/move.h"
+#include "core/relocate/move_back.h"
 #include "core/relocate/move_road.h"
 #include "move_fixture.h"
 
@@ -303,40 +304,54 @@ TEST_F(MoveSafety, AFolderThatReappearsAtTheOldPlaceIsSetAsideNotDeleted) {
 }
 
 // The old copy cannot be deleted after the link is in place: the move
-// stands, its result names what stayed and why, and the next start deletes it.
-TEST_F(MoveSafety, ABackupThatCannotBeDeletedIsToldAndDeletedAtTheNextStart) {
-    auto source = make_source(disk / "Local" / "Foo");
-    auto kind_root = other / "Local";
-    fake.fail_when(Op::remove_folder, [&](const fs::path& p) -> std::optional<Error> {
-        if (p.parent_path() != backups()) return std::nullopt;
-        return Error::os(EPERM, ErrorClass::access_denied, "Operation not permitted");
-    });
-    auto [tx, rx] = make_channel<WorkerEvent>();
-    const PauseFlag pause = make_pause_flag();
-    const CancelFlag no_cancel;
-    auto moved = relocate_folder_reporting(source, kind_root, CopySettings{tx, pause, 1, false, no_cancel});
-    fake.clear_faults();
+// stands, its result names what stayed and why, and the next start (or a
+// move back before it) deletes it.
+TEST_F(MoveSafety, ABackupThatCannotBeDeletedIsToldAndDeletedLater) {
+    for (const bool by_move_back : {false, true}) {
+        const std::string name = by_move_back ? "Back" : "Start";
+        auto source = make_source(disk / "Local" / name);
+        auto kind_root = other / "Local";
+        fake.fail_when(Op::remove_folder, [&](const fs::path& p) -> std::optional<Error> {
+            if (p.parent_path() != backups()) return std::nullopt;
+            return Error::os(EPERM, ErrorClass::access_denied, "Operation not permitted");
+        });
+        auto [tx, rx] = make_channel<WorkerEvent>();
+        const PauseFlag pause = make_pause_flag();
+        const CancelFlag no_cancel;
+        const CopySettings settings{tx, pause, 1, false, no_cancel};
+        auto moved = relocate_folder_reporting(source, kind_root, settings);
+        fake.clear_faults();
 
-    ASSERT_TRUE(moved) << moved.error().message();
-    EXPECT_TRUE(links_to(source, kind_root / "Foo"));
-    EXPECT_TRUE(holds_reference(kind_root / "Foo"));
-    auto record = find_record(source);
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->step, JournalStep::done);
-    ASSERT_TRUE(fs::exists(record->backup));
-    EXPECT_TRUE(moved->backup_kept.starts_with(path_text(record->backup) + ": Operation not permitted"))
-        << moved->backup_kept;
+        ASSERT_TRUE(moved) << moved.error().message();
+        EXPECT_TRUE(links_to(source, kind_root / name));
+        EXPECT_TRUE(holds_reference(kind_root / name));
+        auto record = find_record(source);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->step, JournalStep::done);
+        const fs::path kept = record->backup;
+        ASSERT_TRUE(fs::exists(kept));
+        EXPECT_TRUE(moved->backup_kept.starts_with(path_text(kept) + ": Operation not permitted"))
+            << moved->backup_kept;
 
-    auto notes = recover_moves();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].outcome, RecoveryOutcome::finished) << notes[0].detail;
-    EXPECT_FALSE(fs::exists(record->backup));
-    EXPECT_TRUE(holds_reference(kind_root / "Foo"));
-    record = find_record(source);
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->step, JournalStep::done);
-    EXPECT_TRUE(record->backup.empty());
-    EXPECT_TRUE(recover_moves().empty()) << "nothing is left to finish";
+        if (by_move_back) {
+            auto back = move_back(source, settings);
+            ASSERT_TRUE(back) << back.error().message();
+            EXPECT_FALSE(fs::exists(kept));
+            EXPECT_TRUE(holds_reference(source));
+            EXPECT_FALSE(find_record(source));
+            continue;
+        }
+        auto notes = recover_moves();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].outcome, RecoveryOutcome::finished) << notes[0].detail;
+        EXPECT_FALSE(fs::exists(kept));
+        EXPECT_TRUE(holds_reference(kind_root / name));
+        record = find_record(source);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->step, JournalStep::done);
+        EXPECT_TRUE(record->backup.empty());
+        EXPECT_TRUE(recover_moves().empty()) << "nothing is left to finish";
+    }
 }
 
 // After a partial child-link fallback the next run finishes the folder.
