@@ -31,6 +31,7 @@ std::vector<RecoveryNote> recover_moves();
 // next start would (and logged the same way): before a move back writes the
 // folder's record anew and forgets it. Nothing when no copy was kept.
 std::optional<RecoveryNote> drop_kept_backup(const std::filesystem::path& folder);
+
 // The note for the user, in the current language.
 std::string recovery_text(const RecoveryNote& note);
 // All notes on one line (the status line), "" when there are none.
