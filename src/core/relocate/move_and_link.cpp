@@ -10,6 +10,7 @@
 #include "core/relocate/junction.h"
 #include "core/relocate/move_road.h"
 #include "core/relocate/move_roads.h"
+#include "core/relocate/recovery.h"
 #include "core/relocate/target_roots.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
@@ -104,6 +105,8 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
         return fail(fmt::format("目标路径已存在且不是目录: {}", path_text(paths->target)));
     // A staging folder left by an earlier failed run never survives the next attempt.
     if (auto cleared = paths->staging.clear_leftover(); !cleared) return fail(cleared.error());
+    // Moved before: the record written below would forget an old copy that move had to keep.
+    (void)drop_kept_backup(paths->source);
 
     MoveJournal journal(JournalRecord{
         .direction = JournalDirection::out,

@@ -28,8 +28,8 @@ struct RecoveryNote {
 std::vector<RecoveryNote> recover_moves();
 
 // The old copy an earlier move of `folder` had to keep, deleted now as the
-// next start would (and logged the same way): before a move back writes the
-// folder's record anew and forgets it. Nothing when no copy was kept.
+// next start would (and logged the same way): before a move or a move back
+// writes the folder's record anew and forgets it. Nothing when no copy was kept.
 std::optional<RecoveryNote> drop_kept_backup(const std::filesystem::path& folder);
 
 // The note for the user, in the current language.

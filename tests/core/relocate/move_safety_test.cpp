@@ -305,10 +305,11 @@ TEST_F(MoveSafety, AFolderThatReappearsAtTheOldPlaceIsSetAsideNotDeleted) {
 
 // The old copy cannot be deleted after the link is in place: the move
 // stands, its result names what stayed and why, and the next start (or a
-// move back before it) deletes it.
+// move or move back of the folder before it) deletes it.
 TEST_F(MoveSafety, ABackupThatCannotBeDeletedIsToldAndDeletedLater) {
-    for (const bool by_move_back : {false, true}) {
-        const std::string name = by_move_back ? "Back" : "Start";
+    enum class Later { next_start, move_again, move_back };
+    for (const Later later : {Later::next_start, Later::move_again, Later::move_back}) {
+        const std::string name = later == Later::next_start ? "Start" : later == Later::move_again ? "Again" : "Back";
         auto source = make_source(disk / "Local" / name);
         auto kind_root = other / "Local";
         fake.fail_when(Op::remove_folder, [&](const fs::path& p) -> std::optional<Error> {
@@ -333,12 +334,24 @@ TEST_F(MoveSafety, ABackupThatCannotBeDeletedIsToldAndDeletedLater) {
         EXPECT_TRUE(moved->backup_kept.starts_with(path_text(kept) + ": Operation not permitted"))
             << moved->backup_kept;
 
-        if (by_move_back) {
+        if (later == Later::move_back) {
             auto back = move_back(source, settings);
             ASSERT_TRUE(back) << back.error().message();
             EXPECT_FALSE(fs::exists(kept));
             EXPECT_TRUE(holds_reference(source));
             EXPECT_FALSE(find_record(source));
+            continue;
+        }
+        if (later == Later::move_again) {
+            auto again = relocate_folder_reporting(source, kind_root, settings);
+            ASSERT_TRUE(again) << again.error().message();
+            EXPECT_FALSE(fs::exists(kept));
+            EXPECT_TRUE(links_to(source, kind_root / name));
+            EXPECT_TRUE(holds_reference(kind_root / name));
+            record = find_record(source);
+            ASSERT_TRUE(record);
+            EXPECT_TRUE(record->backup.empty());
+            EXPECT_TRUE(recover_moves().empty()) << "nothing is left to finish";
             continue;
         }
         auto notes = recover_moves();
