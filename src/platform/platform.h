@@ -268,6 +268,10 @@ public:
     // The whole of `p` when it is a plain file of this user with one name and
     // at most `limit` bytes; a link there is refused, never followed.
     [[nodiscard]] virtual Result<std::string> read_private_file(const fs::path& p, std::size_t limit) = 0;
+    // An exclusive lock on the plain file `p` of this user (made 0600 when
+    // missing, never through a link), held until the guard goes. Nothing when
+    // another holder has it, in this process or another.
+    [[nodiscard]] virtual Result<std::unique_ptr<InstanceGuard>> lock_private_file(const fs::path& p) = 0;
 
     // --- volumes (a system without it answers with an error)
     [[nodiscard]] virtual Result<VolumeInfo> volume_info(const fs::path& p) {

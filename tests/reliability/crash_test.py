@@ -65,6 +65,22 @@ def missing_files(want, roots):
     return [rel for rel, h in want.items() if not any(file_hash(os.path.join(r, rel)) == h for r in roots)]
 
 
+def record_own_copy(xdg, source, target, staging):
+    """The journal record an earlier attempt leaves when its link failed: the
+    target is this folder's own copy, the only kind a move resumes."""
+    folder = os.path.join(xdg, "kestrun", "Velmora", "cache", "journal")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    h = 14695981039346656037
+    for b in os.fsencode(source):
+        h = ((h ^ b) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    record = {"version": 1, "direction": "out", "step": "copied", "source": source, "target": target,
+              "staging": staging, "backup": "", "renamed": False, "stamp": 0}
+    path = os.path.join(folder, f"move_{h:016x}.json")
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(fd, "w", encoding="utf-8") as f:
+        json.dump(record, f)
+
+
 class Case:
     """One sandbox: a source folder, a kind root, a private TMPDIR and log home."""
 
@@ -84,6 +100,7 @@ class Case:
             stale = next(os.path.join(d, names[0]) for d, _, names in os.walk(self.target) if names)
             with open(stale, "ab") as f:
                 f.write(b"stale")
+            record_own_copy(os.path.join(self.home, "xdg"), self.source, self.target, self.target + ".partial")
 
     def env(self):
         e = dict(os.environ)

@@ -1,9 +1,13 @@
 #include "move_sandbox.h"
 
+#include <stdexcept>
+
 #include "core/events.h"
 #include "core/folder.h"
 #include "core/log/log.h"
 #include "core/pause.h"
+#include "core/relocate/journal.h"
+#include "core/relocate/staging_folder.h"
 #include "support/log_reader.h"
 
 namespace qv::test {
@@ -30,6 +34,11 @@ MoveSandbox::MoveSandbox(FaultPlatform& fake, MoveRoad road, const std::string& 
         else fs::copy_file(e.path(), target / e.path().filename());
         stale = false;
     }
+    // An earlier attempt's own copy: the only kind of existing target a move resumes.
+    const auto saved = save_record({.direction = JournalDirection::out, .step = JournalStep::copied, .source = source_,
+                                    .target = target, .staging = StagingFolder(kind_root_, source_).path(),
+                                    .backup = {}, .stamp = 0, .renamed = false});
+    if (!saved) throw std::runtime_error(saved.error().message());
 }
 
 Result<MoveRoad> MoveSandbox::move(std::size_t workers) {

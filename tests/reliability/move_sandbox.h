@@ -18,7 +18,8 @@ class MoveSandbox {
 public:
     using Build = std::function<void(const std::filesystem::path&)>;
     // The source folder `name` is made by `build`; the incremental road finds
-    // its top-level files already at the target, the first one stale.
+    // its top-level files already at the target, the first one stale, as an
+    // earlier attempt of this folder's own left them (its journal record says so).
     MoveSandbox(FaultPlatform& fake, MoveRoad road, const std::string& name, const Build& build);
 
     Result<MoveRoad> move(std::size_t workers = 1);

@@ -397,6 +397,10 @@ Result<std::string> FaultPlatform::read_private_file(const fs::path& p, std::siz
     QV_CHECK(Op::read_private_file, p);
     return real_.read_private_file(p, limit);
 }
+Result<std::unique_ptr<InstanceGuard>> FaultPlatform::lock_private_file(const fs::path& p) {
+    QV_CHECK(Op::lock_private_file, p);
+    return real_.lock_private_file(p);
+}
 
 #undef QV_CHECK
 

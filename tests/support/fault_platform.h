@@ -22,7 +22,7 @@ enum class Op {
     flush_file_system, mounts_within,
     file_read, file_write, file_set_modified,  // calls on an open File
     make_pipe,  // on an open Folder
-    save_private_file, read_private_file,
+    save_private_file, read_private_file, lock_private_file,
 };
 
 // The error a Windows machine would give for that class: codes 5, 17, 32,
@@ -116,6 +116,7 @@ public:
     // The journal's files: count and fail as their own operations.
     Status save_private_file(const fs::path& p, std::span<const std::byte> data) override;
     Result<std::string> read_private_file(const fs::path& p, std::size_t limit) override;
+    Result<std::unique_ptr<InstanceGuard>> lock_private_file(const fs::path& p) override;
 
     // Used by the wrapped File and Folder objects.
     std::optional<Error> check(Op op, const fs::path& p);

@@ -52,6 +52,28 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"迁移记录与磁盘不符，未做处理: {}", "A move record does not match the disk and was left alone: {}"},
     {"迁移记录无法读取，未做处理: {}", "A move record cannot be read and was left alone: {}"},
     {"处理中断的迁移失败: {}: {}", "Could not recover an interrupted move: {}: {}"},
+    // Whose a folder under the target root is, and one process at a time.
+    {"另一个 Quorvane 进程正在迁移、迁回或恢复文件夹，请等它结束后再试",
+     "Another Quorvane process is moving, moving back or recovering folders; try again once it has finished"},
+    {"此文件夹存放着本程序自己的缓存、日志和迁移记录，不能迁移: {}",
+     "This folder holds Quorvane's own cache, log and move records and cannot be moved: {}"},
+    {"目标文件夹 {} 存放着另一个已迁移文件夹 {} 的数据，已拒绝写入。请为此文件夹另选目标根目录，或先将那个文件夹迁回",
+     "The target folder {} holds the data of another relocated folder, {}, and was not written to. Choose another "
+     "target root for this folder, or move that folder back first"},
+    {"目标文件夹 {} 存放着此文件夹迁移后的数据，而旧位置 {} 现在是另一个文件夹（可能被程序或其更新程序换掉），已拒绝覆盖。"
+     "请从旧位置取走需要的内容，把它移走后再放回链接",
+     "The target folder {} holds this folder's relocated data, but the old place {} is now another folder (a program "
+     "or its updater may have replaced the link); nothing was overwritten. Take what you need from the old place, move "
+     "it away, then put the link back"},
+    {"目标文件夹 {} 已存在，但不是本程序为此文件夹创建的，已拒绝写入。请将它移走或改名，或另选目标根目录后重试",
+     "The target folder {} already exists but was not made by Quorvane for this folder, and was not written to. Move "
+     "or rename it, or choose another target root, then try again"},
+    {"{} 位于已迁移文件夹 {} 的数据 {} 之内，迁回那个文件夹时会被一并带走，已拒绝。请另选目标根目录",
+     "{} lies inside the data of the relocated folder {} ({}) and would leave with it when it is moved back; refused. "
+     "Choose another target root"},
+    {"{} 之内存放着已迁移文件夹 {} 的数据 {}，移动它会使那个文件夹的链接失效，已拒绝。请先将那个文件夹迁回",
+     "{} holds the data of the relocated folder {} ({}); moving it would break that folder's link, so it was refused. "
+     "Move that folder back first"},
     {"已迁移的文件夹", "Relocated folders"},
     {"目标", "Target"},
     {"迁回", "Move back"},

@@ -8,6 +8,7 @@
 #include "core/folder.h"
 #include "core/fs_checks.h"
 #include "core/log/log.h"
+#include "core/relocate/target_claims.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
 
@@ -152,7 +153,20 @@ void MoveJournal::settle() {
         (void)save_record(record_);
         return;
     }
+    // The link failed and the old folder stands: the complete copy this move
+    // made at the target stays recorded as its own, for the next attempt.
+    if (owns_target()) {
+        (void)note_own_copy(record_);
+        return;
+    }
     remove_record(record_.source);
+}
+
+bool MoveJournal::owns_target() const {
+    if (record_.direction != JournalDirection::out) return false;
+    if (!holds_own_copy(record_.step)) return false;
+    auto own = platform().read_link_metadata(record_.target);
+    return own && own->is_directory();
 }
 
 }  // namespace qv

@@ -48,10 +48,13 @@ public:
     void keep_backup(std::string cause) { backup_kept_ = std::move(cause); }
     const std::optional<std::string>& backup_kept() const { return backup_kept_; }
     // The move is over: a record of a link that stands stays (as done); one
-    // with nothing at the old place stays for the next start; any other goes.
+    // with nothing at the old place stays for the next start; one whose target
+    // is this move's complete copy stays (as copied); any other goes.
     void settle();
 
 private:
+    bool owns_target() const;
+
     JournalRecord record_;
     std::optional<std::string> backup_kept_;
 };

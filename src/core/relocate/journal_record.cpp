@@ -18,13 +18,14 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-constexpr std::array<std::pair<JournalStep, std::string_view>, 6> step_names{{
+constexpr std::array<std::pair<JournalStep, std::string_view>, 7> step_names{{
     {JournalStep::renaming, "renaming"},
     {JournalStep::copying, "copying"},
     {JournalStep::backing_up, "backing_up"},
     {JournalStep::swapping, "swapping"},
     {JournalStep::dropping, "dropping"},
     {JournalStep::done, "done"},
+    {JournalStep::copied, "copied"},
 }};
 
 std::optional<JournalStep> step_named(std::string_view text) {

@@ -22,6 +22,9 @@ enum class JournalStep {
     swapping,    // the new copy is complete and on the disk; the new entry goes in at the old place
     dropping,    // back: the folder stands at the old place again; the target copy and backup go
     done,        // out: the link stands; a backup named here could not be deleted yet
+    // out: the target is this program's own copy of the folder, which still
+    // stands at the old place (the link failed): the next move resumes it.
+    copied,
 };
 
 struct JournalRecord {
@@ -39,6 +42,11 @@ struct JournalRecord {
 };
 
 std::string_view step_text(JournalStep step);
+
+// Steps at which a move's target is its own complete copy of the folder.
+constexpr bool holds_own_copy(JournalStep step) {
+    return step == JournalStep::copied || step == JournalStep::backing_up || step == JournalStep::swapping;
+}
 
 inline constexpr std::uint32_t journal_version = 1;
 

@@ -5,12 +5,16 @@
 #include "core/folder.h"
 #include "core/folder_overlap.h"
 #include "core/fs_checks.h"
+#include "core/i18n/i18n.h"
 #include "core/log/log.h"
+#include "core/relocate/full_path.h"
 #include "core/relocate/journal.h"
+#include "core/relocate/journal_lock.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/move_road.h"
 #include "core/relocate/move_roads.h"
 #include "core/relocate/recovery.h"
+#include "core/relocate/target_claims.h"
 #include "core/relocate/target_roots.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
@@ -52,6 +56,28 @@ Status refuse_overlap(const RelocationPaths& paths) {
     return {};
 }
 
+// The cache, log and journal live there: moved, the journal would sit behind
+// the very link it records, and the log would describe the move from inside it.
+Status refuse_own_folder(const fs::path& source) {
+    auto cache = app_cache_dir();
+    if (!cache || !lies_within(*cache, source)) return {};
+    return fail(fill(tr("此文件夹存放着本程序自己的缓存、日志和迁移记录，不能迁移: {}"), path_text(source)));
+}
+
+// Before anything is written under the target root. A kind root inside
+// another relocated folder's data leaves with it when that one is moved back;
+// a folder holding such data strands that folder's link when it moves.
+Status refuse_what_is_not_ours(const RelocationPaths& paths, const fs::path& kind_root) {
+    if (auto own = refuse_own_folder(paths.source); !own) return own;
+    if (moved_before(paths)) return {};
+    if (auto inside = refuse_inside_relocated(kind_root, paths.source); !inside) return inside;
+    if (auto holds = refuse_holding_relocated(paths.source, paths.source); !holds) return holds;
+    if (auto theirs = refuse_target_of_another(paths); !theirs) return theirs;
+    if (!platform().read_link_metadata(paths.target)) return {};
+    if (auto claimed = claim_existing_target(paths); !claimed) return claimed;
+    return refuse_holding_relocated(paths.target, paths.source);
+}
+
 Result<RelocationPaths> relocation_paths(const fs::path& source_path, const fs::path& kind_root) {
     if (!platform().read_metadata(source_path)) return fail(fmt::format("源路径不存在: {}", path_text(source_path)));
     const fs::path source = without_trailing_separator(source_path);
@@ -60,7 +86,7 @@ Result<RelocationPaths> relocation_paths(const fs::path& source_path, const fs::
     return RelocationPaths{
         .source = source,
         .target = kind_root / *name,
-        .staging = StagingFolder(kind_root, path_text(*name)),
+        .staging = StagingFolder(kind_root, source),
     };
 }
 
@@ -91,18 +117,24 @@ Result<MoveOutcome> take_a_road(const RelocationPaths& paths, const CopySettings
 
 }  // namespace
 
-Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const fs::path& kind_root,
+Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const fs::path& kind_root_path,
                                               const CopySettings& copy) {
-    log_line(fmt::format("move_and_link start source={} target_root={}", path_text(source_path), path_text(kind_root)));
-    auto paths = relocation_paths(source_path, kind_root);
+    auto source = full_path(source_path);
+    auto kind_root = full_path(kind_root_path);
+    if (!source || !kind_root) return fail(source ? kind_root.error() : source.error());
+    log_line(fmt::format("move_and_link start source={} target_root={}", path_text(*source), path_text(*kind_root)));
+    // Held until the record below is settled: a second process must not take this move for an interrupted one.
+    auto lock = lock_journal();
+    if (!lock) return fail(lock.error());
+    auto paths = relocation_paths(*source, *kind_root);
     if (!paths) return fail(paths.error());
     if (auto movable = refuse_what_cannot_move(*paths); !movable) return fail(movable.error());
     if (auto apart = refuse_overlap(*paths); !apart) return fail(apart.error());
-    if (auto ready = ensure_target_root(kind_root); !ready) return fail(ready.error());
-
     auto target = platform().read_metadata(paths->target);
     if (target && !target->is_directory())
         return fail(fmt::format("目标路径已存在且不是目录: {}", path_text(paths->target)));
+    if (auto ours = refuse_what_is_not_ours(*paths, *kind_root); !ours) return fail(ours.error());
+    if (auto ready = ensure_target_root(*kind_root); !ready) return fail(ready.error());
     // A staging folder left by an earlier failed run never survives the next attempt.
     if (auto cleared = paths->staging.clear_leftover(); !cleared) return fail(cleared.error());
     // Moved before: the record written below would forget an old copy that move had to keep.

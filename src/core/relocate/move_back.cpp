@@ -7,11 +7,14 @@
 #include "core/folder.h"
 #include "core/fs_checks.h"
 #include "core/log/log.h"
+#include "core/relocate/full_path.h"
 #include "core/relocate/journal.h"
+#include "core/relocate/journal_lock.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/recovery.h"
 #include "core/relocate/staging_folder.h"
 #include "core/relocate/swap_in.h"
+#include "core/relocate/target_claims.h"
 #include "core/relocate/target_room.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
@@ -126,13 +129,19 @@ Result<fs::path> our_link_target(const fs::path& link_path) {
 }
 
 Result<MoveRoad> move_back(const fs::path& link_path, const CopySettings& copy) {
-    const fs::path link = without_trailing_separator(link_path);
+    auto full = full_path(link_path);
+    if (!full) return fail(full.error());
+    const fs::path& link = *full;
     log_line(fmt::format("move_back start link={}", path_text(link)));
+    auto lock = lock_journal();
+    if (!lock) return fail(lock.error());
     auto target = our_link_target(link);
     if (!target) return fail(target.error());
+    // Another folder's data inside would come home with this one, its link left dangling.
+    if (auto nested = refuse_holding_relocated(*target, link); !nested) return fail(nested.error());
     const auto name = last_component(link);
     if (!name) return fail("无效的源路径");
-    const Homecoming h{link, *target, StagingFolder(link.parent_path(), path_text(*name))};
+    const Homecoming h{link, *target, StagingFolder(link.parent_path(), link)};
     if (auto cleared = h.staging.clear_leftover(); !cleared) return fail(cleared.error());
     // The record written below would forget an old copy the move out had to keep.
     (void)drop_kept_backup(link);

@@ -107,6 +107,8 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
     // The staging folder keeps its full copy if this fails; the source is untouched.
     if (auto renamed = platform().rename_entry(staging.path(), paths.target); !renamed)
         return fail(with_cause(renamed.error(), "整理目标目录失败"));
+    // The record takes over from the marker: should the link fail, the next attempt resumes this copy.
+    if (auto noted = journal.enter(JournalStep::copied); !noted) return fail(noted.error());
     staging.release();
     log_line(fmt::format("rename partial ok {} -> {}", path_text(staging.path()), path_text(paths.target)));
 
@@ -126,8 +128,8 @@ Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const Cop
     if (!same_entry(paths.source, paths.target)) {
         if (auto room = check_target_room(paths.source, paths.target, copy.source_size); !room)
             return fail(room.error());
-        if (auto noted = journal.enter(JournalStep::copying); !noted) return fail(noted.error());
-        // What was copied before a failure stays in the target.
+        if (auto noted = journal.enter(JournalStep::copied); !noted) return fail(noted.error());
+        // What was copied before a failure stays in the target, still this folder's own copy.
         auto copied =
             copy_dir_all_reporting(paths.source, paths.target, copy.events, copy.pause_flag, copy.worker_count, copy.cancel);
         if (!copied) {
@@ -138,8 +140,9 @@ Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const Cop
         report = *copied;
     }
 
-    // The target was there before: what it holds beyond the old folder stays.
-    if (auto linked = link_after_copy(paths, copy, journal, LastPass::carry_changes); !linked)
+    // Only this program's own earlier copy is resumed (checked before): what
+    // the old folder lost since, a program's deleted lock or journal, goes from it too.
+    if (auto linked = link_after_copy(paths, copy, journal, LastPass::mirror); !linked)
         return fail(linked.error());
     log_line(fmt::format("move_and_link done via incremental {}", path_text(paths.source)));
     return report;

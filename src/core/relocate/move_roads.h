@@ -41,6 +41,7 @@ struct CopySettings {
 // The copying roads tell what their copy left out.
 [[nodiscard]] Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySettings& copy,
                                                   MoveJournal& journal);
+// The target is this folder's own copy from an earlier attempt: brought up to date.
 [[nodiscard]] Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const CopySettings& copy,
                                                        MoveJournal& journal);
 

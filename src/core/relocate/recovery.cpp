@@ -9,8 +9,10 @@
 #include "core/log/log.h"
 #include "core/relocate/create_junction.h"
 #include "core/relocate/journal.h"
+#include "core/relocate/journal_lock.h"
 #include "core/relocate/recovery_disk.h"
 #include "core/relocate/staging_folder.h"
+#include "core/relocate/target_claims.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
 
@@ -23,7 +25,7 @@ namespace fs = std::filesystem;
 using Outcome = Result<RecoveryOutcome>;
 
 StagingFolder staging_of(const JournalRecord& r) {
-    return StagingFolder(r.staging.parent_path(), path_text(r.source.filename()));
+    return StagingFolder(r.staging.parent_path(), r.source);
 }
 
 Status drop_backup(const JournalRecord& r) {
@@ -49,10 +51,21 @@ Outcome finish_link(const JournalRecord& r, const RecordDisk& d) {
     return RecoveryOutcome::finished;
 }
 
-Outcome put_backup_back(const JournalRecord& r) {
-    if (auto restored = platform().rename_entry(r.backup, r.source); !restored) return fail(restored.error());
-    remove_record(r.source);
+// The old folder is back in place. The complete copy the move made stays
+// recorded as its own, so the next move resumes it rather than refuse it.
+Outcome rolled_back_keeping_copy(const JournalRecord& r, const RecordDisk& d) {
+    if (!d.target) {
+        remove_record(r.source);
+    } else if (auto kept = note_own_copy(r); !kept) {
+        return fail(kept.error());
+    }
+    staging_of(r).release();
     return RecoveryOutcome::rolled_back;
+}
+
+Outcome put_backup_back(const JournalRecord& r, const RecordDisk& d) {
+    if (auto restored = platform().rename_entry(r.backup, r.source); !restored) return fail(restored.error());
+    return rolled_back_keeping_copy(r, d);
 }
 
 Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
@@ -69,11 +82,13 @@ Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
         case JournalStep::copying:
             if (!folder) return RecoveryOutcome::mismatch;
             if (d.staging) staging_of(r).discard();
+            // The staging folder had just got the target's name: the marker still says whose it is.
+            else if (d.target && staging_of(r).marked()) return rolled_back_keeping_copy(r, d);
             break;
         case JournalStep::backing_up:
-            if (folder && !d.backup) break;  // the backup was never made
+            if (folder && !d.backup) return rolled_back_keeping_copy(r, d);  // the backup was never made
             // The copy may lack what reached the old folder late: the backup goes back.
-            if (absent && d.backup) return put_backup_back(r);
+            if (absent && d.backup) return put_backup_back(r, d);
             return RecoveryOutcome::mismatch;
         case JournalStep::swapping:
             if (!d.target) return RecoveryOutcome::mismatch;
@@ -152,6 +167,7 @@ std::string_view outcome_word(RecoveryOutcome o) {
         case RecoveryOutcome::mismatch: return "left alone, the disk does not match";
         case RecoveryOutcome::unreadable: return "left alone, unreadable";
         case RecoveryOutcome::failed: return "failed";
+        case RecoveryOutcome::busy: return "left alone, another process holds the journal";
     }
     return "";
 }
@@ -172,6 +188,12 @@ RecoveryNote recover_one(const JournalRecord& r) {
 
 std::vector<RecoveryNote> recover_moves() {
     std::vector<RecoveryNote> notes;
+    // A move under way in another process is not an interrupted one.
+    auto lock = lock_journal();
+    if (!lock) {
+        notes.push_back({RecoveryOutcome::busy, false, {}, lock.error().message()});
+        return notes;
+    }
     auto records = load_journal();
     if (!records) {
         log_line(fmt::format("journal cannot be read: {}", records.error().message()));
@@ -185,6 +207,8 @@ std::vector<RecoveryNote> recover_moves() {
             continue;
         }
         if (stored.record->step == JournalStep::done && stored.record->backup.empty()) continue;
+        // A copy kept for the next move of its folder: nothing was interrupted.
+        if (stored.record->step == JournalStep::copied) continue;
         notes.push_back(recover_one(*stored.record));
     }
     return notes;
@@ -206,6 +230,7 @@ std::string recovery_text(const RecoveryNote& note) {
         case RecoveryOutcome::mismatch: return fill(tr("迁移记录与磁盘不符，未做处理: {}"), folder);
         case RecoveryOutcome::unreadable: return fill(tr("迁移记录无法读取，未做处理: {}"), folder);
         case RecoveryOutcome::failed: return fill(fill(tr("处理中断的迁移失败: {}: {}"), folder), note.detail);
+        case RecoveryOutcome::busy: return note.detail;
     }
     return {};
 }

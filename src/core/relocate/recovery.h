@@ -15,6 +15,7 @@ enum class RecoveryOutcome {
     mismatch,     // the disk does not match the record: left alone
     unreadable,   // the record cannot be read: left alone
     failed,       // an action was tried and failed: the record stays for the next start
+    busy,         // another process holds the journal: nothing was looked at
 };
 
 struct RecoveryNote {

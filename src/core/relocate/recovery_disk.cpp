@@ -27,7 +27,7 @@ bool real_folder(const fs::path& p) {
 // The staging name counts only with our marker beside it, and only where the record put it.
 bool our_staging(const JournalRecord& r) {
     if (r.staging.empty()) return false;
-    const StagingFolder staging(r.staging.parent_path(), path_text(r.source.filename()));
+    const StagingFolder staging(r.staging.parent_path(), r.source);
     return staging.path() == r.staging && staging.holds_ours() && real_folder(r.staging);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/locks/locks.h"
 #include "core/log/log.h"
+#include "core/relocate/full_path.h"
 #include "core/relocate/move.h"
 #include "core/relocate/move_road.h"
 #include "core/relocate/target_roots.h"
@@ -54,7 +55,9 @@ void run_move(MoveOptions options) {
     if (!options.events.send(MoveStarted{options.total_bytes})) return;
 
     const auto kinds = kinds_of(options.items);
-    if (auto prepared = prepare_target_roots(options.target_root, kinds); !prepared) {
+    auto root = full_path(options.target_root);
+    if (root) options.target_root = *root;
+    if (auto prepared = root ? prepare_target_roots(options.target_root, kinds) : Status(fail(root.error())); !prepared) {
         (void)options.events.send(MoveError{prepared.error().message()});
         if (!options.events.send(MoveFinished{})) return;
         request_redraw(options);

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/folder.h"
 #include "core/log/log.h"
@@ -20,7 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view marker_text = "quorvane staging folder\n";
+constexpr std::string_view marker_head = "quorvane staging folder\n";
+
+// The owner's path byte for byte: two folders of one name never share a marker.
+std::string marker_for(const fs::path& owner) {
+    const auto& native = owner.native();
+    std::string text(marker_head);
+    text.append(reinterpret_cast<const char*>(native.data()), native.size() * sizeof(native[0]));
+    return text + "\n";
+}
 
 std::span<const std::byte> as_bytes(std::string_view text) {
     return std::as_bytes(std::span<const char>(text.data(), text.size()));
@@ -28,18 +36,19 @@ std::span<const std::byte> as_bytes(std::string_view text) {
 
 }  // namespace
 
-StagingFolder::StagingFolder(const fs::path& kind_root, const std::string& folder_name)
-    : path_(kind_root / fitted_name(folder_name, ".partial")),
-      marker_(kind_root / fitted_name("." + folder_name, ".partial.quorvane")) {}
+StagingFolder::StagingFolder(const fs::path& beside, const fs::path& owner)
+    : path_(beside / fitted_name(path_text(owner.filename()), ".partial")),
+      marker_(beside / fitted_name("." + path_text(owner.filename()), ".partial.quorvane")),
+      marker_text_(marker_for(owner)) {}
 
 bool StagingFolder::marked() const {
     auto meta = platform().read_link_metadata(marker_);
-    if (!meta || !meta->is_file() || meta->length != marker_text.size()) return false;
+    if (!meta || !meta->is_file() || meta->length != marker_text_.size()) return false;
     auto file = platform().open_read(marker_);
     if (!file) return false;
-    std::array<std::byte, marker_text.size()> got{};
+    std::vector<std::byte> got(marker_text_.size());
     auto read = (*file)->read(got);
-    return read && *read == got.size() && std::memcmp(got.data(), marker_text.data(), got.size()) == 0;
+    return read && *read == got.size() && std::memcmp(got.data(), marker_text_.data(), got.size()) == 0;
 }
 
 Status StagingFolder::clear_leftover() const {
@@ -62,7 +71,7 @@ Status StagingFolder::clear_leftover() const {
 Status StagingFolder::mark() const {
     auto file = platform().create_write(marker_, 0600);
     if (!file) return fail(with_cause(file.error(), "无法创建临时目标目录"));
-    if (auto written = (*file)->write(as_bytes(marker_text)); !written)
+    if (auto written = (*file)->write(as_bytes(marker_text_)); !written)
         return fail(with_cause(written.error(), "无法创建临时目标目录"));
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The "{}.partial" folder a copy is made in, beside the target. A marker file
-// beside it says that this program made it: only then is a leftover ever
-// deleted without asking.
+// beside it says that this program made it, and for which folder: only then
+// is a leftover ever deleted without asking.
 
 #include <filesystem>
 #include <string>
@@ -12,7 +12,8 @@ namespace qv {
 
 class StagingFolder {
 public:
-    StagingFolder(const std::filesystem::path& kind_root, const std::string& folder_name);
+    // Named after `owner`'s last component, in `beside`; the marker names `owner`.
+    StagingFolder(const std::filesystem::path& beside, const std::filesystem::path& owner);
 
     const std::filesystem::path& path() const { return path_; }
     const std::filesystem::path& marker() const { return marker_; }
@@ -26,16 +27,17 @@ public:
     [[nodiscard]] Status mark() const;
     // Something stands at the staging name and the marker says it is ours.
     bool holds_ours() const;
+    // The marker names this folder (whether or not the staging name holds anything).
+    bool marked() const;
     // After a failed or cancelled copy.
     void discard() const;
     // Once the folder has its final name, it is no longer a staging folder.
     void release() const;
 
 private:
-    bool marked() const;
-
     std::filesystem::path path_;
     std::filesystem::path marker_;
+    std::string marker_text_;
 };
 
 }  // namespace qv

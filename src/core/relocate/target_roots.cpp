@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/relocate/target_claims.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -48,6 +49,10 @@ std::filesystem::path kind_root_of(const std::filesystem::path& target_root, Roo
 }
 
 Status prepare_target_roots(const std::filesystem::path& target_root, std::span<const RootKind> kinds) {
+    // Before a kind root is made inside another folder's relocated data.
+    if (!kinds.empty()) {
+        if (auto apart = refuse_inside_relocated(target_root, {}); !apart) return apart;
+    }
     for (RootKind kind : {RootKind::Local, RootKind::Roaming}) {
         if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) continue;
         if (auto ok = check_kind_root(kind_root_of(target_root, kind), run_texts); !ok) return ok;

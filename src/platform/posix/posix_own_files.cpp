@@ -3,6 +3,7 @@
 // what stands there is a plain file.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,34 @@ Result<std::unique_ptr<File>> PosixPlatform::open_append_private(const fs::path&
     // An earlier version left it readable to all; it lists the user's folders.
     if ((st.st_mode & 077) != 0) (void)::fchmod(fd.get(), st.st_mode & 0700);
     return file_from_fd(std::move(fd));
+}
+
+
+namespace {
+
+class HeldLock final : public InstanceGuard {
+public:
+    explicit HeldLock(Fd fd) : fd_(std::move(fd)) {}
+
+private:
+    Fd fd_;  // closing it gives the lock up
+};
+
+}  // namespace
+
+Result<std::unique_ptr<InstanceGuard>> PosixPlatform::lock_private_file(const fs::path& p) {
+    Fd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!fd) return fail(os_error(errno));
+    struct ::stat st{};
+    if (::fstat(fd.get(), &st) != 0) return fail(os_error(errno));
+    // Another user's file there could be held by them to stop every move.
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid())
+        return fail(Error("not a plain file of this user: " + p.string()));
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return std::unique_ptr<InstanceGuard>();
+        return fail(os_error(errno));
+    }
+    return std::unique_ptr<InstanceGuard>(std::make_unique<HeldLock>(std::move(fd)));
 }
 
 }  // namespace qv::posix

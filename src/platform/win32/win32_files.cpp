@@ -184,4 +184,27 @@ Result<std::string> Win32Platform::read_private_file(const fs::path& p, std::siz
     return text;
 }
 
+namespace {
+
+class HeldFile final : public InstanceGuard {
+public:
+    explicit HeldFile(Handle h) : h_(std::move(h)) {}
+
+private:
+    Handle h_;  // open without sharing: closing it gives the lock up
+};
+
+}  // namespace
+
+Result<std::unique_ptr<InstanceGuard>> Win32Platform::lock_private_file(const fs::path& p) {
+    auto h = open_entry(p, GENERIC_READ | GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS,
+                        FILE_FLAG_OPEN_REPARSE_POINT, 0);
+    if (!h) {
+        if (h.error().error_class() == ErrorClass::sharing_violation) return std::unique_ptr<InstanceGuard>();
+        return fail(h.error());
+    }
+    if (auto ok = refuse_link_or_folder(h->get()); !ok) return fail(ok.error());
+    return std::unique_ptr<InstanceGuard>(std::make_unique<HeldFile>(std::move(*h)));
+}
+
 }  // namespace qv::win32

@@ -162,6 +162,7 @@ public:
     Result<std::unique_ptr<File>> open_append_private(const fs::path& p) override;
     Status save_private_file(const fs::path& p, std::span<const std::byte> data) override;
     Result<std::string> read_private_file(const fs::path& p, std::size_t limit) override;
+    Result<std::unique_ptr<InstanceGuard>> lock_private_file(const fs::path& p) override;
 };
 
 }  // namespace qv::win32

@@ -31,7 +31,7 @@ protected:
     }
     // Nothing of the move is left: no staging, marker, backup or record.
     void expect_no_leftovers(const fs::path& source) const {
-        const StagingFolder staging(source.parent_path(), "Foo");
+        const StagingFolder staging(source.parent_path(), source);
         EXPECT_FALSE(fs::exists(fs::symlink_status(staging.path())));
         EXPECT_FALSE(fs::exists(fs::symlink_status(staging.marker())));
         EXPECT_TRUE(is_empty_or_missing(backups()));
@@ -130,7 +130,7 @@ TEST_F(MoveBack, AFailedSwapLeavesTheLinkAndTheTarget) {
         const fs::path source = make_source(disk / "Local" / "Foo");
         fs::create_directories(c.kind_root);
         ASSERT_TRUE(move_out(source, c.kind_root));
-        const fs::path staging = StagingFolder(source.parent_path(), "Foo").path();
+        const fs::path staging = StagingFolder(source.parent_path(), source).path();
         // The third rename (after target to staging or its refusal, and the
         // link into its backup) puts the returned folder in place: refused.
         fake.fail_nth(Op::rename_entry, 3, ErrorClass::access_denied);
@@ -190,7 +190,7 @@ TEST_F(MoveBack, ACopyBackWithoutRoomAtTheOldPlaceIsRefused) {
                                                       path_text(source.parent_path())));
         EXPECT_TRUE(links_to(source, target));
         EXPECT_TRUE(holds_reference(target));
-        const StagingFolder staging(source.parent_path(), "Foo");
+        const StagingFolder staging(source.parent_path(), source);
         EXPECT_FALSE(fs::exists(fs::symlink_status(staging.path())));
         EXPECT_FALSE(fs::exists(fs::symlink_status(staging.marker())));
         auto record = find_record(source);
@@ -208,7 +208,7 @@ TEST_F(MoveBack, DataThatCannotReturnToTheTargetIsRecoveredAtTheNextStart) {
     const fs::path kind_root = disk / "T" / "Local";
     fs::create_directories(kind_root);
     ASSERT_TRUE(move_out(source, kind_root));
-    const fs::path staging = StagingFolder(source.parent_path(), "Foo").path();
+    const fs::path staging = StagingFolder(source.parent_path(), source).path();
     fake.fail_path(Op::rename_entry, staging, ErrorClass::access_denied);
 
     ASSERT_FALSE(bring_back(source));

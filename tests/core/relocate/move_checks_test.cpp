@@ -85,7 +85,10 @@ TEST_F(MoveChecks, ATargetWithoutRoomIsRefusedBeforeAnythingIsWritten) {
         const auto source = make_source(disk / std::to_string(n) / "Foo");
         const auto kind_root = (c.same_file_system ? disk / "target" : other.path()) / std::to_string(n++) / "Local";
         const auto target = kind_root / "Foo";
-        if (c.earlier_copy) write_pattern_file(target / "sub" / "big.bin", 1'500'000, 7);
+        if (c.earlier_copy) {
+            write_pattern_file(target / "sub" / "big.bin", 1'500'000, 7);
+            record_own_copy(source, kind_root);
+        }
         std::optional<std::uint64_t> scanned;
         if (c.scanned) scanned = file_bytes(source) + static_cast<std::uint64_t>(*c.scanned);
         const std::uint64_t needed = scanned.value_or(file_bytes(source)) - (c.earlier_copy ? 1'500'000 : 0);
@@ -130,7 +133,10 @@ TEST_F(MoveChecks, AVerifiedMovePassesOnEveryCopyingRoad) {
         SCOPED_TRACE(c.name);
         const auto source = make_source(disk / std::to_string(n) / "Foo");
         const auto kind_root = other / std::to_string(n++) / "Local";
-        if (c.earlier_copy) write_file(kind_root / "Foo" / "a.txt", "alpha");
+        if (c.earlier_copy) {
+            write_file(kind_root / "Foo" / "a.txt", "alpha");
+            record_own_copy(source, kind_root);
+        }
 
         auto moved = relocate(source, kind_root, VerifyCopy::yes, c.workers);
 

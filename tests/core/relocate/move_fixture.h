@@ -14,6 +14,8 @@
 #include "core/events.h"
 #include "core/folder.h"
 #include "core/log/log.h"
+#include "core/relocate/journal.h"
+#include "core/relocate/staging_folder.h"
 #include "support/log_reader.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"
@@ -39,6 +41,15 @@ inline std::uint64_t file_bytes(const fs::path& root) {
     for (const auto& e : fs::recursive_directory_iterator(root))
         if (e.is_regular_file()) total += e.file_size();
     return total;
+}
+
+// The target as this program's own copy of `source`, left by an earlier
+// attempt whose link failed: the only kind of existing target a move resumes.
+inline void record_own_copy(const fs::path& source, const fs::path& kind_root) {
+    ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::copied, .source = source,
+                             .target = kind_root / source.filename(),
+                             .staging = StagingFolder(kind_root, source).path(), .backup = {}, .stamp = 0,
+                             .renamed = false}));
 }
 
 class MoveFixture : public ::testing::Test {

@@ -111,13 +111,14 @@ TEST_F(MoveRoads, StagedRoadAcrossFileSystemsCopiesBacksUpAndCleansUp) {
     }
 }
 
-TEST_F(MoveRoads, ExistingTargetTakesIncrementalRoadAndStaleStagingIsDropped) {
+TEST_F(MoveRoads, OwnEarlierCopyTakesIncrementalRoadAndStaleStagingIsDropped) {
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = other / "Local";
     write_file(kind_root / "Foo" / "a.txt", "stale and longer");  // changed: copied again
-    write_file(kind_root / "Foo" / "only-there.txt", "kept");
+    write_file(kind_root / "Foo" / "only-there.txt", "gone from the old folder since");
+    record_own_copy(source, kind_root);
     write_file(kind_root / "Foo.partial" / "junk.txt", "left by an earlier run");
-    write_file(kind_root / ".Foo.partial.quorvane", "quorvane staging folder\n");  // made by us
+    ASSERT_TRUE(StagingFolder(kind_root, source).mark());  // made by us
 
     auto moved = relocate(source, kind_root);
 
@@ -125,7 +126,7 @@ TEST_F(MoveRoads, ExistingTargetTakesIncrementalRoadAndStaleStagingIsDropped) {
     EXPECT_EQ(*moved.road, MoveRoad::incremental);
     EXPECT_TRUE(links_to(source, kind_root / "Foo"));
     EXPECT_EQ(read_file(kind_root / "Foo" / "a.txt"), "alpha");
-    EXPECT_EQ(read_file(kind_root / "Foo" / "only-there.txt"), "kept");
+    EXPECT_FALSE(fs::exists(kind_root / "Foo" / "only-there.txt")) << "the copy is ours: it mirrors the old folder";
     EXPECT_FALSE(fs::exists(kind_root / "Foo.partial"));
     EXPECT_FALSE(fs::exists(kind_root / ".Foo.partial.quorvane"));
     EXPECT_TRUE(logged(fmt::format("target exists, incremental sync source={} target={}", path_text(source),
@@ -134,10 +135,11 @@ TEST_F(MoveRoads, ExistingTargetTakesIncrementalRoadAndStaleStagingIsDropped) {
     EXPECT_FALSE(logged_starting("rename failed"));
 }
 
-TEST_F(MoveRoads, EmptyExistingTargetStillTakesIncrementalRoadWithoutRenamingOntoIt) {
+TEST_F(MoveRoads, EmptyOwnCopyStillTakesIncrementalRoadWithoutRenamingOntoIt) {
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = disk / "T" / "Local";
     fs::create_directories(kind_root / "Foo");
+    record_own_copy(source, kind_root);
 
     auto moved = relocate(source, kind_root);
 
@@ -252,7 +254,10 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
         fs::create_directories(kind_root);
         const auto target = kind_root / "Foo";
         const auto staging = kind_root / "Foo.partial";
-        if (row.target_exists) write_file(target / "a.txt", "old");
+        if (row.target_exists) {
+            write_file(target / "a.txt", "old");
+            record_own_copy(source, kind_root);
+        }
         row.inject(fake, source, kind_root);
 
         auto moved = relocate(source, kind_root);

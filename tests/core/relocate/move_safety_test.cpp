@@ -173,9 +173,9 @@ TEST_F(MoveSafety, WritesThatLandAfterTheCopyReachTheTarget) {
 // Nothing old is deleted before the target's file system was flushed; a
 // flush or final sync that fails puts everything back and says why.
 // What the old folder lost after its copy (a program deleting its lock or
-// temporary files) goes from this move's own copy too; a target that was
-// there before keeps what it holds beyond the old folder.
-TEST_F(MoveSafety, WhatTheOldFolderLostAfterItsCopyGoesFromItsOwnCopyOnly) {
+// temporary files) goes from this move's own copy too, and from the copy an
+// earlier attempt left (the only kind of existing target a move resumes).
+TEST_F(MoveSafety, WhatTheOldFolderLostAfterItsCopyGoesFromItsOwnCopy) {
     struct Case {
         std::string name;
         bool target_there_before;
@@ -185,7 +185,10 @@ TEST_F(MoveSafety, WhatTheOldFolderLostAfterItsCopyGoesFromItsOwnCopyOnly) {
         fake.clear_faults();
         auto source = make_source(disk / c.name / "Foo");
         auto kind_root = other / c.name / "Local";
-        if (c.target_there_before) write_file(kind_root / "Foo" / "mine.txt", "kept");
+        if (c.target_there_before) {
+            write_file(kind_root / "Foo" / "stale.txt", "lost by the old folder before this attempt");
+            record_own_copy(source, kind_root);
+        }
         // The source's last rename is the backup's (the staged road tries a rename first).
         const int backup_rename = c.target_there_before ? 1 : 2;
         int renames = 0;
@@ -200,12 +203,10 @@ TEST_F(MoveSafety, WhatTheOldFolderLostAfterItsCopyGoesFromItsOwnCopyOnly) {
         ASSERT_TRUE(relocate(source, kind_root));
 
         EXPECT_EQ(renames, backup_rename);
-        EXPECT_EQ(fs::exists(kind_root / "Foo" / "a.txt"), c.target_there_before);
-        EXPECT_EQ(fs::exists(kind_root / "Foo" / "sub" / "deep"), c.target_there_before);
-        EXPECT_EQ(file_bytes(kind_root / "Foo" / "sub"), c.target_there_before ? 1'500'005u : 1'500'000u);
-        if (c.target_there_before) {
-            EXPECT_EQ(read_file(kind_root / "Foo" / "mine.txt"), "kept");
-        }
+        EXPECT_FALSE(fs::exists(kind_root / "Foo" / "a.txt"));
+        EXPECT_FALSE(fs::exists(kind_root / "Foo" / "sub" / "deep"));
+        EXPECT_FALSE(fs::exists(kind_root / "Foo" / "stale.txt"));
+        EXPECT_EQ(file_bytes(kind_root / "Foo" / "sub"), 1'500'000u);
         EXPECT_TRUE(links_to(source, kind_root / "Foo"));
         EXPECT_TRUE(is_empty_or_missing(backups()));
     }
@@ -392,6 +393,7 @@ TEST_F(MoveSafety, AFailedIncrementalCopyIsLoggedWithItsCause) {
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = other / "Local";
     fs::create_directories(kind_root / "Foo");
+    record_own_copy(source, kind_root);
     const Error full = Error::os(28, ErrorClass::other, "No space left on device (os error 28)");
     fake.fail_path(Op::open_read, source / "a.txt", full);
 

@@ -20,7 +20,7 @@ namespace {
 enum class Src { folder, absent, link, other_link };
 enum class Tgt { data, absent };
 enum class Bak { none, data, link };
-enum class Stg { none, ours };
+enum class Stg { none, ours, marker };  // marker: the marker alone, its folder renamed away
 
 // What recovery must leave.
 enum class After { data_at_source, link_at_source, untouched };
@@ -45,7 +45,7 @@ protected:
     fs::path target() const { return kind_root() / "Foo"; }
     fs::path backup() const { return backups() / "Foo.velmora_bak_1"; }
     StagingFolder staging(JournalDirection d) const {
-        return StagingFolder(d == JournalDirection::out ? kind_root() : source().parent_path(), "Foo");
+        return StagingFolder(d == JournalDirection::out ? kind_root() : source().parent_path(), source());
     }
 
     JournalRecord record_of(const Row& r) const {
@@ -68,6 +68,9 @@ protected:
         if (r.stg == Stg::ours) {
             ASSERT_TRUE(staging(r.direction).create());
             make_data_tree(staging(r.direction).path());
+        }
+        if (r.stg == Stg::marker) {
+            ASSERT_TRUE(staging(r.direction).mark());
         }
     }
 
@@ -103,6 +106,8 @@ const std::vector<Row> rows{
      After::link_at_source},
     {"killed while copying into staging", D::out, J::copying, false, Src::folder, Tgt::absent, Bak::none, Stg::ours,
      O::rolled_back, After::data_at_source},
+    {"staging renamed to the target, marker not yet gone", D::out, J::copying, false, Src::folder, Tgt::data,
+     Bak::none, Stg::marker, O::rolled_back, After::data_at_source},
     {"backup not yet made", D::out, J::backing_up, false, Src::folder, Tgt::data, Bak::none, Stg::none,
      O::rolled_back, After::data_at_source},
     {"backed up, copy not known complete", D::out, J::backing_up, false, Src::absent, Tgt::data, Bak::data,
@@ -163,6 +168,11 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
             ASSERT_TRUE(kept) << "a relocated folder stays listed";
             EXPECT_EQ(kept->step, J::done);
             EXPECT_EQ(kept->direction, D::out);
+        } else if (r.direction == D::out && r.tgt == Tgt::data) {
+            // The old folder is back; the complete copy stays this folder's own, for the next move to resume.
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->step, J::copied);
+            EXPECT_TRUE(holds_reference(target()));
         } else {
             EXPECT_FALSE(kept);
         }

@@ -1,0 +1,104 @@
+#include "core/relocate/target_claims.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "core/folder.h"
+#include "core/folder_overlap.h"
+#include "core/fs_checks.h"
+#include "core/i18n/i18n.h"
+#include "core/log/log.h"
+#include "core/relocate/journal.h"
+#include "core/relocate/move_roads.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Texts carry paths, which may hold braces: only the template is a format string.
+template <class... Args>
+Error refusal(std::string_view key, const Args&... args) {
+    return Error(fmt::format(fmt::runtime(tr(key)), path_text(args)...));
+}
+
+bool real_folder(const fs::path& p) {
+    auto own = platform().read_link_metadata(p);
+    return own && own->is_directory();
+}
+
+// The staging folder got the target's name, and the move ended before its marker went.
+bool renamed_from_staging(const RelocationPaths& paths, const JournalRecord& own) {
+    return own.step == JournalStep::copying && paths.staging.marked() &&
+           !platform().read_link_metadata(paths.staging.path());
+}
+
+std::vector<JournalRecord> other_records(const fs::path& own_source) {
+    std::vector<JournalRecord> out;
+    auto stored = load_journal();
+    if (!stored) return out;
+    for (const auto& s : *stored)
+        if (s.record && s.record->source != own_source) out.push_back(*s.record);
+    return out;
+}
+
+}  // namespace
+
+Status refuse_target_of_another(const RelocationPaths& paths) {
+    for (const auto& r : other_records(paths.source))
+        if (r.target == paths.target || same_entry(r.target, paths.target))
+            return fail(refusal("目标文件夹 {} 存放着另一个已迁移文件夹 {} 的数据，已拒绝写入。"
+                                "请为此文件夹另选目标根目录，或先将那个文件夹迁回",
+                                paths.target, r.source));
+    return {};
+}
+
+Status claim_existing_target(const RelocationPaths& paths) {
+    const auto own = find_record(paths.source);
+    const bool own_target = own && own->target == paths.target;
+    if (own_target && own->direction == JournalDirection::out && real_folder(paths.target) &&
+        (holds_own_copy(own->step) || renamed_from_staging(paths, *own))) {
+        log_line(fmt::format("target is this folder's own earlier copy, resumed {}", path_text(paths.target)));
+        return {};
+    }
+    if (own_target && (own->step == JournalStep::done || own->direction == JournalDirection::back))
+        return fail(refusal("目标文件夹 {} 存放着此文件夹迁移后的数据，而旧位置 {} 现在是另一个文件夹"
+                            "（可能被程序或其更新程序换掉），已拒绝覆盖。请从旧位置取走需要的内容，"
+                            "把它移走后再放回链接",
+                            paths.target, paths.source));
+    return fail(refusal("目标文件夹 {} 已存在，但不是本程序为此文件夹创建的，已拒绝写入。"
+                        "请将它移走或改名，或另选目标根目录后重试",
+                        paths.target));
+}
+
+Status refuse_inside_relocated(const fs::path& place, const fs::path& own_source) {
+    for (const auto& r : other_records(own_source))
+        if (lies_within(place, r.target))
+            return fail(refusal("{} 位于已迁移文件夹 {} 的数据 {} 之内，迁回那个文件夹时会被一并带走，已拒绝。"
+                                "请另选目标根目录",
+                                place, r.source, r.target));
+    return {};
+}
+
+Status refuse_holding_relocated(const fs::path& folder, const fs::path& own_source) {
+    for (const auto& r : other_records(own_source))
+        if (lies_within(r.target, folder))
+            return fail(refusal("{} 之内存放着已迁移文件夹 {} 的数据 {}，移动它会使那个文件夹的链接失效，已拒绝。"
+                                "请先将那个文件夹迁回",
+                                folder, r.source, r.target));
+    return {};
+}
+
+Status note_own_copy(JournalRecord record) {
+    record.direction = JournalDirection::out;
+    record.step = JournalStep::copied;
+    record.backup.clear();
+    record.renamed = false;
+    log_line(fmt::format("journal keeps the copy at {} for the next attempt", path_text(record.target)));
+    return save_record(std::move(record));
+}
+
+}  // namespace qv

@@ -1,0 +1,35 @@
+#pragma once
+// Who a folder under the target root belongs to, judged by the journal and
+// the staging marker, never by its name: the checks a move or a move back
+// makes before it writes there.
+
+#include <filesystem>
+
+#include "core/error.h"
+#include "core/relocate/journal_record.h"
+
+namespace qv {
+
+struct RelocationPaths;
+
+// Another folder's record names the target (whether or not it is there now):
+// two links would lead to one folder. Refused, naming that folder.
+[[nodiscard]] Status refuse_target_of_another(const RelocationPaths& paths);
+// The target exists: it may be resumed only when this folder's own unfinished
+// record (or its staging marker) says this program made it for this folder.
+// Anything else (this folder's live data, a folder of unknown origin) is
+// refused with a text that names it and what to do.
+[[nodiscard]] Status claim_existing_target(const RelocationPaths& paths);
+
+// `place` lies inside a folder another record moved out (its target): what is
+// put there would leave with that folder when it is moved back.
+[[nodiscard]] Status refuse_inside_relocated(const std::filesystem::path& place,
+                                             const std::filesystem::path& own_source);
+// `folder` holds another record's target: moving it would strand that folder's link.
+[[nodiscard]] Status refuse_holding_relocated(const std::filesystem::path& folder,
+                                              const std::filesystem::path& own_source);
+
+// The record left the target as this program's own copy: the next move resumes it.
+[[nodiscard]] Status note_own_copy(JournalRecord record);
+
+}  // namespace qv
