@@ -140,9 +140,12 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     // Moved before: the record written below would forget an old copy that move had to keep.
     (void)drop_kept_backup(paths->source);
 
+    // An existing target passed the checks as this folder's own copy: a refusal
+    // before the first step (no room, say) must not forget whose it is.
+    const bool resuming = platform().read_link_metadata(paths->target).has_value();
     MoveJournal journal(JournalRecord{
         .direction = JournalDirection::out,
-        .step = JournalStep::copying,
+        .step = resuming ? JournalStep::copied : JournalStep::copying,
         .source = paths->source,
         .target = paths->target,
         .staging = paths->staging.path(),

@@ -110,6 +110,9 @@ TEST_F(MoveChecks, ATargetWithoutRoomIsRefusedBeforeAnythingIsWritten) {
         EXPECT_FALSE(fs::is_symlink(source));
         if (c.earlier_copy) {
             EXPECT_EQ(file_bytes(target), 1'500'000u) << "the earlier copy is as it was";
+            const auto record = find_record(source);
+            ASSERT_TRUE(record) << "and stays this folder's own, for the next attempt";
+            EXPECT_EQ(record->step, JournalStep::copied);
         } else {
             EXPECT_TRUE(is_empty_or_missing(kind_root)) << "no staging folder, no marker";
         }
