@@ -153,6 +153,13 @@ void on(AppState& s, RelocatedListed e) {
     s.moved_back.clear();
 }
 
+void on(AppState& s, Repaired e) {
+    if (s.repairing == e.link) s.repairing.clear();
+    log_line("repair: " + e.message);
+    s.status = std::move(e.message);
+    s.relocated_stale = true;
+}
+
 }  // namespace
 
 void apply_event(AppState& state, WorkerEvent event) {
