@@ -95,7 +95,8 @@ void draw_relocated_section(AppState& s, UiContext& ui) {
     ImGui::TableSetupColumn(tr(caption::col_target).c_str());
     ImGui::TableSetupColumn(tr(caption::col_size).c_str());
     ImGui::TableSetupColumn("##action");
-    ImGui::TableSetupColumn(tr(caption::col_status).c_str());
+    // What is left of the width: a long state text wraps there.
+    ImGui::TableSetupColumn(tr(caption::col_status).c_str(), ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableHeadersRow();
     for (std::size_t i = 0; i < s.relocated.size(); ++i) draw_relocated_row(s, ui, i, s.relocated[i]);
     ImGui::EndTable();
