@@ -154,8 +154,8 @@ void on(AppState& s, RelocatedListed e) {
 }
 
 void on(AppState& s, Repaired e) {
+    // The engine logged what it did; the message is in the window's language.
     if (s.repairing == e.link) s.repairing.clear();
-    log_line("repair: " + e.message);
     s.status = std::move(e.message);
     s.relocated_stale = true;
 }
