@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,8 +54,15 @@ struct RelocatedListed {
     std::vector<RelocatedFolder> folders;
 };
 
+// A relocated folder's link put back (or not): `message` says what was done,
+// naming any folder set aside, in the window's language.
+struct Repaired {
+    std::filesystem::path link;
+    std::string message;
+};
+
 using WorkerEvent = std::variant<ScanProgress, ScanDone, ScanError, MoveStarted, MoveProgress,
-                                 ItemMoved, MoveFinished, MoveError, RelocatedListed>;
+                                 ItemMoved, MoveFinished, MoveError, RelocatedListed, Repaired>;
 
 using EventSender = Sender<WorkerEvent>;
 using EventReceiver = Receiver<WorkerEvent>;

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "core/i18n/i18n.h"
+#include "core/relocate/folder_health.h"
 #include "core/relocate/recovery.h"
 #include "main/commands.h"
 #include "main/frame_update.h"
@@ -49,6 +50,7 @@ void note_visible_texts(const AppState& s, FontBook& fonts) {
     for (const auto& folder : s.relocated) {
         fonts.need(path_text(folder.link));
         fonts.need(path_text(folder.target));
+        fonts.need(health_text(folder.health, folder.link, folder.target));
     }
     for (const auto& item : s.items) {
         fonts.need(item.name);

@@ -78,6 +78,8 @@ struct AppState {
     // The folder the last move back took home: its row is out of date until
     // the next listing answers.
     std::filesystem::path moved_back;
+    // The folder whose link a Repair is putting back, until Repaired answers.
+    std::filesystem::path repairing;
     std::size_t scan_done = 0;
     std::size_t scan_total = 0;
     std::uint64_t total_bytes = 0;

@@ -153,6 +153,13 @@ void on(AppState& s, RelocatedListed e) {
     s.moved_back.clear();
 }
 
+void on(AppState& s, Repaired e) {
+    // The engine logged what it did; the message is in the window's language.
+    if (s.repairing == e.link) s.repairing.clear();
+    s.status = std::move(e.message);
+    s.relocated_stale = true;
+}
+
 }  // namespace
 
 void apply_event(AppState& state, WorkerEvent event) {

@@ -63,6 +63,8 @@ inline constexpr std::string_view relocated_title = "已迁移的文件夹";
 inline constexpr std::string_view col_target = "目标";
 inline constexpr std::string_view move_back = "迁回";
 inline constexpr std::string_view relocated_measuring = "正在统计已迁移的文件夹...";
+inline constexpr std::string_view healthy = "正常";
+inline constexpr std::string_view repair = "修复";
 
 // Closing during a move.
 inline constexpr std::string_view close_title = "迁移正在进行";
@@ -87,7 +89,7 @@ inline constexpr std::array all = {
     target_unknown, no_folder_chooser, folder_chooser_failed, verify_copy, col_name, col_size, col_root, col_path,
     col_status, select_all, select_none, root_total,
     row_waiting, row_moving, row_moved, row_failed, row_skipped, row_backup_kept, moving_folder, close_title, close_question, close_confirm,
-    close_cancel, stopping, relocated_title, col_target, move_back, relocated_measuring,
+    close_cancel, stopping, relocated_title, col_target, move_back, relocated_measuring, healthy, repair,
 };
 
 // What the control row shows, at its own text size.

@@ -176,6 +176,19 @@ void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) 
     }
 }
 
+void start_repair(AppState& s, UiContext& ui, const RelocatedFolder& folder) {
+    if (s.busy || !s.repairing.empty() || !ui.jobs.repair) return;
+    s.repairing = folder.link;
+    auto started = ui.jobs.start([repair = ui.jobs.repair, events = s.events_tx, redraw = ui.redraw,
+                                  link = folder.link]() mutable {
+        repair(std::move(events), std::move(redraw), std::move(link));
+    });
+    if (!started) {
+        s.repairing.clear();
+        report_refused_thread(s, started.error());
+    }
+}
+
 void start_relocated_listing(AppState& s, UiContext& ui) {
     s.relocated_stale = false;
     if (!ui.jobs.relocated) return;

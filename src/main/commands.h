@@ -24,6 +24,9 @@ void start_move(AppState& state, UiContext& ui);
 // Returns one relocated folder to its old place on a worker, as a move of
 // one folder: the window is busy until MoveFinished.
 void start_move_back(AppState& state, UiContext& ui, const RelocatedFolder& folder);
+// Puts a relocated folder's link back on a worker (Repair); the answer
+// arrives as Repaired. Not while a job holds the window.
+void start_repair(AppState& state, UiContext& ui, const RelocatedFolder& folder);
 // Lists the relocated folders and their sizes on a worker; the answer
 // arrives as RelocatedListed.
 void start_relocated_listing(AppState& state, UiContext& ui);

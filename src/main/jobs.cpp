@@ -2,6 +2,9 @@
 #include <thread>
 #include <utility>
 
+#include "core/folder.h"
+#include "core/i18n/i18n.h"
+#include "core/relocate/folder_health.h"
 #include "core/relocate/move_back.h"
 #include "core/relocate/relocated_list.h"
 #include "core/scanner/scan.h"
@@ -27,6 +30,12 @@ Jobs real_jobs() {
     // window's thread. A window that is gone gets no redraw.
     jobs.relocated = [](EventSender events, RedrawRequest redraw, std::uint64_t request) {
         if (events.send(RelocatedListed{request, list_relocated()}) && redraw) redraw();
+    };
+    jobs.repair = [](EventSender events, RedrawRequest redraw, std::filesystem::path link) {
+        auto repaired = repair_link(link);
+        std::string message = repaired ? std::move(*repaired)
+                                       : fill(fill(tr("修复失败: {}: {}"), path_text(link)), repaired.error().message());
+        if (events.send(Repaired{std::move(link), std::move(message)}) && redraw) redraw();
     };
     return jobs;
 }

@@ -1,5 +1,6 @@
-// The folders that live under a target root, each with its target, size
-// and a "move back" button; the list comes from a worker (RelocatedListed).
+// The folders that live under a target root, each with its target, size,
+// health and a "move back" button (or "Repair" where a link was lost); the
+// list comes from a worker (RelocatedListed).
 
 #include <imgui.h>
 
@@ -7,6 +8,7 @@
 
 #include "core/format.h"
 #include "core/i18n/i18n.h"
+#include "core/relocate/folder_health.h"
 #include "main/captions.h"
 #include "main/commands.h"
 #include "main/item_probe.h"
@@ -16,6 +18,26 @@
 namespace qv {
 
 namespace {
+
+void draw_move_back_button(AppState& s, UiContext& ui, const std::string& row, const RelocatedFolder& folder) {
+    // No move back while a job holds the window, nor of the folder the last
+    // one took home until the new listing shows where it is.
+    ImGui::BeginDisabled(s.busy || !s.repairing.empty() || (s.relocated_pending && folder.link == s.moved_back));
+    const std::string caption = tr(caption::move_back);
+    // The list may change under the click (a finished job marks it stale): act on a copy.
+    if (ImGui::Button(labelled(caption, "move_back").c_str())) start_move_back(s, ui, RelocatedFolder(folder));
+    note_item("move_back" + row, caption);
+    ImGui::EndDisabled();
+}
+
+void draw_repair_button(AppState& s, UiContext& ui, const std::string& row, const RelocatedFolder& folder) {
+    // One repair at a time, and none under a move.
+    ImGui::BeginDisabled(s.busy || !s.repairing.empty() || s.relocated_stale || s.relocated_pending);
+    const std::string caption = tr(caption::repair);
+    if (ImGui::Button(labelled(caption, "repair").c_str())) start_repair(s, ui, RelocatedFolder(folder));
+    note_item("repair" + row, caption);
+    ImGui::EndDisabled();
+}
 
 void draw_relocated_row(AppState& s, UiContext& ui, std::size_t index, const RelocatedFolder& folder) {
     ImGui::PushID(static_cast<int>(index));
@@ -34,14 +56,19 @@ void draw_relocated_row(AppState& s, UiContext& ui, std::size_t index, const Rel
     text(size_text);
     note_item("relocated_size" + row, size_text);
     ImGui::TableSetColumnIndex(3);
-    // No move back while a job holds the window, nor of the folder the last
-    // one took home until the new listing shows where it is.
-    ImGui::BeginDisabled(s.busy || (s.relocated_pending && folder.link == s.moved_back));
-    const std::string caption = tr(caption::move_back);
-    // The list may change under the click (a finished job marks it stale): act on a copy.
-    if (ImGui::Button(labelled(caption, "move_back").c_str())) start_move_back(s, ui, RelocatedFolder(folder));
-    note_item("move_back" + row, caption);
-    ImGui::EndDisabled();
+    if (can_repair(folder.health)) {
+        draw_repair_button(s, ui, row, folder);
+    } else if (folder.health == FolderHealth::healthy) {
+        draw_move_back_button(s, ui, row, folder);
+    }
+    // Last: the longest text, wrapped at the window's edge.
+    ImGui::TableSetColumnIndex(4);
+    const std::string state_text = folder.health == FolderHealth::healthy
+                                       ? tr(caption::healthy)
+                                       : health_text(folder.health, folder.link, folder.target);
+    if (folder.health == FolderHealth::healthy) text(state_text);
+    else warning_text(state_text, folder.health != FolderHealth::partly_moved);
+    note_item("relocated_state" + row, state_text);
     ImGui::PopID();
 }
 
@@ -63,11 +90,13 @@ void draw_relocated_section(AppState& s, UiContext& ui) {
     if (!open) return;
     constexpr ImGuiTableFlags flags =
         ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit;
-    if (!ImGui::BeginTable("##relocated", 4, flags)) return;
+    if (!ImGui::BeginTable("##relocated", 5, flags)) return;
     ImGui::TableSetupColumn(tr(caption::col_path).c_str());
     ImGui::TableSetupColumn(tr(caption::col_target).c_str());
     ImGui::TableSetupColumn(tr(caption::col_size).c_str());
     ImGui::TableSetupColumn("##action");
+    // What is left of the width: a long state text wraps there.
+    ImGui::TableSetupColumn(tr(caption::col_status).c_str(), ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableHeadersRow();
     for (std::size_t i = 0; i < s.relocated.size(); ++i) draw_relocated_row(s, ui, i, s.relocated[i]);
     ImGui::EndTable();

@@ -25,6 +25,8 @@ struct Jobs {
     // Lists the relocated folders with their sizes and answers with
     // RelocatedListed carrying the given request number.
     std::function<void(EventSender, RedrawRequest, std::uint64_t)> relocated;
+    // Puts a relocated folder's link back and answers with Repaired.
+    std::function<void(EventSender, RedrawRequest, std::filesystem::path)> repair;
     std::function<Status(std::function<void()>)> start = start_detached;
 };
 

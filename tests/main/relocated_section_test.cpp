@@ -1,11 +1,14 @@
 // The relocated folders are listed and measured by a worker: the frame only
 // asks, and shows what the latest answer said.
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <string>
 
 #include "app_fixture.h"
 #include "core/format.h"
+#include "core/relocate/journal.h"
 #include "headless_ui.h"
 
 namespace qv::test {
@@ -126,6 +129,42 @@ TEST_F(RelocatedSectionTest, MoveBackWaitsForJobsAndForTheListingAfterIt) {
     ASSERT_EQ(state.relocated.size(), 1u);
     EXPECT_EQ(at("relocated_path0").caption, path_text(link("Other")));
     EXPECT_FALSE(at("move_back0").disabled);
+}
+
+// A program replaced the link by a fresh folder: the row says so, offers
+// Repair instead of a move back, and Repair (on a worker) sets the fresh
+// folder aside, links again and names where the fresh folder went.
+TEST_F(RelocatedSectionTest, ALinkReplacedByAFolderIsShownAndRepaired) {
+    const fs::path moved = relocate("App", 3000);
+    ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::done, .source = link("App"),
+                             .target = moved, .staging = {}, .backup = {}, .stamp = 0, .renamed = false}));
+    fs::remove(link("App"));
+    write_file(link("App") / "fresh.ini", "new");
+    platform_.set_system_now(FileTime{1700000000, 0});
+    ui.jobs.repair = real_jobs().repair;
+    frame();
+    frame();
+    click("relocated");
+    EXPECT_EQ(at("relocated_state0").caption,
+              fmt::format("旧位置的链接被一个新文件夹取代: {}（修复会把它移到一旁并重新链接）", path_text(link("App"))));
+    EXPECT_FALSE(ui_.shown("move_back0")) << "nothing to move back through a folder that is not our link";
+    english();
+    frame();
+    EXPECT_EQ(at("repair0").caption, "Repair");
+    EXPECT_FALSE(at("repair0").disabled);
+
+    click("repair0");
+    frame();
+    const fs::path aside = home_ / "Local" / "App.velmora_new_1700000000";
+    EXPECT_EQ(state.status, fmt::format("Repaired: {} links to {} again; the folder that had taken its place was set "
+                                        "aside as {}",
+                                        path_text(link("App")), path_text(moved), path_text(aside)));
+    EXPECT_EQ(fs::read_symlink(link("App")), moved);
+    EXPECT_EQ(read_file(aside / "fresh.ini"), "new");
+    EXPECT_EQ(read_file(moved / "data.bin"), std::string(3000, 'x'));
+    frame();  // the listing after the repair
+    EXPECT_EQ(at("relocated_state0").caption, "Healthy");
+    EXPECT_TRUE(ui_.shown("move_back0"));
 }
 
 }  // namespace

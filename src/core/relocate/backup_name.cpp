@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/log/log.h"
 #include "core/relocate/junction.h"
 #include "platform/platform.h"
 
@@ -56,6 +57,24 @@ fs::path backup_name(const fs::path& base, const std::string& folder_name, std::
 
 fs::path aside_name(const fs::path& base, const std::string& folder_name, std::uint64_t stamp) {
     return stamped_name(base, folder_name, "new", stamp);
+}
+
+fs::path backup_root() {
+    auto cache = app_cache_dir();
+    if (!cache) return {};
+    const fs::path data = cache->parent_path();
+    const fs::path root = data / "backups";
+    (void)platform().make_folder_tree(data);
+    (void)platform().make_folder(root, 0700);
+    // A link or a file at one of our names (someone else's folder behind
+    // it): the backups go beside the folder instead.
+    for (const auto& level : {data.parent_path(), data, root}) {
+        auto own = platform().read_link_metadata(level);
+        if (!own || !own->is_directory()) return {};
+    }
+    // The backups stay private even if someone loosened the folder.
+    (void)platform().set_permissions(root, 0700);
+    return root;
 }
 
 fs::path without_trailing_separator(const fs::path& p) {

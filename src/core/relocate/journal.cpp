@@ -149,7 +149,7 @@ void MoveJournal::settle() {
     if (is_link_entry(record_.source) && same_entry(record_.source, record_.target)) {
         record_.step = JournalStep::done;
         record_.direction = JournalDirection::out;
-        if (!backup_kept_) record_.backup.clear();
+        record_.backup.clear();  // a kept one is listed apart (kept_copies)
         (void)save_record(record_);
         return;
     }

@@ -43,8 +43,8 @@ public:
     void set_renamed(bool renamed) { record_.renamed = renamed; }
     // Enters backing_up with the backup path the next rename aims at.
     [[nodiscard]] Status aim_backup(const std::filesystem::path& backup);
-    // The link stands but the backup could not be deleted, for `cause`: the
-    // done record keeps its path, and the next start deletes it.
+    // The link stands but the backup could not be deleted, for `cause`
+    // (listed among the kept copies; the next start deletes it).
     void keep_backup(std::string cause) { backup_kept_ = std::move(cause); }
     const std::optional<std::string>& backup_kept() const { return backup_kept_; }
     // The move is over: a record of a link that stands stays (as done); one

@@ -36,6 +36,11 @@ ChildLinks link_children(const std::filesystem::path& source, const std::filesys
 // "{name}.velmora_bak_{stamp}" in `base`, or the first free "_{n}" form (n up to 999).
 std::filesystem::path backup_name(const std::filesystem::path& base, const std::string& folder_name,
                                   std::uint64_t stamp);
+// Where backups go first: kestrun/Velmora/backups in the program's own data
+// folder (private, made when missing). Not the temporary folder: the system
+// empties that at boot, and a backup is the only copy until its link stands.
+// Nothing when it cannot be had: the backup then goes beside the folder.
+std::filesystem::path backup_root();
 // The same for what appeared at a folder's old place and is set aside:
 // "{name}.velmora_new_{stamp}".
 std::filesystem::path aside_name(const std::filesystem::path& base, const std::string& folder_name,

@@ -10,6 +10,7 @@
 #include "core/relocate/create_junction.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/journal_lock.h"
+#include "core/relocate/kept_copies.h"
 #include "core/relocate/recovery_disk.h"
 #include "core/relocate/staging_folder.h"
 #include "core/relocate/target_claims.h"
@@ -46,7 +47,10 @@ Outcome finish_link(const JournalRecord& r, const RecordDisk& d) {
     if (d.source == SourceState::absent) {
         if (auto made = create_junction(r.source, r.target); !made) return fail(made.error());
     }
-    if (auto dropped = drop_backup(r); !dropped) return fail(dropped.error());
+    // The link stands: a backup that will not go is an old copy like any kept one.
+    if (auto dropped = drop_backup(r); !dropped) {
+        if (auto listed = remember_kept_copy({r.source, r.backup}); !listed) return fail(listed.error());
+    }
     if (auto saved = record_done(r); !saved) return fail(saved.error());
     return RecoveryOutcome::finished;
 }
@@ -89,11 +93,15 @@ Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
             if (folder && !d.backup) return rolled_back_keeping_copy(r, d);  // the backup was never made
             // The copy may lack what reached the old folder late: the backup goes back.
             if (absent && d.backup) return put_backup_back(r, d);
+            // The backup is gone (a boot emptied its folder): the target is
+            // the only copy left, and the program gets it back through the link.
+            if (absent && d.target) return finish_link(r, d);
             return RecoveryOutcome::mismatch;
         case JournalStep::swapping:
+            // The target is complete and on the disk: the move is finished
+            // whether or not the backup is still there.
             if (!d.target) return RecoveryOutcome::mismatch;
-            if (absent && (d.backup || r.backup.empty())) return finish_link(r, d);
-            if (d.source == SourceState::our_link) return finish_link(r, d);
+            if (absent || d.source == SourceState::our_link) return finish_link(r, d);
             return RecoveryOutcome::mismatch;
         default:
             return RecoveryOutcome::mismatch;
@@ -168,6 +176,7 @@ std::string_view outcome_word(RecoveryOutcome o) {
         case RecoveryOutcome::unreadable: return "left alone, unreadable";
         case RecoveryOutcome::failed: return "failed";
         case RecoveryOutcome::busy: return "left alone, another process holds the journal";
+        case RecoveryOutcome::kept_copy: return "old copy kept";
     }
     return "";
 }
@@ -182,6 +191,10 @@ RecoveryNote recover_one(const JournalRecord& r) {
                          step_text(r.step), outcome_word(note.outcome),
                          note.detail.empty() ? std::string() : ": " + note.detail));
     return note;
+}
+
+RecoveryNote kept_note(const KeptCopy& kept) {
+    return {.outcome = RecoveryOutcome::kept_copy, .move_back = false, .folder = kept.copy, .detail = kept.cause};
 }
 
 }  // namespace
@@ -211,13 +224,16 @@ std::vector<RecoveryNote> recover_moves() {
         if (stored.record->step == JournalStep::copied) continue;
         notes.push_back(recover_one(*stored.record));
     }
+    for (const auto& kept : drop_kept_copies()) notes.push_back(kept_note(kept));
     return notes;
 }
 
 std::optional<RecoveryNote> drop_kept_backup(const fs::path& folder) {
-    auto record = find_record(folder);
-    if (!record || record->step != JournalStep::done || record->backup.empty()) return std::nullopt;
-    return recover_one(*record);
+    std::optional<RecoveryNote> note;
+    if (auto record = find_record(folder); record && record->step == JournalStep::done && !record->backup.empty())
+        note = recover_one(*record);
+    for (const auto& kept : drop_kept_copies(folder)) note = kept_note(kept);
+    return note;
 }
 
 std::string recovery_text(const RecoveryNote& note) {
@@ -231,6 +247,8 @@ std::string recovery_text(const RecoveryNote& note) {
         case RecoveryOutcome::unreadable: return fill(tr("迁移记录无法读取，未做处理: {}"), folder);
         case RecoveryOutcome::failed: return fill(fill(tr("处理中断的迁移失败: {}: {}"), folder), note.detail);
         case RecoveryOutcome::busy: return note.detail;
+        case RecoveryOutcome::kept_copy:
+            return fill(fill(tr("旧副本仍无法删除，下次启动时再试: {}: {}"), folder), note.detail);
     }
     return {};
 }

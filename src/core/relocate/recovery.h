@@ -16,6 +16,7 @@ enum class RecoveryOutcome {
     unreadable,   // the record cannot be read: left alone
     failed,       // an action was tried and failed: the record stays for the next start
     busy,         // another process holds the journal: nothing was looked at
+    kept_copy,    // an old copy still cannot be deleted: `folder` is the copy, `detail` why
 };
 
 struct RecoveryNote {
@@ -25,12 +26,14 @@ struct RecoveryNote {
     std::string detail;            // why, for failures
 };
 
-// Works through the journal; one note per record that was not already done.
+// Works through the journal; one note per record that was not already done,
+// and one per old copy that still cannot be deleted.
 std::vector<RecoveryNote> recover_moves();
 
-// The old copy an earlier move of `folder` had to keep, deleted now as the
-// next start would (and logged the same way): before a move or a move back
-// writes the folder's record anew and forgets it. Nothing when no copy was kept.
+// The old copies earlier moves of `folder` had to keep, deleted now as the
+// next start would (and logged the same way), before a move or a move back
+// of it. One that still cannot be deleted stays listed. Nothing when none
+// was kept.
 std::optional<RecoveryNote> drop_kept_backup(const std::filesystem::path& folder);
 
 // The note for the user, in the current language.

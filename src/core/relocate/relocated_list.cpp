@@ -1,8 +1,10 @@
 #include "core/relocate/relocated_list.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
+#include "core/fs_checks.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/move_back.h"
 #include "core/scanner/roots.h"
@@ -16,28 +18,58 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> journal_links() {
+struct RootEntries {
     std::vector<fs::path> links;
-    auto records = load_journal();
-    if (!records) return links;
-    for (const auto& stored : *records)
-        if (stored.record && stored.record->step == JournalStep::done) links.push_back(stored.record->source);
-    return links;
-}
+    std::vector<fs::path> folders;
+};
 
-std::vector<fs::path> root_links() {
-    std::vector<fs::path> links;
+RootEntries root_entries() {
+    RootEntries out;
     auto roots = read_scan_roots();
-    if (!roots) return links;
+    if (!roots) return out;
     for (const auto& root : {roots->local, roots->roaming}) {
         const fs::path folder = path_from_utf8(root);
         auto entries = platform().list_folder(folder);
         if (!entries) continue;
-        for (const auto& e : *entries)
-            if (e.meta && e.meta->is_link()) links.push_back(folder / e.name);
+        for (const auto& e : *entries) {
+            if (!e.meta) continue;
+            if (e.meta->is_link()) out.links.push_back(folder / e.name);
+            else if (e.meta->is_directory()) out.folders.push_back(folder / e.name);
+        }
     }
-    std::sort(links.begin(), links.end());
-    return links;
+    std::sort(out.links.begin(), out.links.end());
+    std::sort(out.folders.begin(), out.folders.end());
+    return out;
+}
+
+// A subfolder linked by the child-link fallback: it leads to the subfolder of
+// the same name in "<kind root>/<the folder's name>".
+std::optional<fs::path> child_link_parent(const fs::path& folder, const fs::path& child) {
+    auto text = platform().read_link(child);
+    if (!text || !text->is_absolute() || text->filename() != child.filename()) return std::nullopt;
+    const fs::path moved = text->parent_path();
+    const fs::path kind = moved.parent_path().filename();
+    if (moved.filename() != folder.filename() || (kind != "Local" && kind != "Roaming")) return std::nullopt;
+    if (!is_folder(*text)) return std::nullopt;
+    return moved;
+}
+
+// Where the moved part of a half-moved folder lives; nothing for any other folder.
+std::optional<fs::path> partly_moved_target(const fs::path& folder) {
+    auto entries = platform().list_folder(folder);
+    if (!entries) return std::nullopt;
+    for (const auto& e : *entries) {
+        if (!e.meta || !e.meta->is_link()) continue;
+        if (auto moved = child_link_parent(folder, folder / e.name)) return moved;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t size_if_there(const fs::path& target, FolderHealth health) {
+    // Walked, not taken from the scan cache: the scan measures the folders
+    // of the two roots and never a link, so the cache knows a relocated
+    // folder only as it was before its move, if at all.
+    return health == FolderHealth::target_missing ? 0 : folder_size(target);
 }
 
 }  // namespace
@@ -45,16 +77,25 @@ std::vector<fs::path> root_links() {
 std::vector<RelocatedFolder> list_relocated() {
     std::vector<RelocatedFolder> out;
     std::set<fs::path> seen;
-    auto links = journal_links();
-    for (auto& link : root_links()) links.push_back(std::move(link));
-    for (const auto& link : links) {
-        if (!seen.insert(link).second) continue;
-        auto target = our_link_target(link);
-        if (!target) continue;
-        // Walked, not taken from the scan cache: the scan measures the
-        // folders of the two roots and never a link, so the cache knows a
-        // relocated folder only as it was before its move, if at all.
-        out.push_back({link, *target, folder_size(*target)});
+    auto add = [&](const fs::path& link, const fs::path& target, FolderHealth health) {
+        if (!seen.insert(link).second) return;
+        out.push_back({link, target, size_if_there(target, health), health});
+    };
+    if (auto records = load_journal()) {
+        for (const auto& stored : *records) {
+            if (!stored.record || stored.record->step != JournalStep::done) continue;
+            const JournalRecord& r = *stored.record;
+            add(r.source, r.target, check_health(r.source, r.target));
+        }
+    }
+    const RootEntries roots = root_entries();
+    for (const auto& link : roots.links) {
+        if (seen.contains(link)) continue;
+        if (auto target = our_link_target(link)) add(link, *target, FolderHealth::healthy);
+    }
+    for (const auto& folder : roots.folders) {
+        if (seen.contains(folder)) continue;
+        if (auto moved = partly_moved_target(folder)) add(folder, *moved, FolderHealth::partly_moved);
     }
     return out;
 }

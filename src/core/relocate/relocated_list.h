@@ -1,22 +1,28 @@
 #pragma once
 // The folders that live under a target root with a link at their old place:
-// those the journal lists, and links in the two roots that lead to a folder
-// of their own name under a kind root (moves made before the journal).
+// those the journal lists (whatever state they are in now), links in the two
+// roots that lead to a folder of their own name under a kind root (moves
+// made before the journal), and folders of the roots whose subfolders alone
+// were linked (a move that fell back to linking children).
 
 #include <cstdint>
 #include <filesystem>
 #include <vector>
+
+#include "core/relocate/folder_health.h"
 
 namespace qv {
 
 struct RelocatedFolder {
     std::filesystem::path link;    // the old place
     std::filesystem::path target;  // where the data lives
-    std::uint64_t size = 0;
+    std::uint64_t size = 0;        // 0 when the target is not there
+    FolderHealth health = FolderHealth::healthy;
 };
 
-// In the journal's order, then the roots' links by name; each link once.
-// Walks every relocated folder for its size: run it on a worker.
+// In the journal's order, then the roots' links and half-moved folders by
+// name; each old place once. Checks each one's health and walks each target
+// for its size: run it on a worker.
 std::vector<RelocatedFolder> list_relocated();
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 #include "core/log/log.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
+#include "core/relocate/kept_copies.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
 
@@ -80,14 +81,6 @@ private:
 
 PidList locking_pids_or_none(const fs::path& path) { return find_locking_pids(path).value_or(PidList{}); }
 
-// The temporary folder is private already; the backups stay private even
-// if someone loosens it later. Errors are ignored like the creation's.
-void make_private_backup_root(const fs::path& root) {
-    (void)platform().make_folder_tree(root);
-    (void)platform().set_permissions(root.parent_path(), 0700);
-    (void)platform().set_permissions(root, 0700);
-}
-
 // Series A to D; true once the source sits at the backup path.
 bool back_up(BackupRename& rename, const fs::path& source, const fs::path& parent, bool auto_kill) {
     if (rename.series(true)) return true;
@@ -154,7 +147,9 @@ Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std:
     if (auto put = steps.put_in(); !put) return restore_backup(source, backup, stamp, put.error());
     if (auto removed = delete_tree_parallel(backup); !removed) {
         log_line(fmt::format("remove backup failed {}: {}", path_text(backup), removed.error().message()));
-        // The swap stands; the old data only waits to be deleted.
+        // The swap stands; the old data only waits to be deleted, and stays
+        // listed until it is.
+        (void)remember_kept_copy({source, backup, removed.error().message()});
         if (journal) journal->keep_backup(removed.error().message());
     } else {
         log_line(fmt::format("remove backup ok {}", path_text(backup)));
@@ -176,25 +171,15 @@ Status catch_up(const fs::path& backup, const fs::path& target, LastPass pass) {
     return {};
 }
 
-fs::path backup_root() {
-    auto temp = platform().temp_folder();
-    if (!temp) return {};
-    return *temp / "Velmora" / "backups";
-}
-
 Status swap_in(const fs::path& source, bool auto_kill, const SwapSteps& steps, MoveJournal* journal) {
     const auto name = last_component(source);
     if (!name) return fail("无效的源路径");
     const fs::path parent = source.parent_path();
 
     const std::uint64_t stamp = unix_seconds(platform().system_now());
-    // Without a temporary folder the backup goes beside the source, as the fallbacks do.
+    // Without our own backups folder the backup goes beside the source, as the fallbacks do.
     fs::path root = backup_root();
-    if (root.empty()) {
-        root = parent;
-    } else {
-        make_private_backup_root(root);
-    }
+    if (root.empty()) root = parent;
 
     BackupRename rename(source, path_text(*name), stamp, journal);
     rename.aim_at(root);

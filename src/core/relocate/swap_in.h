@@ -44,7 +44,4 @@ enum class LastPass {
 // and `to` is put on the disk, before the new entry goes in.
 [[nodiscard]] Status catch_up(const std::filesystem::path& from, const std::filesystem::path& to, LastPass pass);
 
-// Where backups go first: Velmora/backups in the private temporary folder.
-std::filesystem::path backup_root();
-
 }  // namespace qv

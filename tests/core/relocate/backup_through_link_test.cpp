@@ -1,46 +1,43 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <fmt/format.h>
 
 #include <string>
 
 #include "core/relocate/junction.h"
 #include "move_fixture.h"
-#include "support/scoped_env.h"
 
 namespace qv::test {
 namespace {
 
-// The user's temporary folder was once loose, and another user placed
-// Velmora there as a link to a folder of theirs. The backup of a moved
-// folder must not pass through it: it goes beside the source instead, and
-// the planted folder never sees the user's data.
+// Another user placed a link at one of the names of the program's own data
+// folder (a home folder that was once loose), leading to a folder of theirs.
+// The backup of a moved folder must not pass through it: it goes beside the
+// source instead, and the planted folder never sees the user's data.
 TEST_F(MoveFixture, BackupNeverPassesThroughAPlantedLink) {
-    TempDir tmp;
-    ScopedEnv tmpdir("TMPDIR", tmp.path());
+    for (const fs::path& planted : {home / "kestrun" / "Velmora", home / "kestrun" / "Velmora" / "backups"}) {
+        SCOPED_TRACE(planted);
+        close_log_for_tests();
+        fs::remove_all(home / "kestrun");
+        fs::create_directories(planted.parent_path());
+        TempDir theirs;
+        fs::create_directory_symlink(theirs.path(), planted);
+        const fs::path source = make_source(disk / "Local" / "Foo");
+        TempDir other = TempDir::on_shm();
+        const fs::path target = other / "Local" / "Foo";
+        fs::create_directories(target.parent_path());
+        fs::copy(source, target, fs::copy_options::recursive);
 
-    const fs::path mine = tmp / ("quorvane-" + std::to_string(::geteuid()));
-    fs::create_directory(mine);
-    fs::permissions(mine, fs::perms::all);
-    TempDir theirs;
-    fs::create_directory_symlink(theirs.path(), mine / "Velmora");
+        ASSERT_TRUE(place_junction(source, target, false));
 
-    FaultPlatform real_temp;  // the system's own temporary folder
-    real_temp.set_local_app_data(home.path());
-    real_temp.set_system_now(FileTime{fixed_now, 0});
-    ScopedPlatform inner(real_temp);
-    const fs::path source = make_source(disk / "Local" / "Foo");
-    TempDir other = TempDir::on_shm();
-    const fs::path target = other / "Local" / "Foo";
-    fs::create_directories(target.parent_path());
-    fs::copy(source, target, fs::copy_options::recursive);
-
-    ASSERT_TRUE(place_junction(source, target, false));
-
-    EXPECT_TRUE(fs::is_empty(theirs.path()));
-    EXPECT_TRUE(links_to(source, target));
-    EXPECT_TRUE(holds_reference(target));
-    EXPECT_TRUE(logged_starting("place_junction backup " + path_text(source) + " -> " +
-                                path_text(source.parent_path() / "Foo.velmora_bak_")));
+        for (const auto& e : fs::recursive_directory_iterator(theirs.path()))
+            EXPECT_EQ(e.path().filename().string().find(".velmora_bak_"), std::string::npos) << e.path();
+        EXPECT_TRUE(links_to(source, target));
+        EXPECT_TRUE(holds_reference(target));
+        EXPECT_TRUE(logged(fmt::format("place_junction backup {} -> {}", path_text(source),
+                                       path_text(source.parent_path() / fmt::format("Foo.velmora_bak_{}", fixed_now)))));
+        fs::remove(source);
+    }
 }
 
 }  // namespace

@@ -48,23 +48,18 @@ TEST_F(JunctionPlace, BacksUpLinksAndRemovesTheBackup) {
                               }));
 }
 
-TEST_F(JunctionPlace, BackupsLiveInThePrivateTemporaryFolderOfTheUser) {
-    JunctionPlace::TearDown();
-    FaultPlatform real_temp;  // the system's own temporary folder this time
-    real_temp.set_local_app_data(home.path());
-    ScopedPlatform inner(real_temp);
-    auto temp = platform().temp_folder();
-    ASSERT_TRUE(temp);
-
+// The system empties its temporary folder at boot, and until the link stands
+// the backup is the only copy: backups live in the program's own data folder.
+TEST_F(JunctionPlace, BackupsLiveInAPrivateFolderOfTheProgramsOwnDataNotTheTemporaryFolder) {
     ASSERT_TRUE(place_junction(source, target, false));
 
-    for (const auto& p : {*temp, *temp / "Velmora", *temp / "Velmora" / "backups"}) {
-        SCOPED_TRACE(p);
-        auto st = fs::symlink_status(p);
-        EXPECT_TRUE(fs::is_directory(st));
-        EXPECT_EQ(st.permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
-    }
-    close_log_for_tests();
+    EXPECT_TRUE(links_to(source, target));
+    EXPECT_TRUE(logged(fmt::format("place_junction backup {} -> {}", path_text(source),
+                                   path_text(backup_in(home / "kestrun" / "Velmora" / "backups")))));
+    EXPECT_TRUE(is_empty_or_missing(home / "tmp" / "Velmora"));
+    auto st = fs::symlink_status(backups());
+    EXPECT_TRUE(fs::is_directory(st));
+    EXPECT_EQ(st.permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 }
 
 TEST_F(JunctionPlace, SourceWithoutLastComponentIsInvalid) {
@@ -156,22 +151,20 @@ TEST_F(JunctionPlace, AccessDeniedEverywhereEndsWithTheLastErrorOfSeriesB) {
                                    path_text(backup_in(source.parent_path())))));
 }
 
-TEST_F(JunctionPlace, TemporaryFolderOnAnotherVolumeFallsBackToTheParentWithoutPause) {
-    fs::create_directories(other / "tmp");
-    fake.set_temp_folder(other / "tmp");  // a real cross-device rename
+TEST_F(JunctionPlace, BackupsFolderOnAnotherVolumeFallsBackToTheParentWithoutPause) {
+    fake.set_local_app_data(other.path());  // the backups folder on another file system: a real cross-device rename
 
     ASSERT_TRUE(place_junction(source, target, false));
 
     EXPECT_TRUE(fake.sleeps().empty());
-    EXPECT_TRUE(logged(fmt::format("backup crosses devices, retry in parent {} -> {}", path_text(source),
+    EXPECT_TRUE(test::logged(other.path(), fmt::format("backup crosses devices, retry in parent {} -> {}", path_text(source),
                                    path_text(backup_in(source.parent_path())))));
     EXPECT_TRUE(links_to(source, target));
     EXPECT_FALSE(fs::exists(backup_in(source.parent_path())));
 }
 
-TEST_F(JunctionPlace, CrossVolumeWithAutoKillTriesSeriesCAgainstTheTemporaryFolderFirst) {
-    fs::create_directories(other / "tmp");
-    fake.set_temp_folder(other / "tmp");
+TEST_F(JunctionPlace, CrossVolumeWithAutoKillTriesSeriesCAgainstTheBackupsFolderFirst) {
+    fake.set_local_app_data(other.path());
     give_lock_pids({77});
 
     ASSERT_TRUE(place_junction(source, target, true));

@@ -79,7 +79,8 @@ protected:
         });
     }
 
-    fs::path backups() const { return home / "tmp" / "Velmora" / "backups"; }
+    // The program's own backups folder, in its data folder beside the cache.
+    fs::path backups() const { return home / "kestrun" / "Velmora" / "backups"; }
     static bool is_empty_or_missing(const fs::path& p) { return !fs::exists(p) || fs::is_empty(p); }
     // A source folder with the reference data.
     fs::path make_source(const fs::path& p) const {

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <fstream>
 
+#include "core/i18n/i18n.h"
 #include "core/relocate/journal.h"
+#include "core/relocate/kept_copies.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/recovery.h"
 #include "core/relocate/move.h"
@@ -57,7 +59,19 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    // The system refuses to delete any backup folder (an immutable file inside, say).
+    void refuse_deleting_backups() {
+        fake.fail_when(Op::remove_folder, [this](const fs::path& p) -> std::optional<Error> {
+            if (p.parent_path() != backups()) return std::nullopt;
+            return Error::os(EPERM, ErrorClass::access_denied, "Operation not permitted");
+        });
+    }
     TempDir other = TempDir::on_shm();
+    // Copy progress goes here unread.
+    std::pair<EventSender, EventReceiver> events = make_channel<WorkerEvent>();
+    EventSender tx = events.first;
+    PauseFlag pause = make_pause_flag();
+    CancelFlag no_cancel;
 };
 
 TEST_F(MoveSafety, AFolderAtTheStagingNameThatIsNotOursStopsTheMoveAndIsKept) {
@@ -311,15 +325,10 @@ TEST_F(MoveSafety, ABackupThatCannotBeDeletedIsToldAndDeletedLater) {
     enum class Later { next_start, move_again, move_back };
     for (const Later later : {Later::next_start, Later::move_again, Later::move_back}) {
         const std::string name = later == Later::next_start ? "Start" : later == Later::move_again ? "Again" : "Back";
+        SCOPED_TRACE(name);
         auto source = make_source(disk / "Local" / name);
         auto kind_root = other / "Local";
-        fake.fail_when(Op::remove_folder, [&](const fs::path& p) -> std::optional<Error> {
-            if (p.parent_path() != backups()) return std::nullopt;
-            return Error::os(EPERM, ErrorClass::access_denied, "Operation not permitted");
-        });
-        auto [tx, rx] = make_channel<WorkerEvent>();
-        const PauseFlag pause = make_pause_flag();
-        const CancelFlag no_cancel;
+        refuse_deleting_backups();
         const CopySettings settings{tx, pause, 1, false, no_cancel};
         auto moved = relocate_folder_reporting(source, kind_root, settings);
         fake.clear_faults();
@@ -330,7 +339,10 @@ TEST_F(MoveSafety, ABackupThatCannotBeDeletedIsToldAndDeletedLater) {
         auto record = find_record(source);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->step, JournalStep::done);
-        const fs::path kept = record->backup;
+        const auto listed = kept_copies();
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].folder, source);
+        const fs::path kept = listed[0].copy;
         ASSERT_TRUE(fs::exists(kept));
         EXPECT_TRUE(moved->backup_kept.starts_with(path_text(kept) + ": Operation not permitted"))
             << moved->backup_kept;
@@ -338,34 +350,60 @@ TEST_F(MoveSafety, ABackupThatCannotBeDeletedIsToldAndDeletedLater) {
         if (later == Later::move_back) {
             auto back = move_back(source, settings);
             ASSERT_TRUE(back) << back.error().message();
-            EXPECT_FALSE(fs::exists(kept));
             EXPECT_TRUE(holds_reference(source));
             EXPECT_FALSE(find_record(source));
-            continue;
-        }
-        if (later == Later::move_again) {
+        } else if (later == Later::move_again) {
             auto again = relocate_folder_reporting(source, kind_root, settings);
             ASSERT_TRUE(again) << again.error().message();
-            EXPECT_FALSE(fs::exists(kept));
             EXPECT_TRUE(links_to(source, kind_root / name));
             EXPECT_TRUE(holds_reference(kind_root / name));
-            record = find_record(source);
-            ASSERT_TRUE(record);
-            EXPECT_TRUE(record->backup.empty());
-            EXPECT_TRUE(recover_moves().empty()) << "nothing is left to finish";
-            continue;
+        } else {
+            EXPECT_TRUE(recover_moves().empty()) << "a copy that goes needs no word";
+            EXPECT_TRUE(holds_reference(kind_root / name));
+            ASSERT_TRUE(find_record(source));
         }
-        auto notes = recover_moves();
-        ASSERT_EQ(notes.size(), 1u);
-        EXPECT_EQ(notes[0].outcome, RecoveryOutcome::finished) << notes[0].detail;
         EXPECT_FALSE(fs::exists(kept));
-        EXPECT_TRUE(holds_reference(kind_root / name));
-        record = find_record(source);
-        ASSERT_TRUE(record);
-        EXPECT_EQ(record->step, JournalStep::done);
-        EXPECT_TRUE(record->backup.empty());
+        EXPECT_TRUE(kept_copies().empty());
         EXPECT_TRUE(recover_moves().empty()) << "nothing is left to finish";
     }
+}
+
+// A kept old copy stays listed until it is really gone, even through a move
+// back that cannot delete it either, and each start says again why.
+TEST_F(MoveSafety, AKeptCopyStaysListedThroughAMoveBackAndEachStartSaysWhy) {
+    auto source = make_source(disk / "Local" / "Foo");
+    auto kind_root = other / "Local";
+    refuse_deleting_backups();
+    const CopySettings settings{tx, pause, 1, false, no_cancel};
+    ASSERT_TRUE(relocate_folder_reporting(source, kind_root, settings));
+    ASSERT_EQ(kept_copies().size(), 1u);
+    const fs::path kept = kept_copies()[0].copy;
+
+    auto back = move_back(source, settings);
+    ASSERT_TRUE(back) << back.error().message();
+    EXPECT_TRUE(holds_reference(source));
+    EXPECT_FALSE(find_record(source));
+    ASSERT_TRUE(fs::exists(kept));
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        const auto notes = recover_moves();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].outcome, RecoveryOutcome::kept_copy);
+        EXPECT_EQ(notes[0].folder, kept);
+        EXPECT_NE(notes[0].detail.find("Operation not permitted"), std::string::npos) << notes[0].detail;
+        EXPECT_EQ(recovery_text(notes[0]),
+                  fmt::format("旧副本仍无法删除，下次启动时再试: {}: {}", path_text(kept), notes[0].detail));
+        set_language(Language::English);
+        EXPECT_TRUE(recovery_text(notes[0]).starts_with("An old copy still cannot be deleted"));
+        set_language(Language::Chinese);
+    }
+
+    fake.clear_faults();
+    EXPECT_TRUE(recover_moves().empty());
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_TRUE(kept_copies().empty());
+    EXPECT_TRUE(holds_reference(source));
 }
 
 // After a partial child-link fallback the next run finishes the folder.

@@ -19,7 +19,7 @@ namespace {
 // What stands at each path of the record before recovery runs.
 enum class Src { folder, absent, link, other_link };
 enum class Tgt { data, absent };
-enum class Bak { none, data, link };
+enum class Bak { none, data, link, emptied };  // emptied: named, but gone
 enum class Stg { none, ours, marker };  // marker: the marker alone, its folder renamed away
 
 // What recovery must leave.
@@ -118,9 +118,12 @@ const std::vector<Row> rows{
      O::finished, After::link_at_source},
     {"old link removed, new one not made", D::out, J::swapping, false, Src::absent, Tgt::data, Bak::none, Stg::none,
      O::finished, After::link_at_source},
+    // out: a boot emptied the backups' folder; the target is all that is left
+    {"copy complete, no link, backup emptied", D::out, J::swapping, false, Src::absent, Tgt::data, Bak::emptied,
+     Stg::none, O::finished, After::link_at_source},
+    {"backed up, no link, backup emptied", D::out, J::backing_up, false, Src::absent, Tgt::data, Bak::emptied,
+     Stg::none, O::finished, After::link_at_source},
     // out: the disk disagrees
-    {"backup named but nowhere", D::out, J::backing_up, false, Src::absent, Tgt::data, Bak::none, Stg::none,
-     O::mismatch, After::untouched},
     {"target gone while swapping", D::out, J::swapping, false, Src::absent, Tgt::absent, Bak::data, Stg::none,
      O::mismatch, After::untouched},
     {"both folders stand before the rename", D::out, J::renaming, false, Src::folder, Tgt::data, Bak::none,

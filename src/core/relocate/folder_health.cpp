@@ -1,0 +1,129 @@
+#include "core/relocate/folder_health.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+
+#include "core/folder.h"
+#include "core/fs_checks.h"
+#include "core/i18n/i18n.h"
+#include "core/log/log.h"
+#include "core/relocate/create_junction.h"
+#include "core/relocate/journal.h"
+#include "core/relocate/junction.h"
+#include "core/with_cause.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool real_folder(const fs::path& p) {
+    auto own = platform().read_link_metadata(p);
+    return own && own->is_directory();
+}
+
+// The link reads as the target, and the target it leads to is that folder.
+bool leads_to(const fs::path& link, const fs::path& target) {
+    if (!is_link_entry(link)) return false;
+    auto text = platform().read_link(link);
+    return text && *text == target && same_entry(link, target);
+}
+
+// Where the target's drive is: a Windows drive, else the target root.
+fs::path drive_of(const fs::path& target) {
+    if (target.has_root_name()) return target.root_name() / target.root_directory();
+    return target.parent_path().parent_path();
+}
+
+// Only a folder this program moved (its finished record) is ever repaired.
+Result<fs::path> recorded_target(const fs::path& link) {
+    auto record = find_record(link);
+    if (!record || record->step != JournalStep::done || record->direction != JournalDirection::out)
+        return fail(fill(tr("迁移记录中没有这个文件夹，已拒绝修复: {}"), path_text(link)));
+    return record->target;
+}
+
+// The set-aside folder goes back when the link cannot be placed.
+Status undo_aside(const fs::path& link, const std::optional<fs::path>& aside) {
+    if (is_link_entry(link)) (void)platform().remove_link(link);
+    if (!aside) return {};
+    return platform().rename_entry(*aside, link);
+}
+
+Result<std::string> relink(const fs::path& link, const fs::path& target, const std::optional<fs::path>& aside) {
+    auto made = create_junction(link, target);
+    if (made && leads_to(link, target)) {
+        log_line(fmt::format("repair linked {} -> {}", path_text(link), path_text(target)));
+        if (!aside) return fill(fill(tr("已修复: {} 重新链接到 {}"), path_text(link)), path_text(target));
+        return fill(fill(fill(tr("已修复: {} 重新链接到 {}；占据其位置的文件夹已移到 {}"), path_text(link)),
+                         path_text(target)),
+                    path_text(*aside));
+    }
+    const Error why = made ? Error(fill(tr("链接没有指向目标: {}"), path_text(target))) : made.error();
+    log_line(fmt::format("repair link failed {}: {}", path_text(link), why.message()));
+    if (auto undone = undo_aside(link, aside); !undone)
+        return fail(with_cause(undone.error(), fill(tr("修复失败，原位置的文件夹在 {}"), path_text(*aside))));
+    return fail(why);
+}
+
+}  // namespace
+
+std::string_view health_word(FolderHealth health) {
+    switch (health) {
+        case FolderHealth::healthy: return "healthy";
+        case FolderHealth::target_missing: return "target_missing";
+        case FolderHealth::link_missing: return "link_missing";
+        case FolderHealth::link_replaced: return "link_replaced";
+        case FolderHealth::link_elsewhere: return "link_elsewhere";
+        case FolderHealth::partly_moved: return "partly_moved";
+    }
+    return "";
+}
+
+FolderHealth check_health(const fs::path& link, const fs::path& target) {
+    if (!real_folder(target)) return FolderHealth::target_missing;
+    auto own = platform().read_link_metadata(link);
+    if (!own) return FolderHealth::link_missing;
+    if (own->is_directory()) return FolderHealth::link_replaced;
+    return leads_to(link, target) ? FolderHealth::healthy : FolderHealth::link_elsewhere;
+}
+
+std::string health_text(FolderHealth health, const fs::path& link, const fs::path& target) {
+    switch (health) {
+        case FolderHealth::healthy: return {};
+        case FolderHealth::target_missing:
+            return fill(fill(tr("目标文件夹不在: {}（所在磁盘 {} 可能未连接）"), path_text(target)),
+                        path_text(drive_of(target)));
+        case FolderHealth::link_missing:
+            return fill(tr("旧位置的链接不见了，数据仍在目标文件夹: {}"), path_text(target));
+        case FolderHealth::link_replaced:
+            return fill(tr("旧位置的链接被一个新文件夹取代: {}（修复会把它移到一旁并重新链接）"), path_text(link));
+        case FolderHealth::link_elsewhere: return fill(tr("旧位置被其他内容占用: {}"), path_text(link));
+        case FolderHealth::partly_moved:
+            return fill(tr("部分迁移: {}（只有部分子文件夹已迁移；请关闭使用它的程序，再迁移一次）"), path_text(link));
+    }
+    return {};
+}
+
+Result<std::string> repair_link(const fs::path& link_path) {
+    auto absolute = platform().absolute(without_trailing_separator(link_path));
+    if (!absolute) return fail(absolute.error());
+    const fs::path link = absolute->lexically_normal();
+    log_line(fmt::format("repair start {}", path_text(link)));
+    auto target = recorded_target(link);
+    if (!target) return fail(target.error());
+    const FolderHealth health = check_health(link, *target);
+    if (!can_repair(health)) return fail(health_text(health, link, *target));
+    std::optional<fs::path> aside;
+    if (health == FolderHealth::link_replaced) {
+        auto moved = set_aside(link, unix_seconds(platform().system_now()));
+        if (!moved) return fail(with_cause(moved.error(), fill(tr("无法把新文件夹移到一旁: {}"), path_text(link))));
+        aside = *moved;
+    }
+    return relink(link, *target, aside);
+}
+
+}  // namespace qv

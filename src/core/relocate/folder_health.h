@@ -1,0 +1,43 @@
+#pragma once
+// How a relocated folder stands now: programs and their updaters replace
+// links, drives get unplugged, users delete things by hand. Checked at each
+// start (on a worker) for every finished move, and mended on request.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace qv {
+
+enum class FolderHealth {
+    healthy,         // the link stands and leads to the target
+    target_missing,  // the target is not there (its drive not connected?)
+    link_missing,    // nothing at the old place
+    link_replaced,   // a real folder at the old place (a program made it anew)
+    link_elsewhere,  // a file, or a link that leads somewhere else
+    partly_moved,    // some subfolders are links to the target, the folder itself is not
+};
+
+// "healthy", "target_missing", ...: the benchmark's JSON and the log.
+std::string_view health_word(FolderHealth health);
+
+// The state of a finished move from `link` to `target`.
+FolderHealth check_health(const std::filesystem::path& link, const std::filesystem::path& target);
+
+// What is wrong and what to do, in the current language; "" when healthy.
+std::string health_text(FolderHealth health, const std::filesystem::path& link, const std::filesystem::path& target);
+
+// Repair offers itself for these.
+constexpr bool can_repair(FolderHealth health) {
+    return health == FolderHealth::link_replaced || health == FolderHealth::link_missing;
+}
+
+// Puts the link of a finished move (the journal's record names it) back:
+// a folder that took its place is set aside beside it as
+// "<name>.velmora_new_<stamp>" (never deleted, never merged), the link is
+// placed and read back. The message names the set-aside folder.
+[[nodiscard]] Result<std::string> repair_link(const std::filesystem::path& link);
+
+}  // namespace qv
