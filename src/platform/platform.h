@@ -209,6 +209,11 @@ public:
     // Create if missing; every write lands at the end.
     [[nodiscard]] virtual Result<std::unique_ptr<File>> open_append(const fs::path& p) = 0;
     [[nodiscard]] virtual Status set_modified(const fs::path& p, FileTime t) = 0;
+    // The last-write time of the entry itself: a folder, or a link (never
+    // what it leads to).
+    [[nodiscard]] virtual Status set_entry_modified(const fs::path& p, FileTime) {
+        return fail(Error("entry times cannot be set here: " + p.string()));
+    }
     // A folder to open entries in by name; a link to a folder is followed.
     [[nodiscard]] virtual Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) = 0;
 
@@ -245,6 +250,14 @@ public:
     // --- processes
     // Processes that hold `file` open, in the system's order.
     [[nodiscard]] virtual Result<std::vector<std::uint32_t>> pids_holding(const fs::path& file) = 0;
+    // Other processes that use anything at or below the folder `folder`: a
+    // file held open or mapped, their working folder. This process is left out.
+    [[nodiscard]] virtual Result<std::vector<std::uint32_t>> pids_using(const fs::path& folder) {
+        return fail(Error("the processes using a folder cannot be listed here: " + folder.string()));
+    }
+    // The program a process runs, for messages; nothing when it cannot be read.
+    virtual std::optional<std::string> process_name(std::uint32_t) { return std::nullopt; }
+    // Never this process, and never one of another user.
     [[nodiscard]] virtual Status terminate_process(std::uint32_t pid) = 0;
     // Starts a program from an argument vector, does not wait, reaps it.
     [[nodiscard]] virtual Status spawn_detached(const std::string& program,

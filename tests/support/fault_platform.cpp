@@ -304,6 +304,10 @@ Status FaultPlatform::set_modified(const fs::path& p, FileTime t) {
     QV_CHECK(Op::set_modified, p);
     return real_.set_modified(p, t);
 }
+Status FaultPlatform::set_entry_modified(const fs::path& p, FileTime t) {
+    QV_CHECK(Op::set_modified, p);
+    return real_.set_entry_modified(p, t);
+}
 Result<std::unique_ptr<Folder>> FaultPlatform::open_folder(const fs::path& p) {
     QV_CHECK(Op::open_folder, p);
     return wrap_folder(real_.open_folder(p));
@@ -348,6 +352,17 @@ Result<std::vector<std::uint32_t>> FaultPlatform::pids_holding(const fs::path& f
     QV_CHECK(Op::pids_holding, file);
     if (pids_) return pids_(file);
     return real_.pids_holding(file);
+}
+Result<std::vector<std::uint32_t>> FaultPlatform::pids_using(const fs::path& folder) {
+    QV_CHECK(Op::pids_using, folder);
+    if (using_) return using_(folder);
+    return real_.pids_using(folder);
+}
+std::optional<std::string> FaultPlatform::process_name(std::uint32_t pid) {
+    if (!names_) return real_.process_name(pid);
+    auto it = names_->find(pid);
+    if (it == names_->end()) return std::nullopt;
+    return it->second;
 }
 Status FaultPlatform::terminate_process(std::uint32_t pid) {
     QV_CHECK(Op::terminate_process, {});

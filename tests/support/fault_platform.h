@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,7 +19,7 @@ enum class Op {
     read_metadata, read_link_metadata, list_folder, read_link, rename_entry, replace_file, make_folder_tree,
     make_folder, set_permissions, delete_tree, remove_link, remove_file, remove_folder, create_symlink,
     open_read, create_write, open_append, set_modified, temp_folder, local_app_data,
-    pids_holding, terminate_process, spawn_detached, run_captured, claim_single_instance, open_folder,
+    pids_holding, pids_using, terminate_process, spawn_detached, run_captured, claim_single_instance, open_folder,
     flush_file_system, mounts_within,
     file_read, file_write, file_set_modified,  // calls on an open File
     make_pipe,  // on an open Folder
@@ -60,6 +61,11 @@ public:
     void set_pids_holding(std::function<Result<std::vector<std::uint32_t>>(const fs::path&)> f) {
         pids_ = std::move(f);
     }
+    void set_pids_using(std::function<Result<std::vector<std::uint32_t>>(const fs::path&)> f) {
+        using_ = std::move(f);
+    }
+    // The names of made-up processes; once set, no other process has one.
+    void set_process_names(std::map<std::uint32_t, std::string> names) { names_ = std::move(names); }
     void set_run_captured(std::function<Result<CommandOutput>(const std::string&, const std::vector<std::string>&)> f) {
         run_ = std::move(f);
     }
@@ -89,6 +95,8 @@ public:
     Result<std::unique_ptr<File>> create_write(const fs::path& p, std::uint32_t mode) override;
     Result<std::unique_ptr<File>> open_append(const fs::path& p) override;
     Status set_modified(const fs::path& p, FileTime t) override;
+    // Counts and fails as set_modified.
+    Status set_entry_modified(const fs::path& p, FileTime t) override;
     // Calls on the open folder count and fail as the same calls by full path
     // (its path / the name): open_read, create_write (and create_new),
     // list_folder (and list_types), open_folder (and open_folder_to_clear), read_link_metadata
@@ -105,6 +113,8 @@ public:
     std::chrono::steady_clock::time_point monotonic_now() override;
     void sleep(std::chrono::milliseconds d) override;
     Result<std::vector<std::uint32_t>> pids_holding(const fs::path& file) override;
+    Result<std::vector<std::uint32_t>> pids_using(const fs::path& folder) override;
+    std::optional<std::string> process_name(std::uint32_t pid) override;
     Status terminate_process(std::uint32_t pid) override;
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
     Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;
@@ -144,6 +154,8 @@ private:
     std::optional<Result<fs::path>> temp_folder_;
     std::optional<FileTime> now_;
     std::function<Result<std::vector<std::uint32_t>>(const fs::path&)> pids_;
+    std::function<Result<std::vector<std::uint32_t>>(const fs::path&)> using_;
+    std::optional<std::map<std::uint32_t, std::string>> names_;
     std::function<Result<CommandOutput>(const std::string&, const std::vector<std::string>&)> run_;
     std::function<Result<VolumeInfo>(const fs::path&)> volume_;
     std::vector<std::vector<std::string>> commands_;

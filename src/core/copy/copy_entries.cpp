@@ -128,6 +128,7 @@ Result<EnteredFolder> enter_folder(const OpenFolders& parents, const fs::path& s
     // An existing folder may have any mode. A file system without modes is no reason to fail.
     if (!*fresh) (void)(*to)->set_permissions(working_mode);
     if (working_mode != final_mode) notes.deferred_modes.push_back({destination, final_mode});
+    notes.folder_times.push_back({destination, opened->modified});
     return EnteredFolder{{std::move(*from), *to}, *fresh || holds_nothing(**to)};
 }
 
@@ -149,7 +150,10 @@ Result<std::vector<DirEntry>> list_source(const EnteredFolder& folder) {
     return entries;
 }
 
-void give_final_modes(const WalkNotes& notes) {
+void finish_folders(const WalkNotes& notes) {
+    // Each entry written into a folder moved its time; a child's time set
+    // moves nothing of its parent's.
+    for (const FolderTime& t : notes.folder_times) (void)platform().set_entry_modified(t.folder, t.modified);
     // Children before their parents: a parent without search rights would bar the way.
     for (auto it = notes.deferred_modes.rbegin(); it != notes.deferred_modes.rend(); ++it)
         (void)platform().set_permissions(it->folder, it->mode);
@@ -157,7 +161,14 @@ void give_final_modes(const WalkNotes& notes) {
 
 Status copy_non_file(const OpenFolders& here, const fs::path& source, const fs::path& destination,
                      const Metadata& listed, bool destination_fresh, WalkNotes& notes) {
-    if (listed.is_link()) return copy_link(here, source, destination, destination_fresh);
+    if (listed.is_link()) {
+        if (auto copied = copy_link(here, source, destination, destination_fresh); !copied) return copied;
+        // Read here: a fresh folder's listing carries types alone. A link kept
+        // as the folder it leads to (see copy_link) keeps that folder's time.
+        auto own = here.source->read_metadata(destination.filename());
+        if (own && is_link_entry(destination)) (void)platform().set_entry_modified(destination, own->modified);
+        return {};
+    }
     if (listed.type == EntryType::pipe) return copy_pipe(here, source, destination, destination_fresh);
     // Sockets and devices hold no data and cannot be made by a user: logged and left out.
     log_line(fmt::format("skip special entry={}", path_text(source)));

@@ -23,9 +23,16 @@ struct DeferredMode {
     std::uint32_t mode = 0;
 };
 
+// A destination folder's last-write time, given once nothing more is written into it.
+struct FolderTime {
+    std::filesystem::path folder;
+    FileTime modified;
+};
+
 // What a copy walk carries from folder to folder besides the open folders.
 struct WalkNotes {
     std::vector<DeferredMode> deferred_modes;  // in the order entered
+    std::vector<FolderTime> folder_times;      // in the order entered
     std::uint64_t skipped_specials = 0;        // sockets and devices left out
 };
 
@@ -53,12 +60,13 @@ struct EnteredFolder {
 // unchanged-file rule compares.
 [[nodiscard]] Result<std::vector<DirEntry>> list_source(const EnteredFolder& folder);
 
-// The modes put off by `enter_folder`, once everything is in (errors ignored).
-void give_final_modes(const WalkNotes& notes);
+// The folder times and the modes put off by `enter_folder`, once
+// everything is in (errors ignored).
+void finish_folders(const WalkNotes& notes);
 
 // Links, pipes, sockets and devices. A link is recreated as a link with the
-// same target text (never followed); a pipe as a pipe with the same mode;
-// sockets and devices are logged, counted and left out. What an earlier copy
+// same target text and last-write time (never followed); a pipe as a pipe
+// with the same mode; sockets and devices are logged, counted and left out. What an earlier copy
 // left in the way is replaced, except a non-empty folder: that fails, naming both.
 [[nodiscard]] Status copy_non_file(const OpenFolders& here, const std::filesystem::path& source,
                                    const std::filesystem::path& destination, const Metadata& listed,

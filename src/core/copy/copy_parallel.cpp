@@ -89,7 +89,7 @@ Result<CopyReport> copy_parallel(const fs::path& source, const fs::path& destina
     if (auto error = first_error.take()) return fail(std::move(*error));
     if (!walked) return fail(walked.error());
 
-    give_final_modes(walk.notes);
+    finish_folders(walk.notes);
     return finish_report(source, walk.notes);
 }
 

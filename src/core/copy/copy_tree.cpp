@@ -79,7 +79,7 @@ Result<CopyReport> copy_tree(CopyContext& ctx, const fs::path& source, const fs:
         return fail(copied.error());
     // Only a complete copy gets modes that may shut its owner out; a failed
     // copy stays removable.
-    give_final_modes(walk.notes);
+    finish_folders(walk.notes);
     return finish_report(source, walk.notes);
 }
 

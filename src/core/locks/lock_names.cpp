@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/folder.h"
+#include "core/i18n/i18n.h"
 #include "core/locks/locks.h"
 
 namespace qv {
@@ -25,5 +26,15 @@ bool is_lock_file_name(const std::filesystem::path& name) {
 }
 
 std::string pid_list_text(const PidList& pids) { return fmt::format("[{}]", fmt::join(pids, ", ")); }
+
+std::string process_list_text(const ProcessList& processes) {
+    if (processes.empty()) return tr("未找到占用的进程");
+    std::string text;
+    for (const auto& p : processes) {
+        if (!text.empty()) text += ", ";
+        text += p.name.empty() ? fmt::format("PID {}", p.pid) : fmt::format("{} (PID {})", p.name, p.pid);
+    }
+    return text;
+}
 
 }  // namespace qv

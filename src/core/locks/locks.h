@@ -18,15 +18,35 @@ using PidList = std::vector<std::uint32_t>;
 [[nodiscard]] Result<PidList> find_locking_pids(const std::filesystem::path& path);
 // The processes holding one file open, in the system's order.
 [[nodiscard]] Result<PidList> file_locking_pids(const std::filesystem::path& file);
-// Forceful, and does not wait for the process to go away.
+// A process that keeps a folder busy, with its program's name when readable.
+struct LockingProcess {
+    std::uint32_t pid = 0;
+    std::string name;
+    bool operator==(const LockingProcess&) const = default;
+};
+using ProcessList = std::vector<LockingProcess>;
+
+// Everyone who keeps `path` busy: the holders of its lock files, as above,
+// and for a folder every other process that uses anything inside it (a file
+// open or mapped, its working folder) but this one. Each once; what cannot
+// be looked up is left out.
+[[nodiscard]] ProcessList find_locking_processes(const std::filesystem::path& path);
+
+// Forceful, and does not wait for the process to go away. Never this
+// process, never one of another user.
 [[nodiscard]] Status terminate_process(std::uint32_t pid);
 // Each in list order; failures are ignored, the caller goes on regardless.
-void terminate_all(const PidList& pids);
-// The processes locking `folder`, ended; a failed lookup ends nothing.
-void terminate_locking_processes(const std::filesystem::path& folder);
+void terminate_all(const ProcessList& processes);
+// The processes keeping `folder` busy, ended; returns them (for the log).
+ProcessList terminate_locking_processes(const std::filesystem::path& folder);
+
+PidList pids_of(const ProcessList& processes);
 
 // "[1234, 5678]", "[]" when empty.
 std::string pid_list_text(const PidList& pids);
+// "soffice.bin (PID 1234), sh (PID 99)" in the current language; a note
+// that none was found when empty.
+std::string process_list_text(const ProcessList& processes);
 // True for "lock", ".lock", "lockfile" in any ASCII case.
 bool is_lock_file_name(const std::filesystem::path& name);
 

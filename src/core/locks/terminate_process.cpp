@@ -5,12 +5,20 @@ namespace qv {
 
 Status terminate_process(std::uint32_t pid) { return platform().terminate_process(pid); }
 
-void terminate_all(const PidList& pids) {
-    for (auto pid : pids) (void)terminate_process(pid);
+void terminate_all(const ProcessList& processes) {
+    for (const auto& p : processes) (void)terminate_process(p.pid);
 }
 
-void terminate_locking_processes(const std::filesystem::path& folder) {
-    if (auto pids = find_locking_pids(folder)) terminate_all(*pids);
+PidList pids_of(const ProcessList& processes) {
+    PidList pids;
+    for (const auto& p : processes) pids.push_back(p.pid);
+    return pids;
+}
+
+ProcessList terminate_locking_processes(const std::filesystem::path& folder) {
+    ProcessList found = find_locking_processes(folder);
+    terminate_all(found);
+    return found;
 }
 
 }  // namespace qv

@@ -103,6 +103,8 @@ Result<MoveOutcome> told(const fs::path& source, MoveRoad road, const Result<Cop
 Result<MoveOutcome> take_a_road(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal) {
     if (platform().read_metadata(paths.target))
         return told(paths.source, MoveRoad::incremental, take_incremental_road(paths, copy, journal));
+    // The copy an earlier attempt left in staging is carried on, not redone.
+    if (paths.staging.holds_ours()) return told(paths.source, MoveRoad::staged_copy, take_staged_road(paths, copy, journal));
     // One rename puts the folder at the target: the next run finishes the link.
     if (auto noted = journal.enter(JournalStep::renaming); !noted) return fail(noted.error());
     if (platform().rename_entry(paths.source, paths.target)) {
@@ -135,8 +137,11 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
         return fail(fmt::format("目标路径已存在且不是目录: {}", path_text(paths->target)));
     if (auto ours = refuse_what_is_not_ours(*paths, *kind_root); !ours) return fail(ours.error());
     if (auto ready = ensure_target_root(*kind_root); !ready) return fail(ready.error());
-    // A staging folder left by an earlier failed run never survives the next attempt.
-    if (auto cleared = paths->staging.clear_leftover(); !cleared) return fail(cleared.error());
+    // Our staging copy of an earlier attempt is resumed where the staged road
+    // will run; beside an existing target it is stale.
+    if (target || !paths->staging.holds_ours()) {
+        if (auto cleared = paths->staging.clear_leftover(); !cleared) return fail(cleared.error());
+    }
     // Moved before: the record written below would forget an old copy that move had to keep.
     (void)drop_kept_backup(paths->source);
 

@@ -6,6 +6,7 @@
 #include "core/copy/delete_tree_parallel.h"
 #include "core/folder.h"
 #include "core/fs_checks.h"
+#include "core/locks/in_use_retry.h"
 #include "core/log/log.h"
 #include "core/relocate/full_path.h"
 #include "core/relocate/journal.h"
@@ -80,7 +81,11 @@ bool undo_beside(const Homecoming& h, MoveRoad road) {
 Status swap_for_link(const Homecoming& h, MoveRoad road, const CopySettings& copy, MoveJournal& journal) {
     const SwapSteps steps{
         // A copy may have missed writes that went through the link meanwhile.
-        .prepare = [&](const fs::path&) {
+        .prepare = [&](const fs::path&) -> Status {
+            // What a program still writing into the target writes after the
+            // last pass would go with it: the move out refuses the same case.
+            // The link is in its backup now, so nobody new reaches the target through it.
+            if (auto unused = wait_until_unused(h.target, copy.auto_kill); !unused) return unused;
             return road == MoveRoad::rename ? platform().flush_file_system(h.staging.path())
                                             : catch_up(h.target, h.staging.path(), LastPass::mirror);
         },
@@ -141,6 +146,9 @@ Result<MoveRoad> move_back(const fs::path& link_path, const CopySettings& copy) 
     if (auto nested = refuse_holding_relocated(*target, link); !nested) return fail(nested.error());
     const auto name = last_component(link);
     if (!name) return fail("无效的源路径");
+    // Refused (or its users ended) before anything is copied; checked once
+    // more at the swap, for a program that came in the meantime.
+    if (auto unused = wait_until_unused(*target, copy.auto_kill); !unused) return fail(unused.error());
     const Homecoming h{link, *target, StagingFolder(link.parent_path(), link)};
     if (auto cleared = h.staging.clear_leftover(); !cleared) return fail(cleared.error());
     // The record written below would forget an old copy the move out had to keep.

@@ -4,6 +4,9 @@
 
 #include "core/folder.h"
 #include "core/fs_checks.h"
+#include "core/i18n/i18n.h"
+#include "core/locks/in_use_retry.h"
+#include "core/locks/locks.h"
 #include "core/log/log.h"
 #include "core/copy/copy.h"
 #include "core/copy/copy_context.h"
@@ -21,6 +24,17 @@ namespace {
 
 // The user ended the move (a file cut short says only that it stopped).
 bool cancelled(const CopySettings& copy) { return copy.cancel && copy.cancel->load(std::memory_order_acquire); }
+
+// The whole copy stays in staging, marked as ours, for the next attempt to
+// carry on; the source is untouched.
+Error staging_kept(const Error& e, const StagingFolder& staging) {
+    const ProcessList users = find_locking_processes(staging.path());
+    log_line(fmt::format("rename partial failed {}: {} pids={}", path_text(staging.path()), e.message(),
+                         pid_list_text(pids_of(users))));
+    const std::string text = tr("整理目标目录失败: {}。可能被占用，相关进程: {}。已复制的内容保留在 {}，再次迁移时继续使用");
+    return e.wrap(fmt::format(fmt::runtime(text), e.innermost().message(), process_list_text(users),
+                              path_text(staging.path())));
+}
 
 // After a copy the old folder still holds the only complete original, so
 // place_junction backs it up first; when even that fails, link what can be.
@@ -90,7 +104,7 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
     if (auto room = check_target_room(paths.source, paths.target, copy.source_size); !room)
         return fail(room.error());
     if (auto noted = journal.enter(JournalStep::copying); !noted) return fail(noted.error());
-    if (auto made = staging.create(); !made) return fail(made.error());
+    if (auto made = staging.resume_or_create(); !made) return fail(made.error());
 
     auto copied =
         copy_dir_all_reporting(paths.source, staging.path(), copy.events, copy.pause_flag, copy.worker_count, copy.cancel);
@@ -104,9 +118,10 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
         return fail(with_cause(copied.error(), "文件复制失败"));
     }
 
-    // The staging folder keeps its full copy if this fails; the source is untouched.
-    if (auto renamed = platform().rename_entry(staging.path(), paths.target); !renamed)
-        return fail(with_cause(renamed.error(), "整理目标目录失败"));
+    // A program looking into the copy (a shell, an indexer) holds the rename up.
+    auto renamed = retry_while_in_use(staging.path(), copy.auto_kill,
+                                      [&] { return platform().rename_entry(staging.path(), paths.target); });
+    if (!renamed) return fail(staging_kept(renamed.error(), staging));
     // The record takes over from the marker: should the link fail, the next attempt resumes this copy.
     if (auto noted = journal.enter(JournalStep::copied); !noted) return fail(noted.error());
     staging.release();

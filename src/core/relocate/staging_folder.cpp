@@ -88,6 +88,12 @@ Status StagingFolder::create() const {
     return {};
 }
 
+Status StagingFolder::resume_or_create() const {
+    if (!holds_ours()) return create();
+    log_line(fmt::format("resume staging {}", path_text(path_)));
+    return {};
+}
+
 void StagingFolder::discard() const {
     if (auto removed = delete_tree_parallel(path_); !removed) {
         log_line(fmt::format("remove staging failed {}: {}", path_text(path_), removed.error().message()));

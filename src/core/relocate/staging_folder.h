@@ -23,6 +23,9 @@ public:
     [[nodiscard]] Status clear_leftover() const;
     // The marker first, then the folder: no moment where ours is unmarked.
     [[nodiscard]] Status create() const;
+    // Ours from an earlier attempt: kept, for the copy to carry on in it.
+    // Otherwise made as `create` makes it.
+    [[nodiscard]] Status resume_or_create() const;
     // The marker alone, before a folder is renamed into the staging name.
     [[nodiscard]] Status mark() const;
     // Something stands at the staging name and the marker says it is ours.

@@ -9,6 +9,7 @@
 #include "core/copy/delete_tree_parallel.h"
 #include "core/folder.h"
 #include "core/fs_checks.h"
+#include "core/i18n/i18n.h"
 #include "core/locks/locks.h"
 #include "core/log/log.h"
 #include "core/relocate/journal.h"
@@ -79,7 +80,6 @@ private:
     }
 };
 
-PidList locking_pids_or_none(const fs::path& path) { return find_locking_pids(path).value_or(PidList{}); }
 
 // Series A to D; true once the source sits at the backup path.
 bool back_up(BackupRename& rename, const fs::path& source, const fs::path& parent, bool auto_kill) {
@@ -93,10 +93,10 @@ bool back_up(BackupRename& rename, const fs::path& source, const fs::path& paren
     }
 
     if (auto_kill) {
-        const PidList pids = locking_pids_or_none(source);
-        if (!pids.empty()) {
-            log_line(fmt::format("auto_kill before backup rename pids={}", pid_list_text(pids)));
-            terminate_all(pids);
+        const ProcessList found = find_locking_processes(source);
+        if (!found.empty()) {
+            log_line(fmt::format("auto_kill before backup rename pids={}", pid_list_text(pids_of(found))));
+            terminate_all(found);
             platform().sleep(after_kill_pause);
             if (rename.series(false)) return true;
         }
@@ -112,11 +112,12 @@ bool back_up(BackupRename& rename, const fs::path& source, const fs::path& paren
 }
 
 Status give_up(const BackupRename& rename, const fs::path& source) {
-    const std::string pids = pid_list_text(locking_pids_or_none(source));
+    const ProcessList users = find_locking_processes(source);
     log_line(fmt::format("backup rename failed source={} backup={} pids={}", path_text(source),
-                         path_text(rename.backup()), pids));
+                         path_text(rename.backup()), pid_list_text(pids_of(users))));
     const std::string last = rename.last_error() ? rename.last_error()->message() : std::string("unknown");
-    return fail(fmt::format("备份源目录失败: {}。可能被占用，相关进程 PID: {}", last, pids));
+    return fail(fmt::format(fmt::runtime(tr("备份源目录失败: {}。可能被占用，相关进程: {}")), last,
+                            process_list_text(users)));
 }
 
 // Puts the backup back after a failure. A link there (a half-made one of

@@ -259,4 +259,9 @@ Status PosixPlatform::set_modified(const fs::path& p, FileTime t) {
     return ok_or_errno(::utimensat(AT_FDCWD, p.c_str(), times.data(), 0));
 }
 
+Status PosixPlatform::set_entry_modified(const fs::path& p, FileTime t) {
+    const auto times = modified_only(t);
+    return ok_or_errno(::utimensat(AT_FDCWD, p.c_str(), times.data(), AT_SYMLINK_NOFOLLOW));
+}
+
 }  // namespace qv::posix

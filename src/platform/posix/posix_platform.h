@@ -45,6 +45,8 @@ constexpr int write_flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
 // below the folder `p`. Windows refuses to rename such a folder; Linux
 // would let the process go on writing into the renamed folder.
 bool folder_in_use(const fs::path& p);
+// Those processes, each once; stops at the first when `first_only`.
+std::vector<std::uint32_t> processes_in_folder(const fs::path& p, bool first_only);
 
 // Access time left alone, last-write time set: the pair utimensat takes.
 std::array<struct ::timespec, 2> modified_only(FileTime t);
@@ -95,6 +97,7 @@ public:
     Result<std::unique_ptr<File>> create_write(const fs::path& p, std::uint32_t mode) override;
     Result<std::unique_ptr<File>> open_append(const fs::path& p) override;
     Status set_modified(const fs::path& p, FileTime t) override;
+    Status set_entry_modified(const fs::path& p, FileTime t) override;
     Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) override;
     Status flush_file_system(const fs::path& p) override;
     Result<std::vector<fs::path>> mounts_within(const fs::path& p) override;
@@ -107,6 +110,8 @@ public:
     void sleep(std::chrono::milliseconds d) override;
     std::uint64_t thread_waits() override;
     Result<std::vector<std::uint32_t>> pids_holding(const fs::path& file) override;
+    Result<std::vector<std::uint32_t>> pids_using(const fs::path& folder) override;
+    std::optional<std::string> process_name(std::uint32_t pid) override;
     Status terminate_process(std::uint32_t pid) override;
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
     Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;

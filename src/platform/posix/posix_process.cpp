@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -85,6 +86,17 @@ bool process_holds(const std::string& pid, dev_t dev, ino_t ino) {
     }
     ::closedir(d);
     return found;
+}
+
+// The real user of a process ("Uid:" of its status). Not the owner of its
+// /proc folder: that turns to root once a process has changed its user.
+std::optional<uid_t> process_owner(std::uint32_t pid) {
+    std::ifstream status(fs::path("/proc") / std::to_string(pid) / "status");
+    for (std::string line; std::getline(status, line);) {
+        unsigned long real = 0;
+        if (std::sscanf(line.c_str(), "Uid: %lu", &real) == 1) return static_cast<uid_t>(real);
+    }
+    return std::nullopt;
 }
 
 std::vector<char*> argv_of(const std::string& program, const std::vector<std::string>& args) {
@@ -173,25 +185,37 @@ bool process_uses(const std::string& pid, const std::string& folder) {
 
 }  // namespace
 
-bool folder_in_use(const fs::path& p) {
+std::vector<std::uint32_t> processes_in_folder(const fs::path& p, bool first_only) {
+    std::vector<std::uint32_t> pids;
     struct ::stat st{};
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return pids;
     char real[PATH_MAX];
-    if (!::realpath(p.c_str(), real)) return false;
+    if (!::realpath(p.c_str(), real)) return pids;
     const std::string folder(real);
     const std::string self = std::to_string(::getpid());
     DIR* proc = ::opendir("/proc");
-    if (!proc) return false;
-    bool used = false;
+    if (!proc) return pids;
     while (struct dirent* de = ::readdir(proc)) {
         // Our own descriptors are the log, shared for deletion as on Windows.
-        if (all_digits(de->d_name) && de->d_name != self && process_uses(de->d_name, folder)) {
-            used = true;
-            break;
-        }
+        if (!all_digits(de->d_name) || de->d_name == self || !process_uses(de->d_name, folder)) continue;
+        pids.push_back(static_cast<std::uint32_t>(std::strtoul(de->d_name, nullptr, 10)));
+        if (first_only) break;
     }
     ::closedir(proc);
-    return used;
+    return pids;
+}
+
+bool folder_in_use(const fs::path& p) { return !processes_in_folder(p, true).empty(); }
+
+Result<std::vector<std::uint32_t>> PosixPlatform::pids_using(const fs::path& folder) {
+    return processes_in_folder(folder, false);
+}
+
+std::optional<std::string> PosixPlatform::process_name(std::uint32_t pid) {
+    std::ifstream comm(fs::path("/proc") / std::to_string(pid) / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name.empty()) return std::nullopt;
+    return name;
 }
 
 Result<std::vector<std::uint32_t>> PosixPlatform::pids_holding(const fs::path& file) {
@@ -214,6 +238,10 @@ Status PosixPlatform::terminate_process(std::uint32_t pid) {
     // and the program never ends itself halfway through a move.
     if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX) || static_cast<pid_t>(pid) == ::getpid())
         return fail(os_error(ESRCH));
+    // Run as root, the program could end anyone's process: only the user's own.
+    auto owner = process_owner(pid);
+    if (!owner) return fail(os_error(ESRCH));
+    if (*owner != ::getuid()) return fail(os_error(EPERM));
     if (::kill(static_cast<pid_t>(pid), SIGKILL) != 0) return fail(os_error(errno));
     return {};
 }

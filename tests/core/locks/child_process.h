@@ -1,6 +1,7 @@
 #pragma once
 // A child process for the lock tests: a shell that opens the given files
-// and sleeps. Killed and reaped when the object goes.
+// and sleeps, or runs a script of the test's. Killed and reaped when the
+// object goes.
 
 #include <signal.h>
 #include <spawn.h>
@@ -25,13 +26,12 @@ public:
         int fd = 3;
         for (std::size_t i = 0; i < files.size(); ++i) script += "exec " + std::to_string(fd++) + "<\"$" + std::to_string(i + 1) + "\"; ";
         script += "exec sleep 60";
-        std::vector<std::string> args{"sh", "-c", script, "sh"};
+        std::vector<std::string> args;
         for (const auto& f : files) args.push_back(f.string());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawnp(&pid_, "sh", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        start(script, args);
     }
+    // `script` run by sh with `args` as $1, $2...: "cd \"$1\" && exec sleep 60".
+    ChildProcess(const std::string& script, const std::vector<std::string>& args) { start(script, args); }
     ~ChildProcess() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
@@ -50,6 +50,15 @@ public:
     }
 
 private:
+    void start(const std::string& script, const std::vector<std::string>& script_args) {
+        std::vector<std::string> args{"sh", "-c", script, "sh"};
+        args.insert(args.end(), script_args.begin(), script_args.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawnp(&pid_, "sh", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    }
+
     pid_t pid_ = -1;
 };
 

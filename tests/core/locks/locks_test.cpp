@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "child_process.h"
+#include "core/i18n/i18n.h"
 #include "core/locks/locks.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"
@@ -120,6 +124,76 @@ TEST(Locks, OnlyTheFirstFiftyLockFilesInWalkOrderAreAskedAndLinksAreNotFollowed)
     std::vector<std::uint32_t> sorted = *pids;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (PidList{0, 1, 2}));
+}
+
+// Beyond its lock files, a folder is kept busy by a program with a file
+// open in it or working inside it; each is named by program and PID.
+TEST(Locks, ProcessesUsingAFolderAreFoundWithTheirNames) {
+    TempDir dir;
+    const auto app = dir / "app";
+    const auto profile = app / "user" / "profile";
+    write_file(profile / "registrymodifications.xcu", "x");
+    struct Case {
+        std::string name;
+        std::string script;
+        fs::path arg;
+    };
+    const std::vector<Case> cases{
+        {"a file held open", "exec 3<\"$1\"; exec sleep 60", profile / "registrymodifications.xcu"},
+        {"its working folder", "cd \"$1\" && exec sleep 60", profile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess child(c.script, {c.arg.string()});
+        ProcessList found;
+        const LockingProcess expected{child.pid(), "sleep"};
+        ASSERT_TRUE(eventually([&] {
+            found = find_locking_processes(app);
+            return std::find(found.begin(), found.end(), expected) != found.end();
+        }));
+        EXPECT_NE(process_list_text(found).find(fmt::format("sleep (PID {})", child.pid())), std::string::npos);
+    }
+    EXPECT_TRUE(find_locking_processes(app).empty());
+}
+
+TEST(Locks, ProcessListTextInBothLanguages) {
+    const ProcessList two{{1234, "soffice.bin"}, {99, ""}};
+    EXPECT_EQ(process_list_text(two), "soffice.bin (PID 1234), PID 99");
+    EXPECT_EQ(process_list_text({}), "未找到占用的进程");
+    set_language(Language::English);
+    EXPECT_EQ(process_list_text({}), "no process using it was found");
+    set_language(Language::Chinese);
+}
+
+// Auto-kill never ends this program, nor a process of another user (the
+// program may run as root, where the system itself would not refuse).
+TEST(Locks, NeverThisProcessNorOneOfAnotherUser) {
+    EXPECT_FALSE(terminate_process(static_cast<std::uint32_t>(::getpid())));
+    if (::getuid() != 0) GTEST_SKIP() << "starting a process of another user needs root";
+    TempDir dir;
+    fs::create_directories(dir / "app");
+    const pid_t other = ::fork();
+    if (other == 0) {
+        if (::chdir((dir / "app").c_str()) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ASSERT_GT(other, 0);
+    const auto pid = static_cast<std::uint32_t>(other);
+    ProcessList found;
+    EXPECT_TRUE(eventually([&] {
+        found = find_locking_processes(dir / "app");
+        return found.size() == 1 && found[0].pid == pid;
+    }));
+
+    auto refused = terminate_process(pid);
+    (void)terminate_locking_processes(dir / "app");
+
+    EXPECT_FALSE(refused);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a wrongly sent SIGKILL to land
+    int status = 0;
+    EXPECT_EQ(::waitpid(other, &status, WNOHANG), 0) << "the other user's process still runs";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, &status, 0);
 }
 
 TEST(Locks, TerminatingAChildEndsItWithSigkill) {

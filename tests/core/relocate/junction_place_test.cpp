@@ -27,6 +27,7 @@ protected:
             if (f.filename() == "lock") return pids;
             return std::vector<std::uint32_t>{};
         });
+        fake.set_process_names({{1234, "writer"}, {5678, "indexer"}});
     }
 
     TempDir other = TempDir::on_shm();
@@ -79,7 +80,8 @@ TEST_F(JunctionPlace, SharingViolationWithoutAutoKillGivesUpAfterThreePauses) {
 
     ASSERT_FALSE(placed);
     EXPECT_EQ(placed.error().message(),
-              fmt::format("备份源目录失败: {}。可能被占用，相关进程 PID: [1234, 5678]", busy.message()));
+              fmt::format("备份源目录失败: {}。可能被占用，相关进程: writer (PID 1234), indexer (PID 5678)",
+                          busy.message()));
     EXPECT_EQ(fake.sleeps(), (Pauses{200ms, 200ms, 200ms}));
     EXPECT_TRUE(fake.terminated().empty());
     EXPECT_TRUE(holds_reference(source));
@@ -119,7 +121,7 @@ TEST_F(JunctionPlace, AutoKillWithNoLockingProcessSkipsSeriesC) {
     auto placed = place_junction(source, target, true);
 
     ASSERT_FALSE(placed);
-    EXPECT_EQ(placed.error().message(), fmt::format("备份源目录失败: {}。可能被占用，相关进程 PID: []", busy.message()));
+    EXPECT_EQ(placed.error().message(), fmt::format("备份源目录失败: {}。可能被占用，相关进程: 未找到占用的进程", busy.message()));
     EXPECT_EQ(fake.sleeps(), (Pauses{200ms, 200ms, 200ms}));
     EXPECT_FALSE(logged_starting("auto_kill"));
 }
@@ -145,7 +147,8 @@ TEST_F(JunctionPlace, AccessDeniedEverywhereEndsWithTheLastErrorOfSeriesB) {
     auto placed = place_junction(source, target, false);
 
     ASSERT_FALSE(placed);
-    EXPECT_EQ(placed.error().message(), fmt::format("备份源目录失败: {}。可能被占用，相关进程 PID: []", denied.message()));
+    EXPECT_EQ(placed.error().message(),
+              fmt::format("备份源目录失败: {}。可能被占用，相关进程: 未找到占用的进程", denied.message()));
     EXPECT_EQ(fake.sleeps(), Pauses(6, 200ms));
     EXPECT_TRUE(logged(fmt::format("backup rename failed source={} backup={} pids=[]", path_text(source),
                                    path_text(backup_in(source.parent_path())))));

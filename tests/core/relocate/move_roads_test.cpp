@@ -225,7 +225,9 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
          [&](FaultPlatform& f, const fs::path&, const fs::path& k) {
              f.fail_path(Op::rename_entry, k / "Foo.partial", bad);
          },
-         "整理目标目录失败: " + bad.message(), S::data, T::absent, P::complete_copy},
+         // {} is the staging folder, kept for the next move to carry on.
+         "整理目标目录失败: " + bad.message() + "。可能被占用，相关进程: 未找到占用的进程。已复制的内容保留在 {}，再次迁移时继续使用",
+         S::data, T::absent, P::complete_copy},
         {"junction fails after staged copy, no child linked", true, false,
          [&](FaultPlatform& f, const fs::path&, const fs::path&) { f.fail_always(Op::create_symlink, ErrorClass::access_denied); },
          mklink, S::data, T::data, P::absent},
@@ -264,7 +266,7 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
         fake.clear_faults();
 
         ASSERT_FALSE(moved.road);
-        EXPECT_EQ(moved.road.error().message(), row.message);
+        EXPECT_EQ(moved.road.error().message(), fmt::format(fmt::runtime(row.message), path_text(staging)));
         switch (row.s) {
             case S::data:
                 EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));

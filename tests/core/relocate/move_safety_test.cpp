@@ -92,7 +92,7 @@ TEST_F(MoveSafety, AFolderAtTheStagingNameThatIsNotOursStopsTheMoveAndIsKept) {
     EXPECT_FALSE(fs::exists(kind_root / "Foo"));
 }
 
-TEST_F(MoveSafety, OurOwnStagingLeftoverIsDroppedAndItsMarkerGoesWithIt) {
+TEST_F(MoveSafety, OurOwnStagingLeftoverIsResumedAndItsMarkerGoesWithIt) {
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = other / "Local";
     // An earlier run whose staging folder could not be renamed.
@@ -107,7 +107,9 @@ TEST_F(MoveSafety, OurOwnStagingLeftoverIsDroppedAndItsMarkerGoesWithIt) {
     EXPECT_TRUE(links_to(source, kind_root / "Foo"));
     EXPECT_TRUE(holds_reference(kind_root / "Foo"));
     EXPECT_EQ(names_in(kind_root), std::vector<std::string>{"Foo"});
-    EXPECT_TRUE(logged(fmt::format("remove stale staging {}", path_text(kind_root / "Foo.partial"))));
+    // The whole copy was there already: carried on, not deleted and made again.
+    EXPECT_TRUE(logged(fmt::format("resume staging {}", path_text(kind_root / "Foo.partial"))));
+    EXPECT_FALSE(logged_starting("remove stale staging"));
 }
 
 TEST_F(MoveSafety, AFolderHoldingAMountPointIsRefusedBeforeAnythingIsCopied) {

@@ -1,0 +1,21 @@
+#pragma once
+// A step that a folder in use refuses, tried again the way the backup rename
+// is: three attempts 200 ms apart and, with auto-kill, the processes that
+// keep the folder busy ended and three more attempts 300 ms later.
+
+#include <filesystem>
+#include <functional>
+
+#include "core/error.h"
+
+namespace qv {
+
+// The last attempt's result.
+[[nodiscard]] Status retry_while_in_use(const std::filesystem::path& folder, bool auto_kill,
+                                        const std::function<Status()>& attempt);
+
+// Succeeds once no other process uses anything inside `folder`, retried as
+// above; fails naming the processes still there.
+[[nodiscard]] Status wait_until_unused(const std::filesystem::path& folder, bool auto_kill);
+
+}  // namespace qv
