@@ -23,6 +23,15 @@ sleep 1
 
 check_taps 84
 
+# As a hand does it: the pointer rests on the language selector first, then
+# a click. The list must be drawn without moving the pointer again.
+popup=180x90+400+44
+xdotool mousemove "$((origin_x + 477))" "$((origin_y + 26))"
+sleep 1
+shot hand_popup "$popup"
+xdotool click 1
+wait_for_change hand_popup "$popup" 15 || fail "the language list opened only once the pointer moved"
+
 "$close_window" "$window"
 for _ in $(seq 100); do
   kill -0 "$pid" 2>/dev/null || break
