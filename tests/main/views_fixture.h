@@ -7,6 +7,7 @@
 
 #include "app_fixture.h"
 #include "headless_ui.h"
+#include "main/commands.h"
 
 namespace qv::test {
 
@@ -21,6 +22,16 @@ protected:
         for (int i = 0; i < rows; ++i)
             state.items.push_back(folder("folder" + std::to_string(i), 1000u * (rows - i),
                                          i % 2 ? RootKind::Roaming : RootKind::Local));
+    }
+
+    // A move of one folder runs and the user closes the window: the question shows.
+    void ask_to_close_during_a_move() {
+        state.items = {folder("a", 1)};
+        tick({0});
+        start_move(state, ui);
+        EXPECT_FALSE(request_close(state));
+        frame();
+        frame();
     }
 
     HeadlessUi ui_;

@@ -279,12 +279,7 @@ TEST_F(ViewsTest, TabReachesEveryControl) {
 }
 
 TEST_F(ViewsTest, CloseDialogDuringAMove) {
-    state.items = {folder("a", 1)};
-    tick({0});
-    start_move(state, ui);
-    EXPECT_FALSE(request_close(state));
-    frame();
-    frame();
+    ask_to_close_during_a_move();
     ASSERT_TRUE(ui_.shown("close_confirm"));
     click("close_cancel");
     EXPECT_FALSE(state.close_asked);
@@ -489,12 +484,7 @@ TEST_F(ViewsTest, MoveProgressPanel) {
 // The move ends while "A move is in progress" asks: the question goes, and a
 // close confirmed at that moment stops nothing and closes.
 TEST_F(ViewsTest, TheCloseQuestionEndsWithTheMove) {
-    state.items = {folder("a", 1)};
-    tick({0});
-    start_move(state, ui);
-    EXPECT_FALSE(request_close(state));
-    frame();
-    frame();
+    ask_to_close_during_a_move();
     ASSERT_TRUE(ui_.shown("close_question"));
     apply_event(state, MoveFinished{});
     frame();

@@ -32,13 +32,5 @@ shot hand_popup "$popup"
 xdotool click 1
 wait_for_change hand_popup "$popup" 15 || fail "the language list opened only once the pointer moved"
 
-"$close_window" "$window"
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "closing the window ended the program with $status"
+close_and_check_exit
 echo "window clicks test passed"

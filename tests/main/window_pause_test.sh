@@ -95,13 +95,5 @@ wait_for_log "move_and_link done via staged copy" 240 || fail "the move did not 
 [ -L "$LOCALAPPDATA/Many" ] || fail "no link at the old place"
 [ "$(tree_hash "$LOCALAPPDATA/Many/")" = "$before" ] || fail "the data changed on its way"
 
-"$close_window" "$window"
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "closing the window ended the program with $status"
+close_and_check_exit
 echo "window pause test passed"

@@ -112,6 +112,7 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     // What the engine reports, as the window shows it.
     {"{} 失败: {}", "{} failed: {}"},
     {"源路径不存在: {}", "The folder does not exist: {}"},
+    {"目标路径已存在且不是目录: {}", "Something that is not a folder stands at the target: {}"},
     {"源路径是一个链接，已拒绝迁移: {}", "The folder is a link; not moved: {}"},
     {"源目录位于目标路径之内，已拒绝迁移: {}", "The folder lies inside the target; not moved: {}"},
     {"源目录中含有挂载点（另一个文件系统），已拒绝迁移: {}",
