@@ -14,12 +14,7 @@ start_session clicks
 export LOCALAPPDATA=$work/Local APPDATA=$work/Roaming
 make_roots "$LOCALAPPDATA" "$APPDATA"
 
-"$app" &
-pid=$!
-window=$(wait_for_window)
-wait_for_first_frame
-xdotool windowfocus --sync "$window"
-sleep 1
+start_focused "$app"
 
 check_taps 84
 

@@ -61,12 +61,7 @@ check_held() {  # what folder
   [ $(($(cpu_ticks) - ticks_then)) -le 20 ] || fail "$1: the paused program used the processor"
 }
 
-"$app" &
-pid=$!
-window=$(wait_for_window)
-wait_for_first_frame
-xdotool windowfocus --sync "$window"
-sleep 1
+start_focused "$app"
 
 hand_click 70 26  # scan
 sleep 6

@@ -73,3 +73,14 @@ close_and_check_exit() {
   pid=""
   [ "$status" -eq 0 ] || fail "closing the window ended the program with $status"
 }
+
+# Starts the program on a bare X server and gives its window the focus (no
+# window manager does; the toolkit reads the pointer only when focused).
+start_focused() {  # program
+  "$1" &
+  pid=$!
+  window=$(wait_for_window)
+  wait_for_first_frame
+  xdotool windowfocus --sync "$window"
+  sleep 1
+}
