@@ -40,6 +40,13 @@ struct ItemMoved {
     std::string backup_kept{};  // the old copy that stayed, and why; "" when it went
 };
 struct MoveFinished {};
+// The steps of one folder after its copy, each told as it begins. The old
+// place stands empty from the last pass until the link is placed, so only
+// the copy and the freeing of the old copy wait while paused.
+enum class MoveStep : std::uint8_t { copying, last_pass, linking, freeing };
+struct MovePhase {
+    MoveStep step = MoveStep::copying;
+};
 struct MoveError {
     std::string message;
     // The row (as in ItemMoved) the failure is about, when the sender knows
@@ -61,8 +68,14 @@ struct Repaired {
     std::string message;
 };
 
-using WorkerEvent = std::variant<ScanProgress, ScanDone, ScanError, MoveStarted, MoveProgress,
-                                 ItemMoved, MoveFinished, MoveError, RelocatedListed, Repaired>;
+// No file manager took a folder or the log (`log`) the user asked to see.
+struct OpenFailed {
+    std::filesystem::path path;
+    bool log = false;
+};
+
+using WorkerEvent = std::variant<ScanProgress, ScanDone, ScanError, MoveStarted, MoveProgress, ItemMoved,
+                                 MoveFinished, MoveError, RelocatedListed, Repaired, MovePhase, OpenFailed>;
 
 using EventSender = Sender<WorkerEvent>;
 using EventReceiver = Receiver<WorkerEvent>;

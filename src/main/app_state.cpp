@@ -2,17 +2,10 @@
 
 #include <utility>
 
+#include "core/relocate/target_roots.h"
 #include "main/captions.h"
 
 namespace qv {
-
-std::filesystem::path default_target_root() {
-#ifdef _WIN32
-    return std::filesystem::path(L"D:\\AppData");
-#else
-    return std::filesystem::path("/mnt/data") / "AppData";
-#endif
-}
 
 AppState make_app_state() {
     AppState s;

@@ -37,7 +37,7 @@ struct RowState {
     std::string backup_kept{};           // the old copy a moved folder left, and why
 };
 
-enum class SortKey : std::uint8_t { size, name };
+enum class SortKey : std::uint8_t { size, name, root, path, status };
 
 using Clock = std::chrono::steady_clock;
 
@@ -49,6 +49,9 @@ struct AppState {
     std::string target_input;  // the target as the user types it
     bool focus_target = false;  // the edit field takes the keyboard next frame
     std::string status;
+    // The status speaks of the target or the folder chooser: a change of
+    // the target or the ticks makes it stale.
+    bool status_about_target = false;
     std::string scan_current;
     std::optional<Clock::time_point> move_started;
     // Ticks and row states follow the folder, not its place in the list:
@@ -61,6 +64,14 @@ struct AppState {
     std::vector<MoveItem> move_work;
     std::size_t move_next = 0;
     std::filesystem::path move_target;
+    // What the folder under way does after its copy (the engine tells).
+    MoveStep move_step = MoveStep::copying;
+    // A move that just ended leaves the move button inert for a moment, so
+    // a Pause clicked late does not start a new move.
+    std::optional<Clock::time_point> move_button_rests_until;
+    // What the move button meant when it was pressed: a release acts only
+    // if it still means the same.
+    std::string move_pressed_as;
     std::uint64_t row_start_bytes = 0;  // copied_bytes when the current folder began
     // Paused time does not count towards the speed.
     std::optional<Clock::time_point> paused_since;
@@ -103,9 +114,6 @@ struct AppState {
     Language language = Language::Chinese;
     BusyKind busy_kind = BusyKind::Idle;
 };
-
-// Where moved folders go unless the user picks another root.
-std::filesystem::path default_target_root();
 
 // A fresh state with its own event channel and the start-up defaults.
 AppState make_app_state();

@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/relocate/target_roots.h"
 #include "main/captions.h"
+#include "main/commands.h"
 #include "main/folder_order.h"
 #include "main/numbers.h"
 #include "main/status_texts.h"
@@ -56,7 +57,7 @@ void on(AppState& s, ScanDone e) {
 
 void on(AppState& s, ScanError e) {
     end_scan(s);
-    s.status = fill(tr(caption::scan_error), e.message);
+    s.status = fill(tr(caption::scan_error), localize(e.message, s.language));
 }
 
 void on(AppState& s, MoveStarted e) {
@@ -69,6 +70,7 @@ void on(AppState& s, MoveStarted e) {
     s.paused_total = {};
     s.pause_flag->store(false);
     s.error_count = 0;
+    s.move_step = MoveStep::copying;
     s.speed = 0.0;
     s.eta_secs = 0;
     s.status = move_started_status(s.language, e.total_bytes);
@@ -99,6 +101,7 @@ const MoveItem* finished_item(AppState& s, std::optional<std::size_t> index) {
     if (at >= s.move_work.size()) return nullptr;
     s.move_next = std::max(s.move_next, at + 1);
     s.row_start_bytes = s.copied_bytes;
+    s.move_step = MoveStep::copying;
     if (s.move_next < s.move_work.size()) s.rows[s.move_work[s.move_next].folder.path].status = RowStatus::moving;
     return &s.move_work[at];
 }
@@ -116,7 +119,18 @@ void on(AppState& s, ItemMoved e) {
     s.target_stale = true;
 }
 
+// A folder moved back is an ordinary folder again: its row no longer says
+// where it went and may be ticked.
+void forget_moved_back(AppState& s) {
+    // A move out has its own rows; only a move back leaves `move_work` empty.
+    if (s.moved_back.empty() || !s.move_work.empty() || s.error_count > 0) return;
+    s.rows.erase(s.moved_back);
+}
+
 void on(AppState& s, MoveFinished) {
+    forget_moved_back(s);
+    s.move_button_rests_until = platform().monotonic_now() + move_button_rest;
+    s.move_step = MoveStep::copying;
     s.busy = false;
     s.paused = false;
     s.busy_kind = BusyKind::Idle;
@@ -141,7 +155,13 @@ void on(AppState& s, MoveError e) {
         row.status = RowStatus::failed;
         row.cause = e.message;
     }
-    s.status = fill(tr(caption::error), e.message);
+    s.status = fill(tr(caption::error), localize(e.message, s.language));
+}
+
+void on(AppState& s, MovePhase e) { s.move_step = e.step; }
+
+void on(AppState& s, OpenFailed e) {
+    s.status = fill(tr(e.log ? caption::no_file_manager_log : caption::no_file_manager), path_text(e.path));
 }
 
 void on(AppState& s, RelocatedListed e) {

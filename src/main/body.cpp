@@ -45,6 +45,22 @@ void draw_version() {
     note_item("version", version);
 }
 
+// The progress panel and the status line take the same fixed height, so
+// nothing below moves when a job starts or ends; a long status scrolls.
+void draw_progress_or_status(AppState& s) {
+    const float height = ImGui::GetFrameHeightWithSpacing() * 3;
+    ImGui::BeginChild("##progress_area", ImVec2(0, height));
+    if (s.busy) {
+        draw_progress_panel(s);
+    } else {
+        ImGui::PushTextWrapPos(0.0f);
+        text(s.status);
+        ImGui::PopTextWrapPos();
+        note_item("status", s.status);
+    }
+    ImGui::EndChild();
+}
+
 }  // namespace
 
 void draw_parallel_copy_row(AppState& s) {
@@ -76,14 +92,7 @@ void draw_body(AppState& s, UiContext& ui) {
     draw_auto_kill_option(s);
     draw_parallel_copy_row(s);
     ImGui::Separator();
-    if (s.busy) {
-        ImGui::BeginGroup();
-        draw_progress_panel(s);
-        ImGui::EndGroup();
-    } else {
-        text(s.status);
-        note_item("status", s.status);
-    }
+    draw_progress_or_status(s);
     ImGui::Separator();
     draw_relocated_section(s, ui);
     draw_folder_table(s);

@@ -26,6 +26,15 @@ inline constexpr std::string_view pause = "暂停";
 inline constexpr std::string_view resume = "继续";
 
 inline constexpr std::string_view paused = "已暂停";
+// The steps of a folder after its copy.
+inline constexpr std::string_view step_last_pass = "正在核对副本...";
+inline constexpr std::string_view step_linking = "正在放置链接...";
+inline constexpr std::string_view step_freeing = "正在释放空间...";
+inline constexpr std::string_view cannot_pause = "放置链接期间旧位置是空的，此步骤无法暂停";
+inline constexpr std::string_view pause_pending = "将在链接放置后暂停...";
+// No file manager took the folder or the log.
+inline constexpr std::string_view no_file_manager_log = "没有可用的文件管理器，日志在: {}";
+inline constexpr std::string_view no_file_manager = "没有可用的文件管理器，无法打开: {}";
 
 // The target panel.
 inline constexpr std::string_view target_fs = "文件系统: {}";
@@ -53,6 +62,9 @@ inline constexpr std::string_view root_total = "{} 个文件夹，共 {}";
 inline constexpr std::string_view row_waiting = "等待中";
 inline constexpr std::string_view row_moving = "迁移中";
 inline constexpr std::string_view row_moved = "已迁移到: {}";
+inline constexpr std::string_view row_moved_short = "已迁移";
+inline constexpr std::string_view row_moved_kept = "已迁移（旧副本未删除）";
+inline constexpr std::string_view row_failed_short = "失败";
 inline constexpr std::string_view row_failed = "失败: {}";
 inline constexpr std::string_view row_skipped = "（跳过 {} 个套接字/设备）";
 inline constexpr std::string_view row_backup_kept = "（旧副本未能删除，下次启动时再试: {}）";
@@ -84,7 +96,9 @@ inline constexpr std::string_view moved_mark = "✅";
 inline constexpr std::array all = {
     scan, scan_init, move, select_first, target_root, browse, auto_kill, open_log, steps,
     parallel_copy, parallel_hint, ready, all_done, error, scan_error, pause, resume,
-    chinese_name, english_name, hint_mark, moved_mark, paused,
+    chinese_name, english_name, hint_mark, moved_mark, paused, step_last_pass, step_linking, step_freeing,
+    cannot_pause, pause_pending, no_file_manager_log, no_file_manager, row_moved_short, row_moved_kept,
+    row_failed_short,
     target_fs, target_free, will_free, target_missing, target_same_fs, target_too_small, target_relative,
     target_unknown, no_folder_chooser, folder_chooser_failed, verify_copy, col_name, col_size, col_root, col_path,
     col_status, select_all, select_none, root_total,

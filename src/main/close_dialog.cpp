@@ -36,6 +36,8 @@ void draw_question(AppState& s) {
 }  // namespace
 
 void draw_close_dialog(AppState& s) {
+    // The move ended while the question was shown: there is nothing left to stop.
+    if (s.close_asked && s.busy_kind != BusyKind::Move) cancel_close(s);
     if ((s.close_asked || s.closing) && !ImGui::IsPopupOpen(dialog_id)) ImGui::OpenPopup(dialog_id);
     const std::string title = tr(caption::close_title) + dialog_id;
     if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;

@@ -19,9 +19,31 @@ bool scan_enabled(const AppState& s) {
     return !s.scanning && (!s.busy || (s.busy_kind == BusyKind::Move && s.paused));
 }
 
-bool move_enabled(const AppState& s) { return !s.busy || s.busy_kind == BusyKind::Move; }
-
 bool move_button_pauses(const AppState& s) { return s.busy && s.busy_kind == BusyKind::Move; }
+
+bool step_can_pause(const AppState& s) {
+    return s.move_step == MoveStep::copying || s.move_step == MoveStep::freeing;
+}
+
+bool pause_holds(const AppState& s) { return s.paused && step_can_pause(s); }
+
+namespace {
+
+bool resting(const AppState& s) {
+    return s.move_button_rests_until && platform().monotonic_now() < *s.move_button_rests_until;
+}
+
+}  // namespace
+
+std::string move_button_reason(const AppState& s) {
+    if (move_button_pauses(s) && !s.paused && !step_can_pause(s)) return tr(caption::cannot_pause);
+    return {};
+}
+
+bool move_enabled(const AppState& s) {
+    if (move_button_pauses(s)) return s.paused || step_can_pause(s);
+    return !s.busy && !resting(s);
+}
 
 std::string_view move_caption(const AppState& s) {
     if (!move_button_pauses(s)) return caption::move;
@@ -125,6 +147,7 @@ void start_move(AppState& s, UiContext& ui) {
     refresh_target(s);
     if (auto refused = target_refusal(s)) {
         s.status = std::move(*refused);
+        s.status_about_target = true;
         return;
     }
     s.busy = true;
@@ -217,6 +240,9 @@ void toggle_pause(AppState& s) {
 void refresh_target(AppState& s) {
     s.target = check_target(s.target_root, ticked_folders(s));
     s.target_stale = false;
+    // What was said of the old target or ticks no longer holds.
+    if (s.status_about_target && !s.busy) s.status = tr(caption::ready);
+    s.status_about_target = false;
 }
 
 void type_target(AppState& s) {
@@ -247,6 +273,8 @@ bool request_close(AppState& s) {
 void confirm_close(AppState& s) {
     s.close_asked = false;
     s.closing = true;
+    // The move ended while the question was shown: a plain close.
+    if (s.busy_kind != BusyKind::Move) return;
     s.cancel_flag->store(true);
     // A paused copy must run on to see the cancel.
     s.paused = false;
@@ -259,6 +287,7 @@ void cancel_close(AppState& s) { s.close_asked = false; }
 
 bool ready_to_close(const AppState& s) {
     if (!s.closing) return false;
+    if (!s.close_deadline) return true;
     return s.busy_kind != BusyKind::Move || platform().monotonic_now() >= *s.close_deadline;
 }
 
@@ -266,11 +295,20 @@ void choose_language(AppState& s, Language language) {
     if (language == s.language) return;
     s.language = language;
     set_language(language);
-    if (!s.busy) s.status = tr(caption::ready);
+    // Whatever the status says (a recovery at start, an error) stays, in the new language.
+    s.status = localize(s.status, language);
 }
 
-void show_log() {
-    if (const auto path = log_file_path()) reveal_log_file(*path);
+void show_log(AppState& s, const UiContext& ui) {
+    const auto path = log_file_path();
+    if (!path) return;
+    reveal_log_file(*path, [events = s.events_tx, redraw = ui.redraw, log = *path]() mutable {
+        if (events.send(OpenFailed{log, true}) && redraw) redraw();
+    });
+}
+
+void show_folder(AppState& s, const std::filesystem::path& folder) {
+    if (!reveal_folder(folder)) s.status = fill(tr(caption::no_file_manager), path_text(folder));
 }
 
 }  // namespace qv

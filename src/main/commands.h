@@ -2,6 +2,7 @@
 // The commands of the control row and when they are available.
 
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "core/relocate/move.h"
@@ -10,12 +11,23 @@
 
 namespace qv {
 
+// How long the move button stays inert after a move ends.
+inline constexpr std::chrono::milliseconds move_button_rest{1200};
+
 // Idle, or a paused move; never while a scan runs.
 bool scan_enabled(const AppState& state);
 // Disabled only while a scan owns the window.
 bool move_enabled(const AppState& state);
 // True when the move button acts as Pause/Resume.
 bool move_button_pauses(const AppState& state);
+// The step under way waits while paused: the copy and the freeing of the
+// old copy do; from the last pass until the link stands the old place is
+// empty, so nothing may wait there.
+bool step_can_pause(const AppState& state);
+// Paused, and the step under way has stopped for it.
+bool pause_holds(const AppState& state);
+// Why the move button does nothing now; empty when it does.
+std::string move_button_reason(const AppState& state);
 // The caption key of the move button.
 std::string_view move_caption(const AppState& state);
 
@@ -52,8 +64,11 @@ void cancel_close(AppState& state);
 bool ready_to_close(const AppState& state);
 // The language selector's choice; changes the text table only on a real change.
 void choose_language(AppState& state, Language language);
-// Opens the file manager on the log, when there is a log.
-void show_log();
+// Opens the file manager on the log, when there is a log; the status line
+// names the log when no file manager takes it.
+void show_log(AppState& state, const UiContext& ui);
+// Opens a folder of the list; the status line says so when no file manager can.
+void show_folder(AppState& state, const std::filesystem::path& folder);
 
 // What the move thread is given: the ticked rows in ascending order and
 // copies of the options as they are now.

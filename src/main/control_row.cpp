@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/i18n/i18n.h"
 #include "main/captions.h"
@@ -55,6 +56,23 @@ void draw_language_selector(AppState& s) {
     choose_language(s, chosen);
 }
 
+// Pause, Resume or Move Folders. A click acts only as what the button was
+// when it was pressed: a move that ends between press and release turns a
+// late Pause into nothing rather than a new move.
+void draw_move_button(AppState& s, UiContext& ui) {
+    const std::string_view meaning = move_caption(s);
+    const std::string move = tr(meaning);
+    const bool clicked = command_button("move", move, fitted(move), move_enabled(s));
+    if (ImGui::IsItemActivated()) s.move_pressed_as = meaning;
+    const std::string reason = move_button_reason(s);
+    if (!reason.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", reason.c_str());
+    if (!clicked || std::exchange(s.move_pressed_as, {}) != meaning) return;
+    if (move_button_pauses(s))
+        toggle_pause(s);
+    else
+        start_move(s, ui);
+}
+
 }  // namespace
 
 void draw_control_row(AppState& s, UiContext& ui) {
@@ -64,16 +82,10 @@ void draw_control_row(AppState& s, UiContext& ui) {
     if (command_button("scan", scan, fitted(scan), scan_enabled(s))) start_scan(s, ui);
 
     ImGui::SameLine();
-    const std::string move = tr(move_caption(s));
-    if (command_button("move", move, fitted(move), move_enabled(s))) {
-        if (move_button_pauses(s))
-            toggle_pause(s);
-        else
-            start_move(s, ui);
-    }
+    draw_move_button(s, ui);
 
     ImGui::SameLine();
-    if (command_button("open_log", tr(caption::open_log), command_size, true)) show_log();
+    if (command_button("open_log", tr(caption::open_log), command_size, true)) show_log(s, ui);
 
     ImGui::SameLine();
     draw_language_selector(s);

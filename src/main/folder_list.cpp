@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <string>
 
@@ -22,6 +23,17 @@ namespace {
 
 enum Column : int { tick_col, name_col, size_col, root_col, path_col, status_col, column_count };
 
+// As wide as the longest short status of the current language.
+float status_width() {
+    float widest = 0;
+    for (std::string_view key : {caption::row_waiting, caption::row_moving, caption::row_moved_short,
+                                 caption::row_moved_kept, caption::row_failed_short}) {
+        const std::string shown = fmt::format("{} {} 100%", caption::moved_mark, tr(key));
+        widest = std::max(widest, ImGui::CalcTextSize(shown.c_str()).x);
+    }
+    return widest + ImGui::GetStyle().CellPadding.x * 2;
+}
+
 void setup_columns() {
     ImGui::TableSetupScrollFreeze(0, 1);
     ImGui::TableSetupColumn("##tick", ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoSort, 24);
@@ -32,11 +44,12 @@ void setup_columns() {
                                 ImGuiTableColumnFlags_PreferSortDescending,
                             110);
     ImGui::TableSetupColumn(tr(caption::col_root).c_str(),
-                            ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoSort, 70);
+                            ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_PreferSortAscending, 70);
     ImGui::TableSetupColumn(tr(caption::col_path).c_str(),
-                            ImGuiTableColumnFlags_WidthStretch | ImGuiTableColumnFlags_NoSort, 1.6f);
+                            ImGuiTableColumnFlags_WidthStretch | ImGuiTableColumnFlags_PreferSortAscending, 1.6f);
     ImGui::TableSetupColumn(tr(caption::col_status).c_str(),
-                            ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoSort, 170);
+                            ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_PreferSortAscending,
+                            status_width());
     // The header row by hand, so each header is noted like any widget.
     ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
     for (int column = 0; column < column_count; ++column) {
@@ -47,14 +60,23 @@ void setup_columns() {
     }
 }
 
+SortKey sort_key_of(int column) {
+    switch (column) {
+        case name_col: return SortKey::name;
+        case root_col: return SortKey::root;
+        case path_col: return SortKey::path;
+        case status_col: return SortKey::status;
+        default: return SortKey::size;
+    }
+}
+
 // The header's sort choice, when the user changed it.
 void take_sort(AppState& s) {
     ImGuiTableSortSpecs* specs = ImGui::TableGetSortSpecs();
     if (!specs || !specs->SpecsDirty) return;
     if (specs->SpecsCount > 0) {
         const ImGuiTableColumnSortSpecs& spec = specs->Specs[0];
-        set_sort(s, spec.ColumnIndex == name_col ? SortKey::name : SortKey::size,
-                 spec.SortDirection == ImGuiSortDirection_Descending);
+        set_sort(s, sort_key_of(spec.ColumnIndex), spec.SortDirection == ImGuiSortDirection_Descending);
     }
     specs->SpecsDirty = false;
 }
@@ -82,10 +104,12 @@ void tooltip(const std::string& s) {
     ImGui::EndTooltip();
 }
 
+// One short line that fits the column; the whole story on hover.
 void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& item) {
     const RowState* row = row_state(s, item.path);
     if (!row) return;
     const std::string n = std::to_string(index);
+    ImGui::AlignTextToFramePadding();
     switch (row->status) {
         case RowStatus::waiting:
             weak_text(tr(caption::row_waiting));
@@ -100,20 +124,23 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
         case RowStatus::moved: {
             std::string where = fill(tr(caption::row_moved), path_text(row->destination));
             if (row->skipped_specials > 0) where += fill(tr(caption::row_skipped), std::to_string(row->skipped_specials));
-            if (!row->backup_kept.empty()) where += fill(tr(caption::row_backup_kept), row->backup_kept);
+            if (!row->backup_kept.empty())
+                where += fill(tr(caption::row_backup_kept), localize(row->backup_kept, s.language));
             // Moved, but the old copy still takes its space: shown in the warning colour.
-            const std::string shown = fmt::format("{} {}", caption::moved_mark, where);
-            if (row->backup_kept.empty()) text(shown);
-            else warning_text(shown, false);
+            const bool kept = !row->backup_kept.empty();
+            const std::string shown =
+                fmt::format("{} {}", caption::moved_mark, tr(kept ? caption::row_moved_kept : caption::row_moved_short));
+            if (kept) warning_line(shown, false);
+            else text(shown);
             note_item("moved" + n, caption::moved_mark);
             tooltip(where);
             break;
         }
         case RowStatus::failed: {
-            const std::string why = fill(tr(caption::row_failed), row->cause);
-            warning_text(why.substr(0, why.find('\n')), true);
-            note_item("failed" + n, row->cause);
-            tooltip(why);
+            const std::string cause = localize(row->cause, s.language);
+            warning_line(tr(caption::row_failed_short), true);
+            note_item("failed" + n, cause);
+            tooltip(fill(tr(caption::row_failed), cause));
             break;
         }
     }
@@ -153,14 +180,14 @@ void draw_folder_row(AppState& s, std::size_t index, const FolderItem& item, std
     ImGui::EndDisabled();
 
     ImGui::TableSetColumnIndex(name_col);
-    if (link("name" + row, item.name)) reveal_folder(item.path);
+    if (link("name" + row, item.name)) show_folder(s, item.path);
     ImGui::TableSetColumnIndex(size_col);
     draw_size_cell(item, largest);
     ImGui::TableSetColumnIndex(root_col);
     ImGui::AlignTextToFramePadding();
     weak_text(fmt::format("[{}]", root_kind_text(item.kind)));
     ImGui::TableSetColumnIndex(path_col);
-    if (link("path" + row, path_text(item.path))) reveal_folder(item.path);
+    if (link("path" + row, path_text(item.path))) show_folder(s, item.path);
     ImGui::TableSetColumnIndex(status_col);
     draw_status_cell(s, index, item);
     ImGui::PopID();
@@ -183,12 +210,19 @@ void draw_folder_table(AppState& s) {
     constexpr ImGuiTableFlags flags = ImGuiTableFlags_Sortable | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
                                       ImGuiTableFlags_Resizable | ImGuiTableFlags_ScrollY |
                                       ImGuiTableFlags_SizingFixedFit;
-    if (!ImGui::BeginTable("##folders", column_count, flags)) return;
+    // At least a few rows, even when the window above leaves less: the
+    // window scrolls then.
+    const float least = (ImGui::GetFrameHeight() + ImGui::GetStyle().CellPadding.y * 2) * 6;
+    const float height = std::max(least, ImGui::GetContentRegionAvail().y);
+    if (!ImGui::BeginTable("##folders", column_count, flags, ImVec2(0, height))) return;
     setup_columns();
     take_sort(s);
     std::uint64_t largest = 0;
     for (const auto& item : s.items) largest = std::max(largest, item.size);
-    for (RootKind kind : {RootKind::Local, RootKind::Roaming}) {
+    // Sorted by root, the groups follow its direction.
+    const bool roaming_first = s.sort_key == SortKey::root && s.sort_descending;
+    for (RootKind kind : roaming_first ? std::array{RootKind::Roaming, RootKind::Local}
+                                       : std::array{RootKind::Local, RootKind::Roaming}) {
         draw_group_row(s, kind);
         for (std::size_t i = 0; i < s.items.size(); ++i)
             if (s.items[i].kind == kind) draw_folder_row(s, i, s.items[i], largest);

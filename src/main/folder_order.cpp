@@ -2,31 +2,50 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace qv {
 
 namespace {
 
-bool name_less(const FolderItem& a, const FolderItem& b) {
-    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                        [](unsigned char x, unsigned char y) {
-                                            return std::tolower(x) < std::tolower(y);
-                                        });
+bool less_text(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) < std::tolower(y);
+    });
+}
+
+// Failures first: they are what needs the user.
+int status_rank(const AppState& s, const FolderItem& item) {
+    const RowState* row = row_state(s, item.path);
+    if (!row) return 4;
+    switch (row->status) {
+        case RowStatus::failed: return 0;
+        case RowStatus::moving: return 1;
+        case RowStatus::waiting: return 2;
+        case RowStatus::moved: return 3;
+    }
+    return 4;
+}
+
+// Whether `a` goes before `b` by the key, read ascending.
+bool key_less(const AppState& s, const FolderItem& a, const FolderItem& b) {
+    switch (s.sort_key) {
+        case SortKey::size: return a.size < b.size;
+        case SortKey::name: return less_text(a.name, b.name);
+        case SortKey::root: return a.kind < b.kind;
+        case SortKey::path: return less_text(path_text(a.path), path_text(b.path));
+        case SortKey::status: return status_rank(s, a) < status_rank(s, b);
+    }
+    return false;
 }
 
 }  // namespace
 
 void sort_items(AppState& s) {
     const bool down = s.sort_descending;
-    if (s.sort_key == SortKey::size) {
-        std::stable_sort(s.items.begin(), s.items.end(), [down](const FolderItem& a, const FolderItem& b) {
-            return down ? a.size > b.size : a.size < b.size;
-        });
-    } else {
-        std::stable_sort(s.items.begin(), s.items.end(), [down](const FolderItem& a, const FolderItem& b) {
-            return down ? name_less(b, a) : name_less(a, b);
-        });
-    }
+    std::stable_sort(s.items.begin(), s.items.end(), [&s, down](const FolderItem& a, const FolderItem& b) {
+        return down ? key_less(s, b, a) : key_less(s, a, b);
+    });
 }
 
 void set_sort(AppState& s, SortKey key, bool descending) {

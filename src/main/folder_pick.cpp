@@ -21,6 +21,7 @@ void apply_folder_pick(AppState& s, FolderPick pick) {
             s.status = fill(tr(caption::folder_chooser_failed), pick.cause);
             break;
     }
+    s.status_about_target = true;
     s.focus_target = true;
 }
 

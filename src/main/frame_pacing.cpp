@@ -48,7 +48,12 @@ NextFrame FramePacer::after_frame(std::uint64_t digest, bool had_input, bool inp
     const bool changed = digest != last_;
     last_ = digest;
     stable_frames_ = changed ? 0 : stable_frames_ + 1;
-    if (had_input) settle_left_ = settle_budget;
+    // Input counts as a change: what it starts may show only frames later
+    // (a combo looks the same held as hovered, and its list opens hidden).
+    if (had_input) {
+        settle_left_ = settle_budget;
+        stable_frames_ = 0;
+    }
     if (input_waiting) return NextFrame::at_once;
     // Unchanged frames in a row: whatever the input started is on screen
     // (a new popup stays hidden for up to two frames while it measures itself).

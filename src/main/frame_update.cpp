@@ -6,12 +6,16 @@
 #include "main/commands.h"
 #include "main/focus_ring.h"
 #include "main/views.h"
+#include "platform/platform.h"
 
 namespace qv {
 
 NextFrame next_frame(const AppState& s) {
     if (s.closing || s.scanning) return NextFrame::soon;
-    if (s.busy_kind == BusyKind::Move && !s.paused) return NextFrame::soon;
+    // A pause asked for where the move cannot stop yet: the move runs on.
+    if (s.busy_kind == BusyKind::Move && !pause_holds(s)) return NextFrame::soon;
+    // The move button wakes from its rest without input.
+    if (s.move_button_rests_until && platform().monotonic_now() < *s.move_button_rests_until) return NextFrame::soon;
     return NextFrame::on_input;
 }
 
@@ -24,7 +28,9 @@ void update_frame(AppState& state, UiContext& ui) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->WorkPos);
     ImGui::SetNextWindowSize(viewport->WorkSize);
-    constexpr ImGuiWindowFlags panel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+    // It scrolls when a small window cannot hold the lists at their least height.
+    constexpr ImGuiWindowFlags panel = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                       ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
     ImGui::Begin("##central", nullptr, panel);
     draw_body(state, ui);

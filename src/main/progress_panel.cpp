@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/i18n/i18n.h"
 #include "main/captions.h"
+#include "main/commands.h"
 #include "main/item_probe.h"
 #include "main/numbers.h"
 #include "main/status_texts.h"
@@ -42,11 +43,32 @@ std::string move_sizes_text(const AppState& s) {
     return fmt::format("{}/{}", format_size(s.copied_bytes), format_size(s.total_bytes));
 }
 
+namespace {
+// Speed and time left before the first estimate.
+constexpr std::string_view unknown_figure = "–";
+bool rate_known(const AppState& s) { return s.speed > 0.0; }
+}  // namespace
+
 std::string move_speed_text(const AppState& s) {
-    return speed_text(s.language, format_size(saturating_u64(s.speed)));
+    if (!rate_known(s)) return speed_text(s.language, unknown_figure);
+    return speed_text(s.language, format_size(saturating_u64(s.speed)) + "/s");
 }
 
-std::string move_eta_text(const AppState& s) { return eta_text(s.language, format_duration(s.eta_secs)); }
+std::string move_eta_text(const AppState& s) {
+    if (!rate_known(s)) return eta_text(s.language, unknown_figure);
+    return eta_text(s.language, format_duration(s.eta_secs));
+}
+
+std::string_view move_step_caption(const AppState& s) {
+    if (s.paused) return step_can_pause(s) ? caption::paused : caption::pause_pending;
+    switch (s.move_step) {
+        case MoveStep::copying: return {};
+        case MoveStep::last_pass: return caption::step_last_pass;
+        case MoveStep::linking: return caption::step_linking;
+        case MoveStep::freeing: return caption::step_freeing;
+    }
+    return {};
+}
 
 const MoveItem* current_move_item(const AppState& s) {
     return s.move_next < s.move_work.size() ? &s.move_work[s.move_next] : nullptr;
@@ -86,6 +108,21 @@ void draw_move_stats_row(const AppState& s) {
     label("eta", move_eta_text(s));
 }
 
+namespace {
+// The figures while the copy runs; else what the move does or waits for.
+void draw_move_state_row(const AppState& s) {
+    if (s.closing) return label("paused", tr(caption::stopping));
+    const std::string_view step = move_step_caption(s);
+    if (step.empty()) return draw_move_stats_row(s);
+    label(s.paused ? "paused" : "step", tr(step));
+    const std::string reason = move_button_reason(s);
+    if (reason.empty()) return;
+    ImGui::SameLine(0, 24);
+    weak_text(reason);
+    note_item("cannot_pause", reason);
+}
+}  // namespace
+
 void draw_progress_panel(const AppState& s) {
     const ImVec2 full_width(-FLT_MIN, 0);
     switch (s.busy_kind) {
@@ -101,12 +138,7 @@ void draw_progress_panel(const AppState& s) {
             const std::string bar = move_bar_text(fraction);
             ImGui::ProgressBar(fraction, full_width, bar.c_str());
             note_item("progress", bar);
-            if (s.closing)
-                label("paused", tr(caption::stopping));
-            else if (s.paused)
-                label("paused", tr(caption::paused));
-            else
-                draw_move_stats_row(s);
+            draw_move_state_row(s);
             draw_current_folder(s);
             break;
         }

@@ -2,6 +2,7 @@
 // The figures the progress panel shows, computed afresh from the state.
 
 #include <string>
+#include <string_view>
 
 #include "main/app_state.h"
 
@@ -16,6 +17,8 @@ std::string move_bar_text(float fraction);            // 42%
 std::string move_sizes_text(const AppState& state);   // 1.25 GB/12.40 GB
 std::string move_speed_text(const AppState& state);   // Speed: 85.31 MB/s
 std::string move_eta_text(const AppState& state);     // ETA: 2m 26s
+// What the move does after the copy, or the pause; empty while it copies.
+std::string_view move_step_caption(const AppState& state);
 // How far the folder the move works on is: its bytes copied against its size.
 float row_fraction(const AppState& state);
 // The folder the move works on; nothing between folders and after the last.

@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/format.h"
@@ -72,6 +73,14 @@ void draw_relocated_row(AppState& s, UiContext& ui, std::size_t index, const Rel
     ImGui::PopID();
 }
 
+// Its rows, but at most a quarter of the height left: the folder list
+// below keeps the rest and stays usable in the smallest window.
+float relocated_height(std::size_t rows) {
+    const float row = ImGui::GetFrameHeight() + ImGui::GetStyle().CellPadding.y * 2;
+    const float wanted = row * static_cast<float>(rows + 1) + ImGui::GetStyle().ItemSpacing.y;
+    return std::max(row * 2, std::min(wanted, ImGui::GetContentRegionAvail().y / 4));
+}
+
 }  // namespace
 
 void draw_relocated_section(AppState& s, UiContext& ui) {
@@ -88,9 +97,10 @@ void draw_relocated_section(AppState& s, UiContext& ui) {
     const bool open = ImGui::CollapsingHeader(labelled(title, "relocated").c_str());
     note_item("relocated", title);
     if (!open) return;
-    constexpr ImGuiTableFlags flags =
-        ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit;
-    if (!ImGui::BeginTable("##relocated", 5, flags)) return;
+    constexpr ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
+                                      ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_ScrollY;
+    if (!ImGui::BeginTable("##relocated", 5, flags, ImVec2(0, relocated_height(s.relocated.size())))) return;
+    ImGui::TableSetupScrollFreeze(0, 1);
     ImGui::TableSetupColumn(tr(caption::col_path).c_str());
     ImGui::TableSetupColumn(tr(caption::col_target).c_str());
     ImGui::TableSetupColumn(tr(caption::col_size).c_str());

@@ -13,10 +13,10 @@ namespace {
 
 // xdg-open takes no "--": an absolute path is what keeps a name that
 // starts with '-' from being read as an option.
-void open_with_desktop(const std::filesystem::path& target) {
+bool open_with_desktop(const std::filesystem::path& target) {
     auto absolute = platform().absolute(target);
-    if (!absolute) return;
-    (void)platform().spawn_detached("xdg-open", {absolute->native()});
+    if (!absolute) return false;
+    return static_cast<bool>(platform().spawn_detached("xdg-open", {absolute->native()}));
 }
 
 bool unreserved(unsigned char c) {
@@ -37,13 +37,13 @@ std::string file_uri(const std::string& path) {
     return uri;
 }
 
-void reveal_folder(const std::filesystem::path& folder) {
+bool reveal_folder(const std::filesystem::path& folder) {
     // The native bytes, not display text: a name that is not valid UTF-8
     // must still reach the same folder.
-    open_with_desktop(folder);
+    return open_with_desktop(folder);
 }
 
-void show_file_in_file_manager(const std::filesystem::path& file_path) {
+bool show_file_in_file_manager(const std::filesystem::path& file_path) {
     // The escaped address holds no quote or backslash, so it is a safe
     // string inside the D-Bus argument text.
     const std::vector<std::string> args = {
@@ -54,15 +54,18 @@ void show_file_in_file_manager(const std::filesystem::path& file_path) {
         fmt::format("['{}']", file_uri(file_path.native())), "",
     };
     auto shown = platform().run_captured("gdbus", args);
-    if (shown && shown->exit_code == 0) return;
-    open_with_desktop(file_path.parent_path());
+    if (shown && shown->exit_code == 0) return true;
+    return open_with_desktop(file_path.parent_path());
 }
 
-void reveal_log_file(const std::filesystem::path& log_path) {
+void reveal_log_file(const std::filesystem::path& log_path, std::function<void()> not_shown) {
+    if (!not_shown) not_shown = [] {};
     // The D-Bus call has to be waited for to know whether to fall back, so
     // it waits on its own thread.
-    auto started = start_detached([log_path] { show_file_in_file_manager(log_path); });
-    if (!started) open_with_desktop(log_path.parent_path());
+    auto started = start_detached([log_path, not_shown] {
+        if (!show_file_in_file_manager(log_path)) not_shown();
+    });
+    if (!started && !open_with_desktop(log_path.parent_path())) not_shown();
 }
 
 }  // namespace qv

@@ -3,18 +3,21 @@
 // reports whether it worked.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace qv {
 
-// Opens the folder itself.
-void reveal_folder(const std::filesystem::path& folder);
+// Opens the folder itself; false when no file manager could be started.
+[[nodiscard]] bool reveal_folder(const std::filesystem::path& folder);
 // Opens the log's folder with the log selected; returns at once. The path's
-// own bytes go to the file manager, not its display text.
-void reveal_log_file(const std::filesystem::path& log_path);
+// own bytes go to the file manager, not its display text. `not_shown` is
+// called (on any thread) when no file manager took it.
+void reveal_log_file(const std::filesystem::path& log_path, std::function<void()> not_shown = {});
 // What reveal_log_file does off the window's thread: asks the file manager
-// over D-Bus to show the file, else opens its folder.
-void show_file_in_file_manager(const std::filesystem::path& file_path);
+// over D-Bus to show the file, else opens its folder. False when neither
+// could be started.
+bool show_file_in_file_manager(const std::filesystem::path& file_path);
 // A file:// address with every byte outside the unreserved set escaped.
 std::string file_uri(const std::string& path);
 

@@ -39,8 +39,8 @@ std::string analyzing_text(Language lang, std::string_view current) {
     return zh(lang) ? fmt::format("正在分析: {}", current) : fmt::format("Analyzing: {}", current);
 }
 
-std::string speed_text(Language lang, std::string_view size_per_second) {
-    return zh(lang) ? fmt::format("速度: {}/s", size_per_second) : fmt::format("Speed: {}/s", size_per_second);
+std::string speed_text(Language lang, std::string_view rate) {
+    return zh(lang) ? fmt::format("速度: {}", rate) : fmt::format("Speed: {}", rate);
 }
 
 std::string eta_text(Language lang, std::string_view duration) {

@@ -19,7 +19,8 @@ std::string thread_refused_status(Language lang, std::string_view reason);
 
 // Progress panel lines.
 std::string analyzing_text(Language lang, std::string_view current);
-std::string speed_text(Language lang, std::string_view size_per_second);
+// `rate`: "85.31 MB/s", or a mark while unknown.
+std::string speed_text(Language lang, std::string_view rate);
 std::string eta_text(Language lang, std::string_view duration);
 
 // The Chinese forms of all of the above, for the glyph atlas.

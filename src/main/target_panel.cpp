@@ -3,6 +3,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/format.h"
 #include "core/i18n/i18n.h"
@@ -40,19 +41,36 @@ void draw_target_facts(const AppState& s) {
     label("will_free", fill(tr(caption::will_free), format_size(t.usable() ? t.ticked_bytes : 0)));
 }
 
-void warn(std::string_view id, const std::string& s, bool severe) {
-    warning_text(s, severe);
-    note_item(id, s);
+struct Warning {
+    std::string_view id;
+    std::string text;
+    bool severe;
+};
+
+std::vector<Warning> target_warnings(const TargetReport& t) {
+    if (t.relative) return {{"target_warning", tr(caption::target_relative), true}};
+    std::vector<Warning> out;
+    if (t.same_file_system) out.push_back({"target_warning", tr(caption::target_same_fs), true});
+    if (t.too_small()) out.push_back({"target_space", fill(tr(caption::target_too_small), format_size(t.ticked_bytes)), true});
+    if (!t.exists) out.push_back({"target_missing", tr(caption::target_missing), false});
+    return out;
 }
 
-void draw_target_warnings(const TargetReport& t) {
-    if (t.relative) {
-        warn("target_warning", tr(caption::target_relative), true);
+// One line, always there: ticking a folder must not push the rows below
+// away from the pointer. What does not fit shows on hover.
+void draw_target_warnings(const std::vector<Warning>& warnings) {
+    ImGui::AlignTextToFramePadding();
+    if (warnings.empty()) {
+        text(" ");
         return;
     }
-    if (t.same_file_system) warn("target_warning", tr(caption::target_same_fs), true);
-    if (t.too_small()) warn("target_space", fill(tr(caption::target_too_small), format_size(t.ticked_bytes)), true);
-    if (!t.exists) warn("target_missing", tr(caption::target_missing), false);
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+        if (i > 0) ImGui::SameLine(0, 24);
+        const Warning& w = warnings[i];
+        warning_line(w.text, w.severe);
+        note_item(w.id, w.text);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", w.text.c_str());
+    }
 }
 
 void draw_verify_option(AppState& s) {
@@ -88,7 +106,7 @@ void draw_target_panel(AppState& s) {
     draw_target_facts(s);
     // The warnings are about a move still to start; the running one was
     // checked when it started, and made the target it would have warned of.
-    if (s.busy_kind != BusyKind::Move) draw_target_warnings(s.target);
+    draw_target_warnings(s.busy_kind == BusyKind::Move ? std::vector<Warning>{} : target_warnings(s.target));
     draw_verify_option(s);
 }
 

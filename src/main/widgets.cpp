@@ -72,13 +72,17 @@ bool text_field(std::string_view id, std::string& value) {
     return changed;
 }
 
-void warning_text(std::string_view s, bool severe) {
+void warning_line(std::string_view s, bool severe) {
     const ImVec4 colour = severe ? ImVec4(1.0f, 0.45f, 0.4f, 1.0f) : ImVec4(1.0f, 0.8f, 0.3f, 1.0f);
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::PushTextWrapPos(0.0f);
     text(s);
-    ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
+}
+
+void warning_text(std::string_view s, bool severe) {
+    ImGui::PushTextWrapPos(0.0f);
+    warning_line(s, severe);
+    ImGui::PopTextWrapPos();
 }
 
 }  // namespace qv

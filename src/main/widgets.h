@@ -20,5 +20,7 @@ bool link(std::string_view id, std::string_view s);
 bool text_field(std::string_view id, std::string& value);
 // Text in a warning colour (`severe`: the move is refused), wrapped at the window's edge.
 void warning_text(std::string_view s, bool severe);
+// The same on one line, cut where the space ends.
+void warning_line(std::string_view s, bool severe);
 
 }  // namespace qv

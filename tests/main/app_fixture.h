@@ -23,12 +23,14 @@ namespace qv::test {
 class RecordingPlatform : public FaultPlatform {
 public:
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override {
+        if (refuse_spawn) return fail("No such file or directory (os error 2)");
         std::vector<std::string> command{program};
         command.insert(command.end(), args.begin(), args.end());
         spawned.push_back(std::move(command));
         return {};
     }
     std::vector<std::vector<std::string>> spawned;
+    bool refuse_spawn = false;  // no such program, as without a file manager
 };
 
 // Jobs that record what they were given; `start` runs the body at once on

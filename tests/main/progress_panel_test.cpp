@@ -58,7 +58,7 @@ TEST_F(ProgressPanelTest, SpeedCastRules) {
     };
     for (const auto& c : cases) EXPECT_EQ(saturating_u64(c.speed), c.cast) << c.speed;
     state.speed = -1.0;
-    EXPECT_EQ(move_speed_text(state), "速度: 0 B/s");
+    EXPECT_EQ(move_speed_text(state), "速度: –") << "no estimate yet";
 }
 
 }  // namespace

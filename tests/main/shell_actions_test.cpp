@@ -49,7 +49,7 @@ TEST_F(ShellActionsTest, RevealFolderOpensItWithOneAbsoluteArgument) {
     };
     for (const auto& [folder, argument] : cases) {
         platform_.spawned.clear();
-        reveal_folder(folder);
+        EXPECT_TRUE(reveal_folder(folder));
         ASSERT_EQ(platform_.spawned.size(), 1u);
         EXPECT_EQ(platform_.spawned[0], (Command{"xdg-open", argument}));
     }
@@ -65,7 +65,7 @@ TEST_F(ShellActionsTest, OpenLogPassesThePathsOwnBytes) {
         asked = true;
         return CommandOutput{0, "()\n", ""};
     });
-    show_log();
+    show_log(state, ui);
     for (int i = 0; i < 500 && !asked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(asked);
     const auto commands = platform_.commands();
@@ -79,7 +79,7 @@ TEST_F(ShellActionsTest, OpenLogPassesThePathsOwnBytes) {
 
 TEST_F(ShellActionsTest, LogShownThroughTheFileManagerService) {
     answer([](const std::string&) { return CommandOutput{0, "()\n", ""}; });
-    show_file_in_file_manager("/tmp/a b/velmora.log");
+    EXPECT_TRUE(show_file_in_file_manager("/tmp/a b/velmora.log"));
     const auto commands = platform_.commands();
     ASSERT_EQ(commands.size(), 1u);
     const Command& call = commands[0];
@@ -97,7 +97,7 @@ TEST_F(ShellActionsTest, LogFallsBackToOpeningItsFolder) {
             if (service_missing) return missing();
             return CommandOutput{1, "", "Error: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown"};
         });
-        show_file_in_file_manager("/tmp/logs/velmora.log");
+        EXPECT_TRUE(show_file_in_file_manager("/tmp/logs/velmora.log"));
         ASSERT_EQ(platform_.spawned.size(), 1u);
         EXPECT_EQ(platform_.spawned[0], (Command{"xdg-open", "/tmp/logs"}));
     }
@@ -105,7 +105,7 @@ TEST_F(ShellActionsTest, LogFallsBackToOpeningItsFolder) {
 
 TEST_F(ShellActionsTest, FailedStartsAreIgnored) {
     platform_.fail_always(Op::run_captured, ErrorClass::other);
-    show_file_in_file_manager("/tmp/logs/velmora.log");  // nothing to catch, nothing to show
+    (void)show_file_in_file_manager("/tmp/logs/velmora.log");  // nothing to catch
     EXPECT_EQ(platform_.spawned.size(), 1u);
 }
 
@@ -192,7 +192,7 @@ TEST_F(ShellActionsTest, FolderPickerSearchesThePath) {
 
 TEST_F(ShellActionsTest, OpenLogStartsNothingWithoutALogLocation) {
     platform_.set_local_app_data(fail("environment variable not found"));
-    show_log();
+    show_log(state, ui);
     EXPECT_TRUE(platform_.commands().empty());
     EXPECT_TRUE(platform_.spawned.empty());
 }

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "app_fixture.h"
-#include "headless_ui.h"
+#include "support/log_reader.h"
+#include "views_fixture.h"
 #include "main/apply_event.h"
 #include "main/commands.h"
 #include "main/focus_ring.h"
@@ -15,22 +16,6 @@
 
 namespace qv::test {
 namespace {
-
-class ViewsTest : public AppTest {
-protected:
-    void frame() { ui_.frame(state, ui); }
-    void click(std::string_view id) { ui_.click(id, state, ui); }
-    const ProbedItem& at(std::string_view id) { return ui_.at(id); }
-
-    // Largest first, as a scan delivers them (the table keeps that order).
-    void fill_list(int rows) {
-        for (int i = 0; i < rows; ++i)
-            state.items.push_back(folder("folder" + std::to_string(i), 1000u * (rows - i),
-                                         i % 2 ? RootKind::Roaming : RootKind::Local));
-    }
-
-    HeadlessUi ui_;
-};
 
 TEST_F(ViewsTest, CommandCaptionsAndEnabledStatesPerState) {
     struct Row {
@@ -294,12 +279,7 @@ TEST_F(ViewsTest, TabReachesEveryControl) {
 }
 
 TEST_F(ViewsTest, CloseDialogDuringAMove) {
-    state.items = {folder("a", 1)};
-    tick({0});
-    start_move(state, ui);
-    EXPECT_FALSE(request_close(state));
-    frame();
-    frame();
+    ask_to_close_during_a_move();
     ASSERT_TRUE(ui_.shown("close_confirm"));
     click("close_cancel");
     EXPECT_FALSE(state.close_asked);
@@ -499,6 +479,45 @@ TEST_F(ViewsTest, MoveProgressPanel) {
     state.busy_kind = BusyKind::Idle;
     frame();
     EXPECT_EQ(ui.wish.next, NextFrame::on_input);
+}
+
+// The move ends while "A move is in progress" asks: the question goes, and a
+// close confirmed at that moment stops nothing and closes.
+TEST_F(ViewsTest, TheCloseQuestionEndsWithTheMove) {
+    ask_to_close_during_a_move();
+    ASSERT_TRUE(ui_.shown("close_question"));
+    apply_event(state, MoveFinished{});
+    frame();
+    frame();
+    EXPECT_FALSE(ui_.shown("close_question"));
+    EXPECT_FALSE(state.close_asked);
+
+    state.close_asked = true;
+    confirm_close(state);
+    EXPECT_TRUE(ready_to_close(state));
+    EXPECT_FALSE(state.cancel_flag->load());
+    EXPECT_FALSE(logged(home_.path(), "window closed during a move: the move is told to stop"));
+}
+
+// After a move back the folder's row no longer says where it went, and it
+// may be ticked again, without a rescan. A failed move back leaves it moved.
+TEST_F(ViewsTest, AFolderMovedBackIsAnOrdinaryRowAgain) {
+    state.items = {folder("a", 10)};
+    const RelocatedFolder relocated{"/data/a", "/mnt/t/Local/a", 10};
+    for (bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failed" : "moved back");
+        state.rows["/data/a"] = RowState{RowStatus::moved, "/mnt/t/Local/a", ""};
+        start_move_back(state, ui, relocated);
+        ASSERT_EQ(state.busy_kind, BusyKind::Move);
+        apply_event(state, MoveStarted{10});
+        if (fails) apply_event(state, MoveError{"a 失败: x"});
+        apply_event(state, MoveFinished{});
+        frame();
+        EXPECT_EQ(ui_.shown("moved0"), fails);
+        EXPECT_EQ(at("tick0").disabled, fails);
+        state.relocated_pending = false;
+        state.moved_back.clear();
+    }
 }
 
 }  // namespace

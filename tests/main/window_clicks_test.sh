@@ -14,22 +14,18 @@ start_session clicks
 export LOCALAPPDATA=$work/Local APPDATA=$work/Roaming
 make_roots "$LOCALAPPDATA" "$APPDATA"
 
-"$app" &
-pid=$!
-window=$(wait_for_window)
-wait_for_first_frame
-xdotool windowfocus --sync "$window"
-sleep 1
+start_focused "$app"
 
 check_taps 84
 
-"$close_window" "$window"
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "closing the window ended the program with $status"
+# As a hand does it: the pointer rests on the language selector first, then
+# a click. The list must be drawn without moving the pointer again.
+popup=180x90+400+44
+xdotool mousemove "$((origin_x + 477))" "$((origin_y + 26))"
+sleep 1
+shot hand_popup "$popup"
+xdotool click 1
+wait_for_change hand_popup "$popup" 15 || fail "the language list opened only once the pointer moved"
+
+close_and_check_exit
 echo "window clicks test passed"

@@ -127,5 +127,16 @@ TEST(FramePacerTest, AnAnimationCannotKeepTheWindowBusy) {
     EXPECT_EQ(last, NextFrame::on_input);
 }
 
+// A click on a settled picture whose press and release change nothing drawn
+// yet (a combo looks the same held as hovered; its list opens hidden while
+// it measures itself): the frames go on until the list shows.
+TEST(FramePacerTest, InputThatChangesNothingYetIsStillFollowed) {
+    FramePacer pacer;
+    for (int i = 0; i < 5; ++i) (void)pacer.after_frame(1, false, false, NextFrame::on_input);
+    EXPECT_EQ(pacer.after_frame(1, true, true, NextFrame::on_input), NextFrame::at_once) << "press; release waits";
+    EXPECT_EQ(pacer.after_frame(1, true, false, NextFrame::on_input), NextFrame::at_once) << "release; list hidden";
+    EXPECT_EQ(pacer.after_frame(2, false, false, NextFrame::on_input), NextFrame::at_once) << "the list shows";
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -60,3 +60,27 @@ check_taps() {  # english_y
   tap 450 "$1"
   wait_for_change buttons_zh "$buttons" 15 || fail "the buttons stayed as they were after choosing English"
 }
+
+# Closes the window as its close button does; the program must end with 0.
+close_and_check_exit() {
+  "$close_window" "$window"
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  local status=0
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "closing the window ended the program with $status"
+}
+
+# Starts the program on a bare X server and gives its window the focus (no
+# window manager does; the toolkit reads the pointer only when focused).
+start_focused() {  # program
+  "$1" &
+  pid=$!
+  window=$(wait_for_window)
+  wait_for_first_frame
+  xdotool windowfocus --sync "$window"
+  sleep 1
+}

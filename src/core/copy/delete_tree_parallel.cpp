@@ -8,7 +8,9 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <utility>
 
+#include "core/copy/copy_context.h"
 #include "core/folder.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
@@ -33,6 +35,8 @@ constexpr int deletion_threads = 8;
 // read-only folder of a copy would keep its entries.
 class TreeDeleter {
 public:
+    explicit TreeDeleter(PauseFlag pause_flag) : pause_flag_(std::move(pause_flag)) {}
+
     // False when something at or below `name` stayed.
     bool remove_entry(Folder& parent, const fs::path& name, EntryType type) {
         if (type == EntryType::directory) return remove_folder(parent, name);
@@ -70,6 +74,7 @@ private:
     }
 
     bool remove_listed(Folder& folder, const DirType& entry) {
+        wait_while_paused(pause_flag_);
         if (entry.type) return remove_entry(folder, entry.name, *entry.type);
         // The listing could not tell what it is: ask once more, without following links.
         auto meta = folder.read_metadata(entry.name);
@@ -88,24 +93,26 @@ private:
         return false;
     }
 
+    PauseFlag pause_flag_;
     std::mutex mutex_;
     std::optional<Error> first_error_;
 };
 
 }  // namespace
 
-Status delete_tree_parallel(const std::filesystem::path& path) {
+Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag) {
     const fs::path target = path.has_filename() ? path : path.parent_path();
     const fs::path parent_path = target.has_parent_path() ? target.parent_path() : fs::path(".");
     auto parent = platform().open_folder(parent_path);
     if (!parent) return fail(with_cause(parent.error(), path_text(path)));
     auto meta = (*parent)->read_metadata(target.filename());
     if (!meta) return fail(with_cause(meta.error(), path_text(path)));
-    return delete_entry_parallel(**parent, target.filename(), meta->type);
+    return delete_entry_parallel(**parent, target.filename(), meta->type, pause_flag);
 }
 
-Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type) {
-    TreeDeleter deleter;
+Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type,
+                             const PauseFlag& pause_flag) {
+    TreeDeleter deleter(pause_flag);
     tbb::global_control allow(tbb::global_control::max_allowed_parallelism, deletion_threads);
     tbb::task_arena arena(deletion_threads);
     arena.execute([&] { (void)deleter.remove_entry(parent, name, type); });

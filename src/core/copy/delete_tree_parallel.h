@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/error.h"
+#include "core/pause.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -10,8 +11,10 @@ namespace qv {
 // Like the platform's delete_tree (links inside are removed as links, a link
 // given as `path` is removed itself), but folders are emptied in parallel.
 // Goes on past failures and returns the first one, naming the entry that stayed.
-[[nodiscard]] Status delete_tree_parallel(const std::filesystem::path& path);
+// While `pause_flag` is set no further entry goes.
+[[nodiscard]] Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag = nullptr);
 // The same for the entry `name` (of the listed `type`) of the open `parent`.
-[[nodiscard]] Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type);
+[[nodiscard]] Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type,
+                                          const PauseFlag& pause_flag = nullptr);
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "core/i18n/i18n.h"
 
 #include <mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -141,6 +142,85 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"整理目标目录失败: {}。可能被占用，相关进程: {}。已复制的内容保留在 {}，再次迁移时继续使用",
      "Could not give the copy its final name: {}. It may be in use by: {}. The copy stays in {} and the next "
      "move continues from it"},
+    // The steps of a folder after its copy.
+    {"正在核对副本...", "Verifying the copy..."},
+    {"正在放置链接...", "Placing the link..."},
+    {"正在释放空间...", "Freeing space..."},
+    {"放置链接期间旧位置是空的，此步骤无法暂停", "The old place is empty until the link is placed: this step cannot pause"},
+    {"将在链接放置后暂停...", "Pausing once the link is placed..."},
+    {"已迁移", "Moved"},
+    {"失败", "Failed"},
+    {"已迁移（旧副本未删除）", "Moved (old copy kept)"},
+    // Opening folders and the log without a file manager.
+    {"没有可用的文件管理器，日志在: {}", "No file manager to open it; the log is at: {}"},
+    {"没有可用的文件管理器，无法打开: {}", "No file manager to open: {}"},
+    // Status texts the window fills in itself, for a change of language.
+    {"迁移完成，但有 {} 个错误。日志: {}", "Finished with {} error(s). Log: {}"},
+    {"无法启动后台线程: {}", "Could not start a background thread: {}"},
+    // What the engine reports, as the window shows it.
+    {"{} 失败: {}", "{} failed: {}"},
+    {"源路径不存在: {}", "The folder does not exist: {}"},
+    {"目标路径已存在且不是目录: {}", "Something that is not a folder stands at the target: {}"},
+    {"源路径是一个链接，已拒绝迁移: {}", "The folder is a link; not moved: {}"},
+    {"源目录位于目标路径之内，已拒绝迁移: {}", "The folder lies inside the target; not moved: {}"},
+    {"源目录中含有挂载点（另一个文件系统），已拒绝迁移: {}",
+     "The folder holds a mount point (another file system); not moved: {}"},
+    {"无法检查源目录中的挂载点", "Cannot check the folder for mount points"},
+    {"目标磁盘空间不足: 需要 {}，可用 {}（{}）", "Not enough space on the target: needs {}, {} free ({})"},
+    {"目标根目录不是文件夹：{}\n建议：选择一个新的目标根目录（例如 {}），或删除/更名该路径后重试",
+     "The target root is not a folder: {}\nAdvice: choose another target root (for example {}), or delete or rename "
+     "that path and try again"},
+    {"无法创建目标根目录：{}\n系统错误：{}\n建议：确认目标磁盘存在且可写；尝试手动创建该目录；检查安全软件的拦截；"
+     "建议使用 {} 作为目标根目录",
+     "Cannot create the target root: {}\nSystem error: {}\nAdvice: check that the target drive exists and is "
+     "writable; try creating the folder by hand; check whether security software blocks it; {} is a suggested "
+     "target root"},
+    {"目标根目录不是文件夹：{}\n建议：\n- 请选择一个新的目标根目录（例如 {}）\n- 或者删除/更名该路径后再重试",
+     "The target root is not a folder: {}\nAdvice:\n- choose another target root (for example {})\n- or delete or "
+     "rename that path and try again"},
+    {"无法创建目标根目录：{}\n系统错误：{}\n建议：\n- 确认目标磁盘存在且可写\n- 尝试手动创建该目录看是否报权限\n"
+     "- 检查是否被安全软件拦截\n- 避免把目标根目录放在受保护目录下（建议 {}）",
+     "Cannot create the target root: {}\nSystem error: {}\nAdvice:\n- check that the target drive exists and is "
+     "writable\n- try creating the folder by hand to see whether it is refused\n- check whether security software "
+     "blocks it\n- keep the target root out of protected folders (suggested: {})"},
+    {"文件复制失败", "Copying the files failed"},
+    {"增量复制失败", "Copying the changes failed"},
+    {"复制文件失败: {}", "Copying a file failed: {}"},
+    {"复制失败: {}（目标位置已有{}: {}）", "Copy failed: {} (the target already holds a {}: {})"},
+    {"文件", "file"},
+    {"文件夹", "folder"},
+    {"特殊文件", "special file"},
+    {"复制校验失败", "The copy differs from the original"},
+    {"目标文件与原文件内容不一致:", "The copy differs from the original:"},
+    {"无法读取原文件", "Cannot read the original file"},
+    {"无法读取目标文件", "Cannot read the copied file"},
+    {"无法列出", "Cannot list"},
+    {"无法打开", "Cannot open"},
+    {"无法读取", "Cannot read"},
+    {"整理目标目录失败", "Renaming the copy into place failed"},
+    {"无法创建临时目标目录", "Cannot create the staging folder"},
+    {"无法打开目标目录", "Cannot open the target folder"},
+    {"临时目录已存在但不是本程序创建的，已保留，请移走后重试: {}",
+     "A staging folder this program did not make is in the way and was kept; move it away and try again: {}"},
+    {"同步迁移期间的改动失败", "Carrying over the changes made during the move failed"},
+    {"写入目标磁盘失败", "Writing to the target disk failed"},
+    {"创建链接失败", "Creating the link failed"},
+    {"创建链接失败: {}。已尝试恢复文件。", "Creating the link failed: {}. The files were put back."},
+    {"创建链接失败: {}。已尝试恢复文件。{}", "Creating the link failed: {}. The files were put back. {}"},
+    {"数据仍在 {}，旧位置出现的内容无法移开: {}",
+     "The data is still at {}; what appeared at the old place cannot be moved aside: {}"},
+    {"旧位置新出现的内容已移到 {}", "What appeared at the old place was moved to {}"},
+    {"备份源目录失败: {}。可能被占用，相关进程 PID: {}",
+     "Backing up the folder failed: {}. It may be in use; process IDs: {}"},
+    {"恢复源目录失败，数据在 {}", "Putting the folder back failed; the data is at {}"},
+    {"根目录创建软链接失败（{}），但已对 {}/{} 个子目录创建软链接（见日志）",
+     "Linking the folder failed ({}), but {}/{} subfolders were linked (see the log)"},
+    {"旧位置不是本程序留下的链接，已拒绝迁回: {}", "The old place is not a link this program left; not moved back: {}"},
+    {"迁移已取消", "The move was cancelled"},
+    {"无法写入迁移记录", "Cannot write the move record"},
+    {"无效的源路径", "Invalid folder path"},
+    {"任务队列已关闭", "The task queue was closed"},
+    {"mklink 失败: {}", "mklink failed: {}"},
 };
 
 I18nState::I18nState() {
@@ -175,6 +255,8 @@ Language current_language() {
     std::lock_guard lock(s.mutex);
     return s.language;
 }
+
+std::span<const std::pair<const char*, const char*>> text_table() { return kEntries; }
 
 std::string fill(std::string_view templ, std::string_view arg) {
     std::string out(templ);

@@ -23,7 +23,8 @@ class MoveJournal;
 // journal, when given, hears of each step first.
 [[nodiscard]] Status place_junction(const std::filesystem::path& source, const std::filesystem::path& target,
                                     bool auto_kill, VerifyCopy verify = VerifyCopy::no,
-                                    MoveJournal* journal = nullptr, LastPass pass = LastPass::carry_changes);
+                                    MoveJournal* journal = nullptr, LastPass pass = LastPass::carry_changes,
+                                    const SwapWatch& watch = {});
 
 struct ChildLinks {
     std::size_t linked = 0;

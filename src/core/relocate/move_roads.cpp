@@ -39,7 +39,11 @@ Error staging_kept(const Error& e, const StagingFolder& staging) {
 // After a copy the old folder still holds the only complete original, so
 // place_junction backs it up first; when even that fails, link what can be.
 Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal, LastPass pass) {
-    auto placed = place_junction(paths.source, paths.target, copy.auto_kill, copy.verify, &journal, pass);
+    const SwapWatch watch{
+        .entering = [events = copy.events](MoveStep step) mutable { (void)events.send(MovePhase{step}); },
+        .pause_flag = copy.pause_flag,
+    };
+    auto placed = place_junction(paths.source, paths.target, copy.auto_kill, copy.verify, &journal, pass, watch);
     if (placed) return {};
     const Error& e = placed.error();
     log_line(fmt::format("root junction failed: {}", e.message()));

@@ -56,7 +56,7 @@ Status verify_copy(const fs::path& backup, const fs::path& target, VerifyCopy ve
 }  // namespace
 
 Status place_junction(const fs::path& source_path, const fs::path& target, bool auto_kill, VerifyCopy verify,
-                      MoveJournal* journal, LastPass pass) {
+                      MoveJournal* journal, LastPass pass, const SwapWatch& watch) {
     const fs::path source = without_trailing_separator(source_path);
     const SwapSteps steps{
         .prepare =
@@ -66,6 +66,7 @@ Status place_junction(const fs::path& source_path, const fs::path& target, bool 
             },
         .put_in = [&] { return link(source, target); },
         .instead_for_link = [&] { return relink(source, target, journal); },
+        .watch = watch,
     };
     return swap_in(source, auto_kill, steps, journal);
 }

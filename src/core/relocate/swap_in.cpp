@@ -138,15 +138,23 @@ Status restore_backup(const fs::path& source, const fs::path& backup, std::uint6
     return fail(why.wrap(why.message() + note));
 }
 
+void tell(const SwapWatch& watch, MoveStep step) {
+    if (watch.entering) watch.entering(step);
+}
+
 Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std::uint64_t stamp,
                             const SwapSteps& steps, MoveJournal* journal) {
+    tell(steps.watch, MoveStep::last_pass);
     if (auto prepared = steps.prepare(backup); !prepared) return restore_backup(source, backup, stamp, prepared.error());
     if (journal) {
         if (auto noted = journal->enter(JournalStep::swapping); !noted)
             return restore_backup(source, backup, stamp, noted.error());
     }
+    tell(steps.watch, MoveStep::linking);
     if (auto put = steps.put_in(); !put) return restore_backup(source, backup, stamp, put.error());
-    if (auto removed = delete_tree_parallel(backup); !removed) {
+    // The link stands: from here a pause leaves nothing without a home.
+    tell(steps.watch, MoveStep::freeing);
+    if (auto removed = delete_tree_parallel(backup, steps.watch.pause_flag); !removed) {
         log_line(fmt::format("remove backup failed {}: {}", path_text(backup), removed.error().message()));
         // The swap stands; the old data only waits to be deleted, and stays
         // listed until it is.

@@ -11,10 +11,19 @@
 #include <functional>
 
 #include "core/error.h"
+#include "core/events.h"
+#include "core/pause.h"
 
 namespace qv {
 
 class MoveJournal;
+
+// What a move lends the steps after its copy: who hears which step begins,
+// and the pause flag the deletion of the old copy waits on (none: never).
+struct SwapWatch {
+    std::function<void(MoveStep)> entering;
+    PauseFlag pause_flag;
+};
 
 struct SwapSteps {
     // After the backup, before the new entry: make the new copy complete and
@@ -25,6 +34,7 @@ struct SwapSteps {
     // When set and the old entry is itself a link: called in place of the
     // whole swap (a link needs no backup).
     std::function<Status()> instead_for_link;
+    SwapWatch watch{};
 };
 
 // `journal` (may be null) learns each backup path before the rename into it,

@@ -17,32 +17,42 @@ struct AdviceTexts {
     std::string_view cannot_create;
 };
 
+// The system's error text already ends in its code; the last hole is the
+// platform's own default target root.
 constexpr AdviceTexts run_texts{
-    "目标根目录不是文件夹：{}\n建议：选择一个新的目标根目录（例如 D:\\Velmora\\AppData），或删除/更名该路径后重试",
-    "无法创建目标根目录：{}\n系统错误：{} (os error {})\n建议：确认目标盘符存在且可写；尝试手动创建该目录；"
-    "检查安全软件/受控文件夹访问拦截；建议使用 D:\\Velmora\\AppData 作为目标根目录",
+    "目标根目录不是文件夹：{}\n建议：选择一个新的目标根目录（例如 {}），或删除/更名该路径后重试",
+    "无法创建目标根目录：{}\n系统错误：{}\n建议：确认目标磁盘存在且可写；尝试手动创建该目录；检查安全软件的拦截；"
+    "建议使用 {} 作为目标根目录",
 };
 
 constexpr AdviceTexts item_texts{
-    "目标根目录不是文件夹：{}\n建议：\n- 请选择一个新的目标根目录（例如 D:\\Velmora\\AppData）\n- 或者删除/更名该路径后再重试",
-    "无法创建目标根目录：{}\n系统错误：{} (os error {})\n建议：\n- 确认目标盘符存在且可写（例如 D: / G:）\n"
-    "- 尝试手动创建该目录看是否报权限\n- 检查是否被安全软件/受控文件夹访问拦截\n"
-    "- 避免把目标根目录放在受保护目录下（建议 D:\\Velmora\\AppData）",
+    "目标根目录不是文件夹：{}\n建议：\n- 请选择一个新的目标根目录（例如 {}）\n- 或者删除/更名该路径后再重试",
+    "无法创建目标根目录：{}\n系统错误：{}\n建议：\n- 确认目标磁盘存在且可写\n- 尝试手动创建该目录看是否报权限\n"
+    "- 检查是否被安全软件拦截\n- 避免把目标根目录放在受保护目录下（建议 {}）",
 };
 
 Status check_kind_root(const std::filesystem::path& root, const AdviceTexts& texts) {
     auto& os = platform();
     if (auto meta = os.read_metadata(root); meta && !meta->is_directory())
-        return fail(fmt::format(fmt::runtime(texts.not_a_folder), path_text(root)));
+        return fail(fmt::format(fmt::runtime(texts.not_a_folder), path_text(root), path_text(default_target_root())));
     if (os.read_metadata(root)) return {};
     if (auto made = os.make_folder_tree(root); !made) {
         const Error& e = made.error();
-        return fail(fmt::format(fmt::runtime(texts.cannot_create), path_text(root), e.message(), e.os_code().value_or(0)));
+        return fail(fmt::format(fmt::runtime(texts.cannot_create), path_text(root), e.message(),
+                                path_text(default_target_root())));
     }
     return {};
 }
 
 }  // namespace
+
+std::filesystem::path default_target_root() {
+#ifdef _WIN32
+    return std::filesystem::path(L"D:\\AppData");
+#else
+    return std::filesystem::path("/mnt/data") / "AppData";
+#endif
+}
 
 std::filesystem::path kind_root_of(const std::filesystem::path& target_root, RootKind kind) {
     return target_root / std::string(root_kind_text(kind));

@@ -9,6 +9,10 @@
 
 namespace qv {
 
+// Where moved folders go unless the user picks another root; also what the
+// advice of a failed target root suggests.
+std::filesystem::path default_target_root();
+
 std::filesystem::path kind_root_of(const std::filesystem::path& target_root, RootKind kind);
 
 // Once per run: a root inside a relocated folder's data is refused; then the

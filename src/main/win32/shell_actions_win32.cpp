@@ -6,15 +6,17 @@
 
 namespace qv {
 
-void reveal_folder(const std::filesystem::path& folder) {
-    (void)platform().spawn_detached("explorer", {path_text(folder)});
+bool reveal_folder(const std::filesystem::path& folder) {
+    return static_cast<bool>(platform().spawn_detached("explorer", {path_text(folder)}));
 }
 
-void show_file_in_file_manager(const std::filesystem::path& file_path) {
-    (void)platform().spawn_detached("explorer", {"/select,", path_text(file_path)});
+bool show_file_in_file_manager(const std::filesystem::path& file_path) {
+    return static_cast<bool>(platform().spawn_detached("explorer", {"/select,", path_text(file_path)}));
 }
 
 // Starting explorer does not wait for it, so no thread of its own is needed.
-void reveal_log_file(const std::filesystem::path& log_path) { show_file_in_file_manager(log_path); }
+void reveal_log_file(const std::filesystem::path& log_path, std::function<void()> not_shown) {
+    if (!show_file_in_file_manager(log_path) && not_shown) not_shown();
+}
 
 }  // namespace qv

@@ -80,4 +80,29 @@ TEST(Fill, ReplacesOnlyTheFirstPlaceholder) {
     EXPECT_EQ(fill("none", "x"), "none");
 }
 
+// Messages made elsewhere (the engine's, an older status) in either
+// language: templates of the table with their parts translated in turn,
+// notes and lines one by one; names and anything unknown stay.
+TEST(Localize, MessagesInEitherLanguage) {
+    struct Case {
+        const char* text;
+        Language to;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Foo 失败: 源路径不存在: /a", Language::English, "Foo failed: The folder does not exist: /a"},
+        {"Foo 失败: 文件复制失败: Permission denied (os error 13)", Language::English,
+         "Foo failed: Copying the files failed: Permission denied (os error 13)"},
+        {"已完成中断的迁移: /a; 已撤回中断的迁移: /b", Language::English,
+         "Finished an interrupted move: /a; Rolled back an interrupted move: /b"},
+        {"错误: 微信 失败: 迁移已取消", Language::English, "Error: 微信 failed: The move was cancelled"},
+        {"Error: Foo failed: Cannot list", Language::Chinese, "错误: Foo 失败: 无法列出"},
+        {"Ready", Language::Chinese, "准备就绪"},
+        {"准备就绪", Language::Chinese, "准备就绪"},
+        {"something else: entirely", Language::English, "something else: entirely"},
+        {"", Language::English, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(localize(c.text, c.to), c.expected) << c.text;
+}
+
 }  // namespace qv

@@ -6,6 +6,7 @@
 
 #include "core/relocate/move.h"
 #include "core/relocate/move_road.h"
+#include "core/relocate/target_roots.h"
 #include "move_fixture.h"
 
 namespace qv::test {
@@ -168,9 +169,9 @@ TEST_F(MoveRoads, ChecksBeforeAnyRoadFailWithTheirTexts) {
         {disk / "Local" / "Busy", kind_root,
          fmt::format("目标路径已存在且不是目录: {}", path_text(kind_root / "Busy"))},
         {disk / "Local" / "Bar", disk / "Roots" / "Roaming",
-         fmt::format("目标根目录不是文件夹：{}\n建议：\n- 请选择一个新的目标根目录（例如 D:\\Velmora\\AppData）\n"
+         fmt::format("目标根目录不是文件夹：{}\n建议：\n- 请选择一个新的目标根目录（例如 {}）\n"
                      "- 或者删除/更名该路径后再重试",
-                     path_text(disk / "Roots" / "Roaming"))},
+                     path_text(disk / "Roots" / "Roaming"), path_text(default_target_root()))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);

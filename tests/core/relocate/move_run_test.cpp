@@ -3,9 +3,12 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/format.h"
 #include "core/relocate/move.h"
+#include "core/relocate/target_roots.h"
 #include "move_fixture.h"
 #include "support/fs_abilities.h"
 
@@ -29,7 +32,8 @@ std::string describe(const WorkerEvent& e) {
 std::vector<std::string> run_events(const std::vector<WorkerEvent>& events) {
     std::vector<std::string> out;
     for (const auto& e : events)
-        if (!std::holds_alternative<MoveProgress>(e)) out.push_back(describe(e));
+        if (!std::holds_alternative<MoveProgress>(e) && !std::holds_alternative<MovePhase>(e))
+            out.push_back(describe(e));
     return out;
 }
 
@@ -83,9 +87,9 @@ TEST_F(MoveRun, KindRootThatIsAFileStopsTheRunBeforeAnyItem) {
 
     auto events = run(options({item(0, roaming, RootKind::Roaming), item(1, local)}, shm / "AppData"));
 
-    const std::string text = fmt::format(
-        "目标根目录不是文件夹：{}\n建议：选择一个新的目标根目录（例如 D:\\Velmora\\AppData），或删除/更名该路径后重试",
-        path_text(shm / "AppData" / "Local"));
+    const std::string text =
+        fmt::format("目标根目录不是文件夹：{}\n建议：选择一个新的目标根目录（例如 {}），或删除/更名该路径后重试",
+                    path_text(shm / "AppData" / "Local"), path_text(default_target_root()));
     EXPECT_EQ(events, (std::vector<std::string>{"started 300", "error " + text, "finished"}));
     EXPECT_EQ(redraws, 1);
     EXPECT_FALSE(fs::exists(shm / "AppData" / "Roaming"));
@@ -271,6 +275,40 @@ TEST_F(MoveRun, SocketsLeftOutOfACopyAreCountedInTheItemsResultAndTheLog) {
     EXPECT_TRUE(holds_reference(shm / "AppData" / "Local" / "Foo"));
     EXPECT_EQ(same_disk_events, (std::vector<std::string>{"started 300", "moved 1", "finished"}));
     EXPECT_TRUE(fs::is_socket(fs::symlink_status(disk / "AppData" / "Roaming" / "Bar" / "s3")));
+}
+
+// The old place stands empty from the last pass until the link is placed,
+// so those steps run through a pause; the freeing of the old copy, with the
+// link in place, waits for the resume. The steps are told in their order.
+TEST_F(MoveRun, APauseHoldsTheFreeingOfTheOldCopyOnlyOnceTheLinkStands) {
+    auto foo = make_source(disk / "Local" / "Foo");
+    auto o = options({item(0, foo)}, shm / "AppData");
+    PauseFlag pause = o.pause_flag;
+    // The user pauses while the link is being placed.
+    fake.fail_when(Op::create_symlink, [&](const fs::path&) -> std::optional<Error> {
+        pause->store(true);
+        return std::nullopt;
+    });
+    std::thread mover([o = std::move(o)]() mutable { run_move(std::move(o)); });
+    tx.close();
+
+    std::vector<MoveStep> steps;
+    while (steps.empty() || steps.back() != MoveStep::freeing) {
+        auto e = rx.recv();
+        ASSERT_TRUE(e.has_value());
+        if (auto* phase = std::get_if<MovePhase>(&*e)) steps.push_back(phase->step);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const bool old_copy_kept = !is_empty_or_missing(backups()) &&
+                               holds_reference(fs::directory_iterator(backups())->path());
+    pause->store(false);
+    mover.join();
+
+    EXPECT_EQ(steps, (std::vector<MoveStep>{MoveStep::last_pass, MoveStep::linking, MoveStep::freeing}));
+    EXPECT_TRUE(old_copy_kept);
+    EXPECT_TRUE(links_to(foo, shm / "AppData" / "Local" / "Foo"));
+    EXPECT_TRUE(holds_reference(shm / "AppData" / "Local" / "Foo"));
+    EXPECT_TRUE(is_empty_or_missing(backups()));
 }
 
 }  // namespace qv::test

@@ -9,18 +9,19 @@ namespace qv::test {
 
 namespace {
 
+// The last hole is the platform's own default target root.
 const std::string run_not_folder =
-    "目标根目录不是文件夹：{}\n建议：选择一个新的目标根目录（例如 D:\\Velmora\\AppData），或删除/更名该路径后重试";
+    "目标根目录不是文件夹：{}\n建议：选择一个新的目标根目录（例如 {}），或删除/更名该路径后重试";
 const std::string item_not_folder =
-    "目标根目录不是文件夹：{}\n建议：\n- 请选择一个新的目标根目录（例如 D:\\Velmora\\AppData）\n- "
-    "或者删除/更名该路径后再重试";
+    "目标根目录不是文件夹：{}\n建议：\n- 请选择一个新的目标根目录（例如 {}）\n- 或者删除/更名该路径后再重试";
 const std::string run_cannot_create =
-    "无法创建目标根目录：{}\n系统错误：{} (os error {})\n建议：确认目标盘符存在且可写；尝试手动创建该目录；"
-    "检查安全软件/受控文件夹访问拦截；建议使用 D:\\Velmora\\AppData 作为目标根目录";
+    "无法创建目标根目录：{}\n系统错误：{}\n建议：确认目标磁盘存在且可写；尝试手动创建该目录；检查安全软件的拦截；"
+    "建议使用 {} 作为目标根目录";
 const std::string item_cannot_create =
-    "无法创建目标根目录：{}\n系统错误：{} (os error {})\n建议：\n- 确认目标盘符存在且可写（例如 D: / G:）\n- "
-    "尝试手动创建该目录看是否报权限\n- 检查是否被安全软件/受控文件夹访问拦截\n- "
-    "避免把目标根目录放在受保护目录下（建议 D:\\Velmora\\AppData）";
+    "无法创建目标根目录：{}\n系统错误：{}\n建议：\n- 确认目标磁盘存在且可写\n- 尝试手动创建该目录看是否报权限\n"
+    "- 检查是否被安全软件拦截\n- 避免把目标根目录放在受保护目录下（建议 {}）";
+
+const std::string suggested = path_text(default_target_root());
 
 std::string filled(const std::string& templ, auto... args) {
     return fmt::format(fmt::runtime(templ), args...);
@@ -55,26 +56,27 @@ TEST_F(TargetRoots, AFileInPlaceOfAKindRootStopsWithTheTextOfItsLevel) {
 
     auto run_level = prepare_target_roots(root, both);
     ASSERT_FALSE(run_level);
-    EXPECT_EQ(run_level.error().message(), filled(run_not_folder, path_text(root / "Local")));
+    EXPECT_EQ(run_level.error().message(), filled(run_not_folder, path_text(root / "Local"), suggested));
     EXPECT_FALSE(fs::exists(root / "Roaming"));  // Local is checked first and ends it
 
     auto item_level = ensure_target_root(root / "Local");
     ASSERT_FALSE(item_level);
-    EXPECT_EQ(item_level.error().message(), filled(item_not_folder, path_text(root / "Local")));
+    EXPECT_EQ(item_level.error().message(), filled(item_not_folder, path_text(root / "Local"), suggested));
 }
 
-TEST_F(TargetRoots, CreationFailuresShowTheErrorAndItsCodeTwice) {
+// The system's text carries its code already: it is shown once, and the
+// suggestion is a root this system can have.
+TEST_F(TargetRoots, CreationFailuresShowTheSystemsErrorOnce) {
     const auto root = disk / "AppData";
     const auto local = root / "Local";
     const Error denied = windows_error(ErrorClass::access_denied);
     struct Case {
         Error error;
         std::string text;
-        int code;
     };
     const std::vector<Case> cases{
-        {denied, denied.message(), 5},
-        {Error("no code here"), "no code here", 0},
+        {denied, denied.message()},
+        {Error("no code here"), "no code here"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -84,11 +86,13 @@ TEST_F(TargetRoots, CreationFailuresShowTheErrorAndItsCodeTwice) {
 
         auto run_level = prepare_target_roots(root, kinds);
         ASSERT_FALSE(run_level);
-        EXPECT_EQ(run_level.error().message(), filled(run_cannot_create, path_text(local), c.text, c.code));
+        EXPECT_EQ(run_level.error().message(), filled(run_cannot_create, path_text(local), c.text, suggested));
+
+        EXPECT_EQ(run_level.error().message().find("(os error 5) (os error"), std::string::npos);
 
         auto item_level = ensure_target_root(local);
         ASSERT_FALSE(item_level);
-        EXPECT_EQ(item_level.error().message(), filled(item_cannot_create, path_text(local), c.text, c.code));
+        EXPECT_EQ(item_level.error().message(), filled(item_cannot_create, path_text(local), c.text, suggested));
     }
 }
 

@@ -1,0 +1,109 @@
+// What the window says, in the user's language, and when nothing opens.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/relocate/target_roots.h"
+#include "main/apply_event.h"
+#include "main/commands.h"
+#include "views_fixture.h"
+
+namespace qv::test {
+namespace {
+
+class MessagesTest : public ViewsTest {
+protected:
+    static bool has_chinese(const std::string& s) {
+        // Every CJK ideograph and full-width mark is three UTF-8 bytes from 0xE3 up.
+        for (unsigned char c : s)
+            if (c >= 0xE3) return true;
+        return false;
+    }
+    static std::size_t count(const std::string& s, const std::string& part) {
+        std::size_t n = 0;
+        for (auto at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
+        return n;
+    }
+};
+
+// The engine's failure to make the target root on a read-only disk, as an
+// English user meets it: in English, the system's error once, and this
+// system's own default target suggested.
+TEST_F(MessagesTest, AnEngineFailureIsShownInEnglishWithTheSystemsErrorOnce) {
+    TempDir disk;
+    const auto root = disk / "AppData";
+    platform_.fail_path(Op::make_folder_tree, root / "Local",
+                        Error::os(30, ErrorClass::other, "Read-only file system"));
+    const std::vector<RootKind> kinds{RootKind::Local};
+    const auto prepared = prepare_target_roots(root, kinds);
+    ASSERT_FALSE(prepared);
+    state.items = {folder("Foo", 10)};
+    tick({0});
+    english();
+    start_move(state, ui);
+    apply_event(state, MoveError{"Foo 失败: " + prepared.error().message(), state.move_work[0].index});
+    frame();
+
+    const std::string row = at("failed0").caption;
+    EXPECT_FALSE(has_chinese(row)) << row;
+    EXPECT_EQ(row.rfind("Foo failed: Cannot create the target root: ", 0), 0u) << row;
+    EXPECT_EQ(count(row, "(os error 30)"), 1u) << row;
+    EXPECT_NE(row.find(path_text(default_target_root())), std::string::npos) << row;
+#ifndef _WIN32
+    EXPECT_EQ(row.find("D:\\"), std::string::npos) << "no Windows drive on Linux";
+#endif
+    EXPECT_FALSE(has_chinese(state.status)) << state.status;
+    EXPECT_EQ(state.status.rfind("Error: Foo failed: ", 0), 0u) << state.status;
+}
+
+// What start-up recovery reported stays through a change of language, in
+// the language chosen; the ready text follows as before.
+TEST_F(MessagesTest, TheRecoveryReportSurvivesALanguageChange) {
+    const std::string report = "已完成中断的迁移: /home/u/.config/a; 已撤回中断的迁移: /home/u/.config/b";
+    state.status = report;
+    frame();
+    click("language");
+    click("language_en");
+    frame();
+    EXPECT_EQ(at("status").caption,
+              "Finished an interrupted move: /home/u/.config/a; Rolled back an interrupted move: /home/u/.config/b");
+    click("language");
+    click("language_zh");
+    frame();
+    EXPECT_EQ(at("status").caption, report);
+
+    state.status = "准备就绪";
+    english();
+    choose_language(state, Language::Chinese);
+    choose_language(state, Language::English);
+    EXPECT_EQ(state.status, "Ready");
+}
+
+// Without a file manager a click on a folder or on Open Log would do nothing
+// visible: the status line says so, with the log's path.
+TEST_F(MessagesTest, WithoutAFileManagerTheStatusLineSaysSo) {
+    platform_.refuse_spawn = true;
+    platform_.set_run_captured([](const std::string&, const std::vector<std::string>&) -> Result<CommandOutput> {
+        return fail("No such file or directory (os error 2)");
+    });
+    fill_list(1);
+    frame();
+    click("name0");
+    EXPECT_EQ(at("status").caption, "没有可用的文件管理器，无法打开: /data/folder0");
+
+    const auto log = log_file_path();
+    ASSERT_TRUE(log);
+    click("open_log");
+    const std::string expected = "没有可用的文件管理器，日志在: " + path_text(*log);
+    for (int i = 0; i < 500 && state.status != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        frame();
+    }
+    EXPECT_EQ(state.status, expected);
+}
+
+}  // namespace
+}  // namespace qv::test
