@@ -78,6 +78,17 @@ Status refuse_what_is_not_ours(const RelocationPaths& paths, const fs::path& kin
     return refuse_holding_relocated(paths.target, paths.source);
 }
 
+// Every check before anything is written; the first refusal is the answer.
+Status check_before_moving(const RelocationPaths& paths, const fs::path& kind_root) {
+    if (auto movable = refuse_what_cannot_move(paths); !movable) return movable;
+    if (auto apart = refuse_overlap(paths); !apart) return apart;
+    auto target = platform().read_metadata(paths.target);
+    if (target && !target->is_directory())
+        return fail(fmt::format("目标路径已存在且不是目录: {}", path_text(paths.target)));
+    if (auto ours = refuse_what_is_not_ours(paths, kind_root); !ours) return ours;
+    return ensure_target_root(kind_root);
+}
+
 Result<RelocationPaths> relocation_paths(const fs::path& source_path, const fs::path& kind_root) {
     if (!platform().read_metadata(source_path)) return fail(fmt::format("源路径不存在: {}", path_text(source_path)));
     const fs::path source = without_trailing_separator(source_path);
@@ -130,16 +141,10 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     if (!lock) return fail(lock.error());
     auto paths = relocation_paths(*source, *kind_root);
     if (!paths) return fail(paths.error());
-    if (auto movable = refuse_what_cannot_move(*paths); !movable) return fail(movable.error());
-    if (auto apart = refuse_overlap(*paths); !apart) return fail(apart.error());
-    auto target = platform().read_metadata(paths->target);
-    if (target && !target->is_directory())
-        return fail(fmt::format("目标路径已存在且不是目录: {}", path_text(paths->target)));
-    if (auto ours = refuse_what_is_not_ours(*paths, *kind_root); !ours) return fail(ours.error());
-    if (auto ready = ensure_target_root(*kind_root); !ready) return fail(ready.error());
+    if (auto checked = check_before_moving(*paths, *kind_root); !checked) return fail(checked.error());
     // Our staging copy of an earlier attempt is resumed where the staged road
     // will run; beside an existing target it is stale.
-    if (target || !paths->staging.holds_ours()) {
+    if (platform().read_link_metadata(paths->target) || !paths->staging.holds_ours()) {
         if (auto cleared = paths->staging.clear_leftover(); !cleared) return fail(cleared.error());
     }
     // Moved before: the record written below would forget an old copy that move had to keep.

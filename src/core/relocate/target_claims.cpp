@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/move_roads.h"
+#include "core/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -36,10 +37,12 @@ bool renamed_from_staging(const RelocationPaths& paths, const JournalRecord& own
            !platform().read_link_metadata(paths.staging.path());
 }
 
-std::vector<JournalRecord> other_records(const fs::path& own_source) {
-    std::vector<JournalRecord> out;
+// A journal that cannot be read answers nothing about whose a folder is: the
+// checks then refuse rather than guess.
+Result<std::vector<JournalRecord>> other_records(const fs::path& own_source) {
     auto stored = load_journal();
-    if (!stored) return out;
+    if (!stored) return fail(with_cause(stored.error(), "无法读取迁移记录"));
+    std::vector<JournalRecord> out;
     for (const auto& s : *stored)
         if (s.record && s.record->source != own_source) out.push_back(*s.record);
     return out;
@@ -48,7 +51,9 @@ std::vector<JournalRecord> other_records(const fs::path& own_source) {
 }  // namespace
 
 Status refuse_target_of_another(const RelocationPaths& paths) {
-    for (const auto& r : other_records(paths.source))
+    auto others = other_records(paths.source);
+    if (!others) return fail(others.error());
+    for (const auto& r : *others)
         if (r.target == paths.target || same_entry(r.target, paths.target))
             return fail(refusal("目标文件夹 {} 存放着另一个已迁移文件夹 {} 的数据，已拒绝写入。"
                                 "请为此文件夹另选目标根目录，或先将那个文件夹迁回",
@@ -75,7 +80,9 @@ Status claim_existing_target(const RelocationPaths& paths) {
 }
 
 Status refuse_inside_relocated(const fs::path& place, const fs::path& own_source) {
-    for (const auto& r : other_records(own_source))
+    auto others = other_records(own_source);
+    if (!others) return fail(others.error());
+    for (const auto& r : *others)
         if (lies_within(place, r.target))
             return fail(refusal("{} 位于已迁移文件夹 {} 的数据 {} 之内，迁回那个文件夹时会被一并带走，已拒绝。"
                                 "请另选目标根目录",
@@ -84,7 +91,9 @@ Status refuse_inside_relocated(const fs::path& place, const fs::path& own_source
 }
 
 Status refuse_holding_relocated(const fs::path& folder, const fs::path& own_source) {
-    for (const auto& r : other_records(own_source))
+    auto others = other_records(own_source);
+    if (!others) return fail(others.error());
+    for (const auto& r : *others)
         if (lies_within(r.target, folder))
             return fail(refusal("{} 之内存放着已迁移文件夹 {} 的数据 {}，移动它会使那个文件夹的链接失效，已拒绝。"
                                 "请先将那个文件夹迁回",

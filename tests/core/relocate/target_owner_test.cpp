@@ -62,6 +62,7 @@ private:
 // Relative path -> FNV-1a of the file's bytes (folders "dir", links their text).
 std::map<std::string, std::string> hashes(const fs::path& root) {
     std::map<std::string, std::string> out;
+    if (!fs::exists(fs::symlink_status(root))) return out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const std::string rel = fs::relative(it->path(), root).string();
         if (it->is_symlink()) {
@@ -124,6 +125,15 @@ TEST_F(TargetOwner, AnExistingTargetIsResumedOnlyAsThisFoldersOwnEarlierCopy) {
              const fs::path one = t.disk / "one" / "Foo";
              write_file(one / "prefs.js", "the first account's");
              EXPECT_TRUE(t.relocate(one, kind_root));
+             return {path_text(kind_root / "Foo"), path_text(one)};
+         },
+         false},
+        {"another folder's record names the target, whose data is not there now",
+         [](TargetOwner& t, const fs::path&, const fs::path& kind_root) -> std::vector<std::string> {
+             const fs::path one = t.disk / "two" / "Foo";
+             write_file(one / "prefs.js", "the first account's");
+             EXPECT_TRUE(t.relocate(one, kind_root));
+             fs::rename(kind_root / "Foo", kind_root.parent_path() / "unplugged");
              return {path_text(kind_root / "Foo"), path_text(one)};
          },
          false},
