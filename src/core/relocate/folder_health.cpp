@@ -9,7 +9,9 @@
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
 #include "core/relocate/create_junction.h"
+#include "core/relocate/full_path.h"
 #include "core/relocate/journal.h"
+#include "core/relocate/journal_lock.h"
 #include "core/relocate/junction.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
@@ -109,10 +111,13 @@ std::string health_text(FolderHealth health, const fs::path& link, const fs::pat
 }
 
 Result<std::string> repair_link(const fs::path& link_path) {
-    auto absolute = platform().absolute(without_trailing_separator(link_path));
-    if (!absolute) return fail(absolute.error());
-    const fs::path link = absolute->lexically_normal();
+    auto full = full_path(link_path);
+    if (!full) return fail(full.error());
+    const fs::path& link = *full;
     log_line(fmt::format("repair start {}", path_text(link)));
+    // A move or recovery of another process must not see the link come and go.
+    auto lock = lock_journal();
+    if (!lock) return fail(lock.error());
     auto target = recorded_target(link);
     if (!target) return fail(target.error());
     const FolderHealth health = check_health(link, *target);
