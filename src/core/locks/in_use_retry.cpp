@@ -35,10 +35,11 @@ Status series(const std::function<Status()>& attempt) {
 Status retry_while_in_use(const std::filesystem::path& folder, bool auto_kill, const std::function<Status()>& attempt) {
     Status last = series(attempt);
     if (last || !auto_kill) return last;
-    const ProcessList ended = terminate_locking_processes(folder);
-    if (ended.empty()) return last;
-    log_line(fmt::format("auto_kill {} pids={}", path_text(folder), pid_list_text(pids_of(ended))));
-    platform().sleep(after_kill_pause);
+    // Tried again even when nobody is found any more: they may have just left.
+    if (const ProcessList ended = terminate_locking_processes(folder); !ended.empty()) {
+        log_line(fmt::format("auto_kill {} pids={}", path_text(folder), pid_list_text(pids_of(ended))));
+        platform().sleep(after_kill_pause);
+    }
     return series(attempt);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A step that a folder in use refuses, tried again the way the backup rename
 // is: three attempts 200 ms apart and, with auto-kill, the processes that
-// keep the folder busy ended and three more attempts 300 ms later.
+// keep the folder busy ended and three more attempts (300 ms later when
+// some were ended).
 
 #include <filesystem>
 #include <functional>
