@@ -67,7 +67,7 @@ protected:
     fs::path kind_root = other / "T" / "Local";
     fs::path source = disk / "Local" / "Foo";
     fs::path target = kind_root / "Foo";
-    StagingFolder staging{kind_root, "Foo"};
+    StagingFolder staging{kind_root, source};
 };
 
 // A program with an ordinary file open in the folder (no lock file): the
