@@ -93,6 +93,8 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"停止并关闭", "Stop and close"},
     {"继续迁移", "Keep moving"},
     {"正在停止迁移...", "Stopping the move..."},
+    // No font with Chinese glyphs on this system.
+    {"未找到中文字体，界面改用英文显示", "No Chinese font was found: the window is shown in English"},
 };
 
 I18nState::I18nState() {

@@ -6,6 +6,7 @@
 #include "core/folder_overlap.h"
 #include "core/fs_checks.h"
 #include "core/log/log.h"
+#include "core/relocate/create_junction.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/move_road.h"
@@ -98,6 +99,7 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     if (!paths) return fail(paths.error());
     if (auto movable = refuse_what_cannot_move(*paths); !movable) return fail(movable.error());
     if (auto apart = refuse_overlap(*paths); !apart) return fail(apart.error());
+    if (auto linkable = check_link_can_be_made(paths->source, paths->target); !linkable) return fail(linkable.error());
     if (auto ready = ensure_target_root(kind_root); !ready) return fail(ready.error());
 
     auto target = platform().read_metadata(paths->target);

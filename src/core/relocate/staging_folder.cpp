@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/copy/delete_tree_parallel.h"
 #include "core/relocate/junction.h"
+#include "core/utf8_text.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
 
@@ -29,8 +30,8 @@ std::span<const std::byte> as_bytes(std::string_view text) {
 }  // namespace
 
 StagingFolder::StagingFolder(const fs::path& kind_root, const std::string& folder_name)
-    : path_(kind_root / fitted_name(folder_name, ".partial")),
-      marker_(kind_root / fitted_name("." + folder_name, ".partial.quorvane")) {}
+    : path_(kind_root / path_from_utf8(fitted_name(folder_name, ".partial"))),
+      marker_(kind_root / path_from_utf8(fitted_name("." + folder_name, ".partial.quorvane"))) {}
 
 bool StagingFolder::marked() const {
     auto meta = platform().read_link_metadata(marker_);
