@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "core/utf8_text.h"
+
 std::optional<BenchArgs> parse_bench_args(int argc, char** argv, BenchAccepts accepts) {
     BenchArgs args;
     int positional = 0;
@@ -18,7 +20,7 @@ std::optional<BenchArgs> parse_bench_args(int argc, char** argv, BenchAccepts ac
             if (ec != std::errc() || end != n.data() + n.size()) return std::nullopt;
             if (args.workers == 0) args.workers = 1;
         } else if (positional < accepts.paths) {
-            (positional++ == 0 ? args.first : args.second) = argv[i];
+            (positional++ == 0 ? args.first : args.second) = qv::path_from_utf8(argv[i]);
         } else {
             return std::nullopt;
         }

@@ -3,9 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bench_commands.h"
 #include "core/version.h"
+#include "platform/arguments.h"
 
 namespace {
 
@@ -25,7 +28,13 @@ int usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int raw_argc, char** raw_argv) {
+    // UTF-8 from here on: paths are made from it through path_from_utf8.
+    const std::vector<std::string> words = qv::utf8_arguments(raw_argc, raw_argv);
+    std::vector<char*> pointers;
+    for (const auto& w : words) pointers.push_back(const_cast<char*>(w.c_str()));
+    const int argc = static_cast<int>(pointers.size());
+    char** argv = pointers.data();
     if (argc < 2) return usage();
     const char* cmd = argv[1];
     if (std::strcmp(cmd, "--version") == 0) {

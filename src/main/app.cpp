@@ -11,9 +11,13 @@
 namespace qv {
 
 QuorvaneApp::QuorvaneApp(const CreationContext& context) : state_(make_app_state()) {
-    if (install_fonts(fonts_, *ImGui::GetIO().Fonts)) ui_.large_font = fonts_.large();
+    const bool chinese_font = install_fonts(fonts_, *ImGui::GetIO().Fonts);
+    if (chinese_font) ui_.large_font = fonts_.large();
+    // Without one, every Chinese caption would be drawn as question marks.
+    if (!chinese_font) state_.language = Language::English;
     ui_.redraw = context.redraw;
     set_language(state_.language);
+    if (!chinese_font) state_.status = tr("未找到中文字体，界面改用英文显示");
     // Moves an earlier run left unfinished are settled before anything else;
     // the status line says what was done, once.
     if (auto recovered = recovery_status(recover_moves()); !recovered.empty()) state_.status = std::move(recovered);

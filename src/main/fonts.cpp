@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 
+#include "core/utf8_text.h"
 #include "main/captions.h"
 #include "main/status_texts.h"
 #include "platform/platform.h"
@@ -14,12 +15,29 @@
 namespace qv {
 
 #ifdef _WIN32
+namespace {
+
+// The system's font folder: Windows may live on another drive than C:.
+std::filesystem::path fonts_folder() {
+    const auto root = platform().env("SystemRoot");
+    return path_from_utf8(root && !root->empty() ? *root : std::string("C:\\Windows")) / "Fonts";
+}
+
+}  // namespace
+
+// Microsoft YaHei, SimHei, SimSun and DengXian ship with Chinese Windows; some
+// installations lack them all, and WenQuanYi Micro Hei is the free one.
 std::vector<FontFile> chinese_font_candidates() {
-    return {{"C:\\Windows\\Fonts\\msyh.ttc", 0}, {"C:\\Windows\\Fonts\\simhei.ttf", 0}};
+    const auto fonts = fonts_folder();
+    return {{fonts / "msyh.ttc", 0},
+            {fonts / "simhei.ttf", 0},
+            {fonts / "simsun.ttc", 0},
+            {fonts / "Deng.ttf", 0},
+            {fonts / "wqy-microhei.ttc", 0}};
 }
 
 // Segoe UI Emoji has "✅" as an outline glyph beside its colour layers.
-FontFile symbol_font() { return {"C:\\Windows\\Fonts\\seguiemj.ttf", 0}; }
+FontFile symbol_font() { return {fonts_folder() / "seguiemj.ttf", 0}; }
 #else
 std::vector<FontFile> chinese_font_candidates() {
     return {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -101,6 +102,16 @@ public:
     [[nodiscard]] virtual Status seek(std::uint64_t offset) = 0;
     // Cuts the file, or extends it with a hole, to `length` bytes.
     [[nodiscard]] virtual Status set_length(std::uint64_t length) = 0;
+
+    // Ends a copy from `source` into this file. Where the system is flushed
+    // file by file (Windows) the data goes to the disk through this handle,
+    // then what the system keeps beside the contents is carried over (the
+    // read-only, hidden and system attributes and the creation time); set
+    // after the flush, since a read-only file cannot be opened for writing again.
+    [[nodiscard]] virtual Status finish_copy(File& source) {
+        (void)source;
+        return {};
+    }
 };
 
 // An open folder: entries are reached by name relative to it, without
@@ -218,7 +229,8 @@ public:
     [[nodiscard]] virtual Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) = 0;
 
     // --- before old data goes
-    // Writes what the system holds in memory for the file system of `p` to its disk.
+    // Writes what the system holds in memory for the file system of `p` to its
+    // disk (on Windows each copied file was flushed by File::finish_copy).
     [[nodiscard]] virtual Status flush_file_system(const fs::path& p) = 0;
     // The mount points at or below the folder `p` (links in `p` resolved): other
     // file systems, and folders mounted again elsewhere, that a walk would enter.
@@ -265,6 +277,9 @@ public:
     // Runs a program, captures both streams, waits for it.
     [[nodiscard]] virtual Result<CommandOutput> run_captured(const std::string& program,
                                                              const std::vector<std::string>& args) = 0;
+    // What a console program wrote, as UTF-8: Windows' console programs write
+    // in the console's (OEM) code page, e.g. GBK; elsewhere the bytes are the text.
+    virtual std::string console_text(std::string_view bytes) { return std::string(bytes); }
     // Nothing when another copy holds the claim; an error when the claim
     // cannot be made for another reason (say why: it is not a second copy).
     [[nodiscard]] virtual Result<std::unique_ptr<InstanceGuard>> claim_single_instance(

@@ -51,6 +51,10 @@ public:
     Result<std::optional<DataRange>> next_data(std::uint64_t from) override { return inner_->next_data(from); }
     Status seek(std::uint64_t offset) override { return inner_->seek(offset); }
     Status set_length(std::uint64_t length) override { return inner_->set_length(length); }
+    Status finish_copy(File& source) override {
+        auto* other = dynamic_cast<FaultFile*>(&source);
+        return inner_->finish_copy(other ? *other->inner_ : source);
+    }
 
 private:
     // A copy inside the kernel counts as a read of this file and a write of the other.

@@ -129,7 +129,7 @@ Status copy_file_contents(CopyContext& ctx, const CopyTask& task, bool facts_kno
     if (auto copied = copy_contents(ctx, **in, **out, facts.size); !copied) return copied;
     // The time it was listed or opened with: a source changed during the copy then differs next time.
     if (facts.size) (void)(*out)->set_modified(facts.modified);
-    return {};
+    return (*out)->finish_copy(**in);
 }
 
 namespace {

@@ -221,6 +221,8 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"无效的源路径", "Invalid folder path"},
     {"任务队列已关闭", "The task queue was closed"},
     {"mklink 失败: {}", "mklink failed: {}"},
+    // No font with Chinese glyphs on this system.
+    {"未找到中文字体，界面改用英文显示", "No Chinese font was found: the window is shown in English"},
 };
 
 I18nState::I18nState() {

@@ -4,6 +4,7 @@
 
 #include "core/log/log.h"
 #include "core/relocate/junction.h"
+#include "core/utf8_text.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -32,10 +33,10 @@ std::string_view utf8_prefix(std::string_view text, std::size_t limit) {
 // "{name}.velmora_{tag}_{stamp}" in `base`, or the first free "_{n}" form.
 fs::path stamped_name(const fs::path& base, const std::string& folder_name, std::string_view tag,
                       std::uint64_t stamp) {
-    const auto plain = base / fitted_name(folder_name, fmt::format(".velmora_{}_{}", tag, stamp));
+    const auto plain = base / path_from_utf8(fitted_name(folder_name, fmt::format(".velmora_{}_{}", tag, stamp)));
     if (!taken(plain)) return plain;
     for (int n = 1; n <= 999; ++n) {
-        auto numbered = base / fitted_name(folder_name, fmt::format(".velmora_{}_{}_{}", tag, stamp, n));
+        auto numbered = base / path_from_utf8(fitted_name(folder_name, fmt::format(".velmora_{}_{}_{}", tag, stamp, n)));
         if (!taken(numbered)) return numbered;
     }
     // All taken: the renames into it will fail and say so.

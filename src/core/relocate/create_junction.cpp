@@ -2,27 +2,58 @@
 
 #include <fmt/format.h>
 
+#include "core/folder.h"
+#include "core/fs_checks.h"
 #include "core/relocate/junction_command.h"
 #include "platform/platform.h"
 
 namespace qv {
 
+namespace {
+
 #ifdef _WIN32
-Status create_junction(const std::filesystem::path& link, const std::filesystem::path& target) {
+Status make_link(const std::filesystem::path& link, const std::filesystem::path& target) {
     return run_junction_command(link, target);
 }
+
+Status usable_paths(const std::filesystem::path& link, const std::filesystem::path& target) {
+    return check_junction_paths(link, target);
+}
 #else
+// A symbolic link takes any name the file system does.
+Status usable_paths(const std::filesystem::path&, const std::filesystem::path&) { return {}; }
+
 // On Linux the link is a symbolic link to the target's absolute path (a
 // relative one would be read from the link's folder, as a junction never is);
 // a refusal reads like the command processor's would.
-Status create_junction(const std::filesystem::path& link, const std::filesystem::path& target) {
+Status make_link(const std::filesystem::path& link, const std::filesystem::path& target) {
     auto absolute = platform().absolute(target);
     if (!absolute) return fail(absolute.error());
     auto made = platform().create_symlink(link, *absolute);
     if (!made) return fail(made.error().wrap(fmt::format("mklink 失败: {}", made.error().message())));
     return {};
 }
-
 #endif
+
+}  // namespace
+
+// A command that exits 0 proves nothing (Wine's `mklink /J` makes nothing and
+// still does; a filter driver may send the link elsewhere): the old copy
+// depends on what stands on the disk, so that is what is judged.
+Status check_link_leads_to(const std::filesystem::path& link, const std::filesystem::path& target) {
+    if (!is_link_entry(link)) return fail(fmt::format("mklink 失败: 旧位置上没有链接: {}", path_text(link)));
+    if (!same_entry(link, target))
+        return fail(fmt::format("mklink 失败: 链接没有通向目标: {}", path_text(link)));
+    return {};
+}
+
+Status check_link_can_be_made(const std::filesystem::path& link, const std::filesystem::path& target) {
+    return usable_paths(link, target);
+}
+
+Status create_junction(const std::filesystem::path& link, const std::filesystem::path& target) {
+    if (auto made = make_link(link, target); !made) return made;
+    return check_link_leads_to(link, target);
+}
 
 }  // namespace qv

@@ -52,6 +52,7 @@ inline constexpr std::size_t name_limit = 255;
 // `stem` + `suffix` when that fits the name limit. Otherwise the stem is cut at
 // a character boundary and ends in "~" and a hash of the whole stem, so two
 // long names stay apart and the suffix (which holds any stamp) stays whole.
+// UTF-8: a path is made of it only through path_from_utf8.
 std::string fitted_name(std::string_view stem, std::string_view suffix);
 
 // Moves whatever stands at `path` aside (beside it, by a rename) and names

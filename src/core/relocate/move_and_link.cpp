@@ -8,6 +8,7 @@
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
 #include "core/relocate/full_path.h"
+#include "core/relocate/create_junction.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/journal_lock.h"
 #include "core/relocate/junction.h"
@@ -86,6 +87,7 @@ Status check_before_moving(const RelocationPaths& paths, const fs::path& kind_ro
     if (target && !target->is_directory())
         return fail(fmt::format("目标路径已存在且不是目录: {}", path_text(paths.target)));
     if (auto ours = refuse_what_is_not_ours(paths, kind_root); !ours) return ours;
+    if (auto linkable = check_link_can_be_made(paths.source, paths.target); !linkable) return linkable;
     return ensure_target_root(kind_root);
 }
 

@@ -58,6 +58,10 @@ Status verify_copy(const fs::path& backup, const fs::path& target, VerifyCopy ve
 Status place_junction(const fs::path& source_path, const fs::path& target, bool auto_kill, VerifyCopy verify,
                       MoveJournal* journal, LastPass pass, const SwapWatch& watch) {
     const fs::path source = without_trailing_separator(source_path);
+    // The bulk of the copy goes to the disk while the old folder still
+    // stands: between its rename and the link only the last pass is flushed.
+    if (auto flushed = platform().flush_file_system(target); !flushed)
+        return fail(with_cause(flushed.error(), "写入目标磁盘失败"));
     const SwapSteps steps{
         .prepare =
             [&](const fs::path& backup) {

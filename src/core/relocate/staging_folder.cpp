@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/copy/delete_tree_parallel.h"
 #include "core/relocate/junction.h"
+#include "core/utf8_text.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
 
@@ -37,8 +38,8 @@ std::span<const std::byte> as_bytes(std::string_view text) {
 }  // namespace
 
 StagingFolder::StagingFolder(const fs::path& beside, const fs::path& owner)
-    : path_(beside / fitted_name(path_text(owner.filename()), ".partial")),
-      marker_(beside / fitted_name("." + path_text(owner.filename()), ".partial.quorvane")),
+    : path_(beside / path_from_utf8(fitted_name(path_text(owner.filename()), ".partial"))),
+      marker_(beside / path_from_utf8(fitted_name("." + path_text(owner.filename()), ".partial.quorvane"))),
       marker_text_(marker_for(owner)) {}
 
 bool StagingFolder::marked() const {

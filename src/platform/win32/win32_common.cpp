@@ -61,12 +61,28 @@ Result<std::wstring> full_path_name(const std::wstring& p) {
     return full;
 }
 
+namespace {
+
+// The clean-up also cuts a trailing dot or space from the last name and turns
+// `nul` or `con.txt` there into a device: a name found in a listing would
+// reach another file. Only the folder part is cleaned up.
+Result<std::wstring> full_path_keeping_name(const fs::path& p) {
+    const fs::path name = p.filename();
+    if (name.empty() || name == L"." || name == L".." || !p.has_parent_path()) return full_path_name(p.native());
+    auto folder = full_path_name(p.parent_path().native());
+    if (!folder) return folder;
+    if (!folder->ends_with(L'\\')) *folder += L'\\';
+    return *folder + name.native();
+}
+
+}  // namespace
+
 std::wstring long_path(const fs::path& p) {
     const std::wstring& w = p.native();
     if (w.starts_with(L"\\\\?\\") || w.starts_with(L"\\\\.\\")) return w;
     // The prefixed form skips the system's own clean-up of `/`, `.` and `..`:
     // the full path is made first.
-    auto full = full_path_name(w);
+    auto full = full_path_keeping_name(p);
     if (!full) return w;
     if (full->starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full->substr(2);
     return L"\\\\?\\" + *full;

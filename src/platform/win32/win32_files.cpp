@@ -8,6 +8,23 @@ namespace qv::win32 {
 
 namespace {
 
+// What a copy keeps of a file's attributes; the rest (compression,
+// encryption, sparse) belongs to how the target volume stores it.
+constexpr DWORD kept_attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The attributes and the creation time in one call; zero times are left as
+// they are (the last-write time was set already).
+Status carry_basic_info(HANDLE from, HANDLE to) {
+    FILE_BASIC_INFO source{};
+    if (!::GetFileInformationByHandleEx(from, FileBasicInfo, &source, sizeof source)) return fail(last_error());
+    FILE_BASIC_INFO info{};
+    info.CreationTime = source.CreationTime;
+    info.FileAttributes = source.FileAttributes & kept_attributes;
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return ok_or_last_error(::SetFileInformationByHandle(to, FileBasicInfo, &info, sizeof info));
+}
+
 // ReadFile and WriteFile take 32-bit counts.
 constexpr std::size_t max_chunk = 1u << 30;
 
@@ -62,6 +79,14 @@ public:
         FILE_END_OF_FILE_INFO info{};
         info.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
         return ok_or_last_error(::SetFileInformationByHandle(h_.get(), FileEndOfFileInfo, &info, sizeof info));
+    }
+
+    // Through the handle that wrote: opening the file again by its name may
+    // fail (read-only) or reach another file (`bar.`, `nul`).
+    Status finish_copy(File& source) override {
+        if (!::FlushFileBuffers(h_.get())) return fail(last_error());
+        auto* from = dynamic_cast<Win32File*>(&source);
+        return from ? carry_basic_info(from->h_.get(), h_.get()) : Status();
     }
 
 private:

@@ -12,6 +12,9 @@ namespace qv::win32 {
 
 namespace {
 
+// How the system writes a path it follows: what a junction holds.
+constexpr std::wstring_view nt_prefix = L"\\??\\";
+
 // The name goes when the handle closes. DeleteFileW refuses a read-only
 // file, and so does the disposition: the attribute is cleared first.
 Status delete_open_entry(HANDLE h, const Metadata& meta) {
@@ -125,9 +128,18 @@ public:
     // NTFS keeps no named pipes in folders (they live in their own namespace).
     Status make_pipe(const fs::path&, std::uint32_t) override { return fail(os_error(ERROR_NOT_SUPPORTED)); }
 
-    Result<fs::path> read_link(const fs::path& name) override { return system_platform().read_link(path_ / name); }
+    // A junction's text is its `\??\` form, so that a copy made through
+    // create_symlink below is a junction again, not a symbolic link (which
+    // needs a privilege most users lack).
+    Result<fs::path> read_link(const fs::path& name) override {
+        auto names = read_reparse(path_ / name);
+        if (!names) return fail(names.error());
+        return fs::path(names->junction ? names->substitute : names->print);
+    }
 
     Status create_symlink(const fs::path& name, const fs::path& target) override {
+        const std::wstring& text = target.native();
+        if (text.starts_with(nt_prefix)) return make_junction(path_ / name, text, text.substr(nt_prefix.size()));
         return system_platform().create_symlink(path_ / name, target);
     }
 

@@ -18,18 +18,6 @@ constexpr DWORD disposition_delete = 0x1;
 constexpr DWORD disposition_posix_semantics = 0x2;
 constexpr DWORD disposition_ignore_read_only = 0x10;
 
-// Not declared by windows.h: the head of the reparse data of a junction or a symbolic link.
-struct ReparseHeader {
-    DWORD tag;
-    WORD data_length;
-    WORD reserved;
-    WORD substitute_offset;
-    WORD substitute_length;
-    WORD print_offset;
-    WORD print_length;
-};
-constexpr std::size_t symlink_flags_size = sizeof(ULONG);
-
 using FindHandle = SearchHandle<::FindClose>;
 
 DirEntry entry_from(const WIN32_FIND_DATAW& d) {
@@ -124,25 +112,11 @@ Result<Metadata> Win32Platform::read_metadata(const fs::path& p) { return metada
 Result<Metadata> Win32Platform::read_link_metadata(const fs::path& p) { return metadata_at(p, false); }
 Result<std::vector<DirEntry>> Win32Platform::list_folder(const fs::path& p) { return list_path(p); }
 
+// The printable name is the target as the user gave it (no `\??\`).
 Result<fs::path> Win32Platform::read_link(const fs::path& p) {
-    auto h = open_entry(p, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
-    if (!h) return fail(h.error());
-    std::vector<std::byte> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
-    DWORD got = 0;
-    if (!::DeviceIoControl(h->get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
-                           static_cast<DWORD>(buffer.size()), &got, nullptr))
-        return fail(last_error());
-    ReparseHeader head{};
-    std::memcpy(&head, buffer.data(), sizeof head);
-    std::size_t names = sizeof head;
-    if (head.tag == IO_REPARSE_TAG_SYMLINK) names += symlink_flags_size;
-    else if (head.tag != IO_REPARSE_TAG_MOUNT_POINT) return fail(os_error(ERROR_NOT_A_REPARSE_POINT));
-    // The printable name is the target as the user gave it (no `\??\`).
-    const std::size_t offset = names + head.print_offset;
-    if (offset + head.print_length > got) return fail(os_error(ERROR_INVALID_REPARSE_DATA));
-    std::wstring target(head.print_length / sizeof(wchar_t), L'\0');
-    std::memcpy(target.data(), buffer.data() + offset, head.print_length);
-    return fs::path(target);
+    auto names = read_reparse(p);
+    if (!names) return fail(names.error());
+    return fs::path(names->print);
 }
 
 Status Win32Platform::rename_entry(const fs::path& from, const fs::path& to) {
@@ -165,15 +139,18 @@ Status Win32Platform::make_folder_tree(const fs::path& p) {
     if (!parent.empty() && parent != p) {
         if (auto r = make_folder_tree(parent); !r) return r;
     }
-    if (::CreateDirectoryW(long_path(p).c_str(), nullptr)) return {};
-    const DWORD err = ::GetLastError();
+    // Every level made here holds the program's own or moved data: private.
+    auto made = make_private_folder(p);
+    if (made) return {};
     auto meta = read_metadata(p);
-    if (err == ERROR_ALREADY_EXISTS && meta && meta->is_directory()) return {};
-    return fail(os_error(err));
+    if (made.error().os_code() == static_cast<int>(ERROR_ALREADY_EXISTS) && meta && meta->is_directory()) return {};
+    return made;
 }
 
-Status Win32Platform::make_folder(const fs::path& p, std::uint32_t) {
-    // Folders take the access rules of their parent; there are no mode bits.
+// No mode bits: a mode for the user alone makes a private folder, any other
+// takes the access rules of the parent.
+Status Win32Platform::make_folder(const fs::path& p, std::uint32_t mode) {
+    if ((mode & 077) == 0) return make_private_folder(p);
     return ok_or_last_error(::CreateDirectoryW(long_path(p).c_str(), nullptr));
 }
 

@@ -4,9 +4,15 @@
 // records. One file per area uses them (fs, files, folder, places, process).
 
 #include <windows.h>
+#include <restartmanager.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -103,6 +109,35 @@ Result<Handle> open_below(HANDLE folder, const fs::path& name, const BelowOpen& 
 // The first range holding data at or after `from` (a file that is not sparse is data throughout).
 Result<std::optional<DataRange>> next_allocated_range(HANDLE h, std::uint64_t from);
 
+// The two names in a junction's or symbolic link's reparse data.
+struct ReparseNames {
+    bool junction = false;   // a mount point, not a symbolic link
+    std::wstring substitute;  // what the system follows (`\??\C:\...` for a junction)
+    std::wstring print;       // the target as the user gave it
+};
+Result<ReparseNames> read_reparse(const fs::path& p);
+// The reparse data of a junction to `substitute` (the `\??\` form).
+std::vector<std::byte> mount_point_data(std::wstring_view substitute, std::wstring_view print);
+// A junction at `link`, which must not exist.
+Status make_junction(const fs::path& link, std::wstring_view substitute, std::wstring_view print);
+
+// A security descriptor whose access list lets in only the user, SYSTEM and
+// Administrators, cut off from what the parent would pass on.
+class PrivateSecurity {
+public:
+    static Result<PrivateSecurity> make();
+    PrivateSecurity(PrivateSecurity&& o) noexcept : sd_(std::exchange(o.sd_, nullptr)) {}
+    PrivateSecurity& operator=(PrivateSecurity&&) = delete;
+    ~PrivateSecurity();
+    PSECURITY_DESCRIPTOR get() const { return sd_; }
+
+private:
+    explicit PrivateSecurity(PSECURITY_DESCRIPTOR sd) : sd_(sd) {}
+    PSECURITY_DESCRIPTOR sd_ = nullptr;
+};
+// One new folder with that security.
+Status make_private_folder(const fs::path& p);
+
 // The entries of folder `p` (FindFirstFileExW), links not followed.
 Result<std::vector<DirEntry>> list_path(const fs::path& p);
 
@@ -121,6 +156,23 @@ Result<std::unique_ptr<File>> create_write_nofollow(const fs::path& p);
 // or holding a space or tab, backslashes doubled only before a quote.
 void append_argument(std::wstring& line, std::wstring_view arg);
 std::wstring command_line(const std::string& program, const std::vector<std::string>& args);
+std::wstring command_line(std::wstring_view program, const std::vector<std::string>& args);
+
+// What the Restart Manager said of each process it named: ending one is
+// judged by it (its start time tells a reused identifier apart).
+class NamedProcesses {
+public:
+    struct Named {
+        FILETIME started{};
+        RM_APP_TYPE type = RmUnknownApp;
+    };
+    void remember(const RM_PROCESS_INFO& info);
+    std::optional<Named> find(std::uint32_t pid) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::uint32_t, Named> named_;
+};
 
 class Win32Platform final : public Platform {
 public:
@@ -154,6 +206,7 @@ public:
     Status terminate_process(std::uint32_t pid) override;
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
     Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;
+    std::string console_text(std::string_view bytes) override;
     Result<std::unique_ptr<InstanceGuard>> claim_single_instance(const std::string& name) override;
 
     Result<VolumeInfo> volume_info(const fs::path& p) override;
@@ -163,6 +216,9 @@ public:
     Status save_private_file(const fs::path& p, std::span<const std::byte> data) override;
     Result<std::string> read_private_file(const fs::path& p, std::size_t limit) override;
     Result<std::unique_ptr<InstanceGuard>> lock_private_file(const fs::path& p) override;
+
+private:
+    NamedProcesses named_;
 };
 
 }  // namespace qv::win32

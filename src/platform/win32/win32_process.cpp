@@ -65,14 +65,58 @@ Result<std::vector<std::uint32_t>> Win32Platform::pids_holding(const fs::path& f
     const std::size_t n = std::min<std::size_t>(count, records.size());
     std::vector<std::uint32_t> pids;
     pids.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) pids.push_back(records[i].Process.dwProcessId);
+    for (std::size_t i = 0; i < n; ++i) {
+        pids.push_back(records[i].Process.dwProcessId);
+        named_.remember(records[i]);
+    }
     return pids;
 }
 
+void NamedProcesses::remember(const RM_PROCESS_INFO& info) {
+    std::lock_guard lock(mutex_);
+    named_[info.Process.dwProcessId] = {info.Process.ProcessStartTime, info.ApplicationType};
+}
+
+std::optional<NamedProcesses::Named> NamedProcesses::find(std::uint32_t pid) const {
+    std::lock_guard lock(mutex_);
+    auto it = named_.find(pid);
+    if (it == named_.end()) return std::nullopt;
+    return it->second;
+}
+
+namespace {
+
+constexpr DWORD exit_wait_ms = 5000;
+
+bool same_time(const FILETIME& a, const FILETIME& b) {
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// Why `process` must not be ended, if it must not: this program itself, a
+// service or a part of the system the Restart Manager named, or another
+// process that took the identifier after the named one ended.
+std::optional<std::string> refusal(std::uint32_t pid, HANDLE process, const std::optional<NamedProcesses::Named>& named) {
+    if (pid == ::GetCurrentProcessId()) return fmt::format("不会结束本程序自己（进程 {}）", pid);
+    if (!named) return std::nullopt;
+    if (named->type == RmService || named->type == RmCritical)
+        return fmt::format("不会结束系统服务或关键进程（进程 {}）", pid);
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (::GetProcessTimes(process, &created, &exited, &kernel, &user) && !same_time(created, named->started))
+        return fmt::format("进程 {} 已不是占用文件的那个进程", pid);
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Ends the process, then waits (bounded) until it is gone, so the retry that
+// follows does not meet its open files still.
 Status Win32Platform::terminate_process(std::uint32_t pid) {
-    Handle process(::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    Handle process(::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
     if (!process) return fail(last_error());
-    if (!::TerminateProcess(process.get(), 1)) return fail(fmt::format("无法结束进程 {}: (错误码不明)", pid));
+    if (auto why = refusal(pid, process.get(), named_.find(pid))) return fail(*why);
+    if (!::TerminateProcess(process.get(), 1)) return fail(last_error());
+    if (::WaitForSingleObject(process.get(), exit_wait_ms) != WAIT_OBJECT_0)
+        return fail(fmt::format("进程 {} 在 {} 秒内没有退出", pid, exit_wait_ms / 1000));
     return {};
 }
 

@@ -29,8 +29,12 @@ void append_argument(std::wstring& line, std::wstring_view arg) {
 }
 
 std::wstring command_line(const std::string& program, const std::vector<std::string>& args) {
+    return command_line(std::wstring_view(widen(program)), args);
+}
+
+std::wstring command_line(std::wstring_view program, const std::vector<std::string>& args) {
     std::wstring line;
-    append_argument(line, widen(program));
+    append_argument(line, program);
     for (const auto& arg : args) {
         line += L' ';
         append_argument(line, widen(arg));
@@ -45,12 +49,34 @@ struct Child {
     Handle thread;
 };
 
-// The program by its bare name, found by the system's program search.
+// A program named without a folder is one of the system's own (`cmd`,
+// `explorer`), taken from the system folders by full path: the search path
+// starts with this program's own folder, where anything may lie beside it.
+Result<std::wstring> program_path(const std::string& program) {
+    const fs::path given(widen(program));
+    if (given.has_parent_path()) return given.native();
+    const fs::path file = given.has_extension() ? given : fs::path(given).replace_extension(L".exe");
+    for (auto folder_of : {::GetSystemDirectoryW, ::GetWindowsDirectoryW}) {
+        wchar_t folder[MAX_PATH + 1] = {};
+        const UINT n = folder_of(folder, MAX_PATH + 1);
+        if (n == 0 || n > MAX_PATH) continue;
+        const std::wstring candidate = (fs::path(folder) / file).native();
+        const DWORD attributes = ::GetFileAttributesW(candidate.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return candidate;
+    }
+    return fail(os_error(ERROR_FILE_NOT_FOUND));
+}
+
+// `flags` adds to the creation flags (CREATE_NO_WINDOW for a captured run:
+// a console program started from the window would flash one up).
 Result<Child> start(const std::string& program, const std::vector<std::string>& args, STARTUPINFOW& startup,
-                    BOOL inherit) {
-    std::wstring line = command_line(program, args);
+                    BOOL inherit, DWORD flags) {
+    auto path = program_path(program);
+    if (!path) return fail(path.error());
+    std::wstring line = command_line(std::wstring_view(*path), args);
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup, &info))
+    if (!::CreateProcessW(path->c_str(), line.data(), nullptr, nullptr, inherit, flags, nullptr, nullptr, &startup,
+                          &info))
         return fail(last_error());
     return Child{Handle(info.hProcess), Handle(info.hThread)};
 }
@@ -91,7 +117,7 @@ Result<Handle> null_input() {
 Status Win32Platform::spawn_detached(const std::string& program, const std::vector<std::string>& args) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    auto child = start(program, args, startup, FALSE);
+    auto child = start(program, args, startup, FALSE, 0);
     if (!child) return fail(child.error());
     return {};  // both handles close here; the child runs on
 }
@@ -110,7 +136,7 @@ Result<CommandOutput> Win32Platform::run_captured(const std::string& program, co
     startup.hStdInput = input->get();
     startup.hStdOutput = out->write.get();
     startup.hStdError = err->write.get();
-    auto child = start(program, args, startup, TRUE);
+    auto child = start(program, args, startup, TRUE, CREATE_NO_WINDOW);
     // Our copies of the child's ends go, so the reads end when the child's do.
     out->write = Handle();
     err->write = Handle();
@@ -128,6 +154,16 @@ Result<CommandOutput> Win32Platform::run_captured(const std::string& program, co
     if (!::GetExitCodeProcess(child->process.get(), &code)) return fail(last_error());
     result.exit_code = static_cast<int>(code);
     return result;
+}
+
+std::string Win32Platform::console_text(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    const UINT page = ::GetOEMCP();
+    const int n = ::MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    if (n <= 0) return std::string(bytes);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
+    return narrow(wide);
 }
 
 }  // namespace qv::win32

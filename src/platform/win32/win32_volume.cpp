@@ -79,27 +79,6 @@ Result<std::vector<std::wstring>> all_mount_paths() {
     return paths;
 }
 
-Status flush_entry(const fs::path& p, DWORD flags) {
-    auto h = open_entry(p, GENERIC_WRITE, OPEN_EXISTING, flags);
-    if (!h) return fail(h.error());
-    return ok_or_last_error(::FlushFileBuffers(h->get()));
-}
-
-// Every file below `p`, links not followed: what a copy wrote there.
-Status flush_tree(const fs::path& p) {
-    auto entries = list_path(p);
-    if (!entries) return fail(entries.error());
-    for (const auto& entry : *entries) {
-        if (!entry.meta) return fail(entry.meta.error());
-        const fs::path child = p / entry.name;
-        Status done = entry.meta->is_directory() ? flush_tree(child)
-                      : entry.meta->is_file()    ? flush_entry(child, FILE_FLAG_OPEN_REPARSE_POINT)
-                                                 : Status();
-        if (!done) return done;
-    }
-    return {};
-}
-
 }  // namespace
 
 Result<VolumeInfo> Win32Platform::volume_info(const fs::path& p) {
@@ -117,14 +96,14 @@ Result<VolumeInfo> Win32Platform::volume_info(const fs::path& p) {
     return info;
 }
 
-// FlushFileBuffers on a whole volume needs an administrator's handle; this
-// program runs as the user, so it flushes what was written: every file of
-// the tree (or the one file) at `p`.
+// Each copied file was flushed through the handle that wrote it (File::
+// finish_copy): opening files again by name fails on a read-only one and
+// reaches another file for `bar.` or `nul`. The volume's own records are
+// logged by NTFS before they change, and only an administrator's handle could
+// flush them: what is left here is that `p` is there.
 Status Win32Platform::flush_file_system(const fs::path& p) {
     auto meta = read_link_metadata(p);
     if (!meta) return fail(meta.error());
-    if (meta->is_directory()) return flush_tree(p);
-    if (meta->is_file()) return flush_entry(p, FILE_FLAG_OPEN_REPARSE_POINT);
     return {};
 }
 

@@ -24,6 +24,10 @@ TEST(JunctionCommand, PathsCmdWouldRewriteAreRefused) {
         {R"(C:\a>b)", true},
         {R"(C:\a^b)", true},
         {R"(C:\a ^b)", false},
+        {R"(D:\My,Data\x)", true},                 // unquoted: , ; = split the argument
+        {R"(C:\a;b)", true},
+        {R"(C:\a=b)", true},
+        {R"(C:\a b,c;d=e)", false},
     };
     for (const auto& c : cases) EXPECT_EQ(cmd_would_alter(c.arg), c.altered) << c.arg;
 }
@@ -41,7 +45,7 @@ TEST(JunctionCommand, RunsCmdWithSeparateArgumentsAndJudgesTheExitCode) {
     answer = {0, "Junction created\r\n", ""};
     ASSERT_TRUE(run_junction_command(link, target));
     ASSERT_EQ(fake.commands().size(), 1u);
-    const std::vector<std::string> expected = {"cmd", "/C", "mklink", "/J", "C:/a b/link", "D:/AppData/Local/a"};
+    const std::vector<std::string> expected = {"cmd", "/D", "/C", "mklink", "/J", "C:/a b/link", "D:/AppData/Local/a"};
     EXPECT_EQ(fake.commands()[0], expected);
 
     // Standard output never reaches the text; standard error does, untrimmed,

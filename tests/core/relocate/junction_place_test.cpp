@@ -49,6 +49,23 @@ TEST_F(JunctionPlace, BacksUpLinksAndRemovesTheBackup) {
                               }));
 }
 
+// The old place stands empty from the backup rename to the link: the bulk of
+// the copy is on the disk before that rename, so only the last pass is
+// flushed in between.
+TEST_F(JunctionPlace, TheCopyIsFlushedBeforeTheOldFolderIsRenamedAway) {
+    int flushes_before_backup = -1;
+    fake.fail_when(Op::rename_entry, [&](const fs::path& from) -> std::optional<Error> {
+        if (from == source && flushes_before_backup < 0) flushes_before_backup = fake.calls(Op::flush_file_system);
+        return std::nullopt;
+    });
+
+    ASSERT_TRUE(place_junction(source, target, false));
+
+    EXPECT_EQ(flushes_before_backup, 1);
+    EXPECT_EQ(fake.calls(Op::flush_file_system), 2);  // and once more after the last pass
+    EXPECT_TRUE(links_to(source, target));
+}
+
 // The system empties its temporary folder at boot, and until the link stands
 // the backup is the only copy: backups live in the program's own data folder.
 TEST_F(JunctionPlace, BackupsLiveInAPrivateFolderOfTheProgramsOwnDataNotTheTemporaryFolder) {

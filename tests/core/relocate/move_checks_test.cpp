@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 #include "core/folder.h"
@@ -44,13 +45,12 @@ protected:
         return done;
     }
     // Does `damage` to the target once, when it is flushed after the last
-    // catch-up: the moment before the copy is compared.
+    // catch-up (its second flush; the first comes before the backup rename):
+    // the moment before the copy is compared.
     void on_final_flush(const fs::path& target, std::function<void()> damage) {
-        fake.fail_when(Op::flush_file_system, [target, damage, done = false](const fs::path& p) mutable {
-            if (p == target && !done) {
-                done = true;
-                damage();
-            }
+        // Shared: the platform calls a copy of the decision each time.
+        fake.fail_when(Op::flush_file_system, [target, damage, flushes = std::make_shared<int>(0)](const fs::path& p) {
+            if (p == target && ++*flushes == 2) damage();
             return std::optional<Error>();
         });
     }

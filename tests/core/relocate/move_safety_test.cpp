@@ -281,7 +281,8 @@ TEST_F(MoveSafety, TheTargetIsFlushedOnceBeforeTheBackupGoes) {
     ASSERT_GT(order.size(), 1u);
     EXPECT_EQ(order.front(), "flush " + path_text(kind_root / "Foo"));
     EXPECT_EQ(order.back(), "delete");
-    EXPECT_EQ(fake.calls(Op::flush_file_system), 1);
+    // Once before the old folder is renamed away, once after the last pass.
+    EXPECT_EQ(fake.calls(Op::flush_file_system), 2);
 }
 
 // An application recreating its folder while the link is placed: what it

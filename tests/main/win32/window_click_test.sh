@@ -17,6 +17,10 @@ app=$4
 for tool in xdotool import compare xwininfo xdpyinfo wineserver; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+# Wine has no Chinese font: Debian's free one goes where the program looks for
+# the system's, so the window is the Chinese one a user sees.
+cjk_font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+[ -f "$cjk_font" ] || { echo "SKIP: fonts-wqy-microhei is not installed"; exit 77; }
 xdpyinfo >/dev/null 2>&1 || { echo "SKIP: no X display (scripts/with-display.sh gives one)"; exit 77; }
 
 source "$(dirname "$0")/../../../scripts/window_session.sh"
@@ -46,6 +50,8 @@ make_roots "$work/Local" "$work/Roaming"
 # below counts the program's start only.
 timeout 180 "$wine_run" "$prefix" cmd /c exit 0 </dev/null >/dev/null 2>&1 ||
   fail "the Wine prefix $prefix could not be made within 180 s"
+mkdir -p "$prefix/drive_c/windows/Fonts"
+cp "$cjk_font" "$prefix/drive_c/windows/Fonts/"
 
 # The program's own bound ends it if the test stops caring; the test's
 # bounds are shorter.
@@ -58,9 +64,8 @@ read -r origin_x origin_y < <(xwininfo -id "$window" | awk '/Absolute upper-left
 wait_for_first_frame
 sleep 2
 
-# English's place in the list under Wine, whose prefix has no Chinese
-# font: the toolkit's own font sets the height of the rows.
-check_taps 76
+# English's place in the list: the Chinese font sets the height of the rows, as on Linux.
+check_taps 84
 
 # taskkill without /F asks the window to close, as the user's close does.
 timeout 60 "$wine_run" "$prefix" taskkill /IM Quorvane.exe </dev/null >/dev/null 2>&1 ||

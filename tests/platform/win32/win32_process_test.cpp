@@ -27,6 +27,11 @@ TEST(Child, Role) {
     const char* role = std::getenv("QV_CHILD_ROLE");
     if (!role) GTEST_SKIP() << "only as a child of the tests below";
     if (std::string(role) == "sleep") std::this_thread::sleep_for(std::chrono::seconds(60));
+    if (std::string(role) == "planted") {
+        std::printf("a planted program ran\n");
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     if (std::string(role) == "write") {
         // Fills both pipes: a parent that read one after the other would stall here.
         const std::string line(1023, 'o');
@@ -69,6 +74,41 @@ TEST(Win32Process, MissingProgramIsAnError) {
     EXPECT_FALSE(sys().spawn_detached("qv-no-such-program-here", {}));
 }
 
+// Started by name, the command processor is the system's own: the program
+// search starts with the program's folder, where anything may lie beside it.
+TEST(Win32Process, SystemProgramsComeFromTheSystemFolderNotTheProgramsOwn) {
+    const std::wstring self = win32::widen(self_path());
+    const std::wstring planted = (fs::path(self).parent_path() / "cmd.exe").native();
+    ASSERT_TRUE(::CopyFileW(self.c_str(), planted.c_str(), TRUE)) << win32::last_error().message();
+    struct Remove {
+        const std::wstring& path;
+        ~Remove() { ::DeleteFileW(path.c_str()); }
+    } remove{planted};
+    ChildRole role("planted");
+    ::SetEnvironmentVariableW(L"GTEST_FILTER", L"Child.Role");
+    auto run = sys().run_captured("cmd", {"/D", "/C", "echo", "system-cmd"});
+    ::SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
+
+    ASSERT_TRUE(run) << run.error().message();
+    EXPECT_EQ(run->exit_code, 0);
+    EXPECT_NE(run->out.find("system-cmd"), std::string::npos) << run->out;
+    EXPECT_EQ(run->out.find("planted"), std::string::npos) << run->out;
+}
+
+// `cmd` and `mklink` write in the console's code page (GBK on a Chinese system).
+TEST(Win32Process, ConsoleTextIsReadInTheConsoleCodePage) {
+    const UINT page = ::GetOEMCP();
+    if (page == CP_UTF8) GTEST_SKIP() << "the console code page is UTF-8 here";
+    const std::wstring text = page == 936 ? L"拒绝访问。" : L"Acc\u00e8s refus\u00e9.";
+    const int n = ::WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                        nullptr);
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
+    ASSERT_NE(bytes, win32::narrow(text)) << "code page " << page;
+
+    EXPECT_EQ(sys().console_text(bytes), win32::narrow(text));
+}
+
 TEST(Win32Process, TerminateEndsAProcessWithCodeOne) {
     ChildRole role("sleep");
     std::wstring line = win32::command_line(self_path(), {"--gtest_filter=Child.Role"});
@@ -88,6 +128,13 @@ TEST(Win32Process, TerminateEndsAProcessWithCodeOne) {
     auto gone = sys().terminate_process(0xFFFFFFF0u);
     ASSERT_FALSE(gone);
     EXPECT_TRUE(gone.error().is_os_error());
+}
+
+// Auto-kill ends what the Restart Manager names; this program is never among the ended.
+TEST(Win32Process, ThisProgramIsNeverEnded) {
+    auto refused = sys().terminate_process(::GetCurrentProcessId());
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message().find("本程序"), std::string::npos) << refused.error().message();
 }
 
 TEST(Win32Instance, SecondClaimFindsTheFirstAndAReleasedClaimCanBeRetaken) {

@@ -3,12 +3,22 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <string>
+
 namespace qv::test {
 
 // Wine's ntdll exports wine_get_version; Windows' does not.
 inline bool under_wine() {
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// A program of this build: they are all built into the test programs' folder.
+inline std::filesystem::path built_program(const wchar_t* name) {
+    wchar_t self[MAX_PATH * 4];
+    const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+    return std::filesystem::path(std::wstring(self, n)).parent_path() / name;
 }
 
 }  // namespace qv::test

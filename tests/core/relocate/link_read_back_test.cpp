@@ -1,0 +1,74 @@
+// A link counts as made once it is read back from the disk, not when the
+// command that makes it says so: a link that never appeared (Wine's `mklink`
+// exits 0 having made nothing) or one that leads elsewhere ends the move as a
+// failure, with the data whole at the old place.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/relocate/move.h"
+#include "move_fixture.h"
+
+namespace qv::test {
+
+namespace {
+
+// Reports every link as made, having made `instead` (or nothing).
+class LyingLinks final : public FaultPlatform {
+public:
+    LyingLinks(Platform& real, std::function<void(const fs::path&)> instead)
+        : FaultPlatform(real), instead_(std::move(instead)) {}
+    Status create_symlink(const fs::path& link, const fs::path&) override {
+        instead_(link);
+        return {};
+    }
+
+private:
+    std::function<void(const fs::path&)> instead_;
+};
+
+}  // namespace
+
+class LinkReadBack : public MoveFixture {
+protected:
+    TempDir other = TempDir::on_shm();  // another file system: the copying road
+};
+
+TEST_F(LinkReadBack, ALinkNotThereOrLeadingElsewhereFailsTheMoveWithTheDataInPlace) {
+    const fs::path decoy = disk / "decoy";
+    fs::create_directories(decoy);
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> instead;
+    } links[] = {
+        {"nothing made", [](const fs::path&) {}},
+        {"a link elsewhere", [&](const fs::path& link) { fs::create_directory_symlink(decoy, link); }},
+    };
+    const struct {
+        const char* name;
+        fs::path kind_root;
+    } roads[] = {{"rename", disk / "T" / "Local"}, {"copy", other / "T" / "Local"}};
+
+    for (const auto& link : links) {
+        for (const auto& road : roads) {
+            SCOPED_TRACE(std::string(link.name) + ", " + road.name);
+            LyingLinks lying(fake, link.instead);
+            ScopedPlatform scoped(lying);
+            const fs::path source = make_source(disk / road.name / link.name / "Foo");
+            fs::create_directories(road.kind_root);
+
+            auto moved = move_and_link(source, road.kind_root, {}, make_pause_flag(), 1, false);
+
+            ASSERT_FALSE(moved);
+            EXPECT_NE(moved.error().message().find("mklink 失败"), std::string::npos) << moved.error().message();
+            EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
+            EXPECT_TRUE(holds_reference(source));
+            EXPECT_TRUE(is_empty_or_missing(backups()));
+            EXPECT_TRUE(fs::is_empty(decoy));
+            fs::remove_all(road.kind_root);
+        }
+    }
+}
+
+}  // namespace qv::test
