@@ -1,0 +1,155 @@
+// A whole move on Windows' file system, under Wine where no junction can be
+// made: the copy must reach every name NTFS allows (a trailing dot or space,
+// a device name) and keep the read-only attribute, and the failed junction
+// must end with every file back at the old place. Names `cmd` would rewrite
+// are refused before anything is written.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/events.h"
+#include "core/pause.h"
+#include "core/relocate/move.h"
+#include "platform/platform.h"
+#include "platform/win32/win32_platform.h"
+#include "support/temp_dir.h"
+#include "wine.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// The `\\?\` form built by hand: the system's path clean-up would strip a
+// trailing dot or space and turn `nul` into the device.
+std::wstring raw(const fs::path& folder, std::wstring_view name) {
+    return L"\\\\?\\" + folder.native() + L"\\" + std::wstring(name);
+}
+
+void put(const fs::path& folder, std::wstring_view name, std::string_view text, DWORD attributes = 0) {
+    win32::Handle h(::CreateFileW(raw(folder, name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(h) << win32::last_error().message();
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(h.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+    h = win32::Handle();
+    if (attributes) {
+        ASSERT_TRUE(::SetFileAttributesW(raw(folder, name).c_str(), attributes));
+    }
+}
+
+struct Seen {
+    std::string bytes;
+    bool read_only = false;
+    bool operator==(const Seen&) const = default;
+};
+
+// Every file of one folder level, by its exact name: contents and read-only attribute.
+std::map<std::wstring, Seen> files_of(const fs::path& folder) {
+    std::map<std::wstring, Seen> seen;
+    auto open = system_platform().open_folder(folder);
+    WIN32_FIND_DATAW found{};
+    HANDLE find = ::FindFirstFileW(raw(folder, L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return seen;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        // Through the folder's handle: Wine reads `con.txt` by a full path as the console.
+        Seen s{"<unreadable>", (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
+        auto file = open ? (*open)->open_read(found.cFileName) : Result<std::unique_ptr<File>>(fail(open.error()));
+        std::byte buffer[256];
+        if (auto got = file ? (*file)->read(buffer) : Result<std::size_t>(fail(file.error())))
+            s.bytes.assign(reinterpret_cast<const char*>(buffer), *got);
+        seen[found.cFileName] = s;
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    return seen;
+}
+
+// The files of `folder` deleted by their exact names. TempDir removes by
+// path, where `con.txt` is the console and the removal never returns.
+struct RawFilesGone {
+    std::vector<fs::path> folders;
+    ~RawFilesGone() {
+        for (const auto& folder : folders) {
+            WIN32_FIND_DATAW found{};
+            HANDLE find = ::FindFirstFileW(raw(folder, L"*").c_str(), &found);
+            if (find == INVALID_HANDLE_VALUE) continue;
+            do {
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+                ::SetFileAttributesW(raw(folder, found.cFileName).c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::DeleteFileW(raw(folder, found.cFileName).c_str());
+            } while (::FindNextFileW(find, &found));
+            ::FindClose(find);
+        }
+    }
+};
+
+Status move(const fs::path& source, const fs::path& kind_root) {
+    [[maybe_unused]] auto [tx, rx] = make_channel<WorkerEvent>();
+    return move_and_link(source, kind_root, tx, make_pause_flag(), 1, false);
+}
+
+TEST(Win32Move, AFailedJunctionEndsWithEveryNameBackInPlace) {
+    if (!test::under_wine()) GTEST_SKIP() << "Windows makes the junction: this is Wine's failed one";
+    TempDir disk;
+    TempDir other = TempDir::on_shm();  // another volume: the copying road
+    const fs::path source = disk / L"微信";
+    const RawFilesGone cleanup{{source, other / "Local" / L"微信"}};
+    ASSERT_TRUE(::CreateDirectoryW(source.c_str(), nullptr));
+    put(source, L"plain.txt", "plain");
+    put(source, L"read-only.txt", "kept", FILE_ATTRIBUTE_READONLY);
+    for (const wchar_t* name : {L"bar.", L"baz ", L"nul", L"con.txt"}) put(source, name, "odd");
+    const auto before = files_of(source);
+    ASSERT_EQ(before.size(), 6u);
+
+    auto moved = move(source, other / "Local");
+
+    ASSERT_FALSE(moved);
+    EXPECT_NE(moved.error().message().find("mklink 失败"), std::string::npos) << moved.error().message();
+    const DWORD attributes = ::GetFileAttributesW(source.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(files_of(source), before);
+    // The copy stays for the next attempt, read-only where the original is.
+    EXPECT_EQ(files_of(other / "Local" / L"微信"), before);
+}
+
+TEST(Win32Move, NamesCmdWouldRewriteAreRefusedBeforeAnythingIsWritten) {
+    TempDir disk;
+    TempDir other = TempDir::on_shm();
+    const wchar_t lone_surrogate[] = {L'a', 0xD800, L'b', 0};
+    const struct {
+        std::wstring folder;
+        fs::path kind_root;
+        const char* refusal;
+    } cases[] = {
+        {L"100%Juice", other / "Local", "cmd 会改写"},
+        {L"A&B", other / "Local", "cmd 会改写"},
+        {L"plain", other / "My,Data" / "Local", "cmd 会改写"},
+        {lone_surrogate, other / "Local", "无法写成文本"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(win32::narrow(c.folder));
+        const fs::path source = disk / c.folder;
+        const bool made = ::CreateDirectoryW(raw(disk.path(), c.folder).c_str(), nullptr);
+        // Wine keeps names as UTF-8 on Linux: half a surrogate pair cannot be one there.
+        if (!made && test::under_wine() && std::string_view(c.refusal) == "无法写成文本") continue;
+        ASSERT_TRUE(made);
+        put(source, L"data.bin", std::string(1000, 'x'));
+
+        auto moved = move(source, c.kind_root);
+
+        ASSERT_FALSE(moved);
+        EXPECT_NE(moved.error().message().find(c.refusal), std::string::npos) << moved.error().message();
+        EXPECT_FALSE(fs::exists(c.kind_root));
+        EXPECT_EQ(files_of(source).size(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace qv
