@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/relocate/junction.h"
+#include "core/utf8_text.h"
 #include "core/relocate/staging_folder.h"
 
 namespace qv {
@@ -20,7 +21,7 @@ TEST(Win32Names, StagingAndBackupNamesKeepAChineseOrEmojiName) {
     } names[] = {{"微信", L"微信"}, {"Caf\xC3\xA9 \xF0\x9F\x98\x80", L"Caf\u00e9 \U0001F600"}};
     for (const auto& n : names) {
         SCOPED_TRACE(n.utf8);
-        EXPECT_EQ(StagingFolder(base, n.utf8).path(), base / (n.wide + L".partial"));
+        EXPECT_EQ(StagingFolder(base, path_from_utf8(n.utf8)).path(), base / (n.wide + L".partial"));
         EXPECT_EQ(backup_name(base, n.utf8, 7), base / (n.wide + L".velmora_bak_7"));
     }
 }
