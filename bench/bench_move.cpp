@@ -36,8 +36,6 @@ int bench_move(int argc, char** argv) {
     const std::uint64_t size = qv::folder_size(args->first);
     const std::chrono::duration<double> scan_took = os.monotonic_now() - scan_started;
     const auto started = os.monotonic_now();
-    // As the move thread does before each folder.
-    if (args->auto_kill) qv::terminate_locking_processes(args->first);
     const auto pause = qv::make_pause_flag();
     const qv::CancelFlag cancel;
     const qv::CopySettings copy{

@@ -73,8 +73,10 @@ def record_own_copy(xdg, source, target, staging):
     h = 14695981039346656037
     for b in os.fsencode(source):
         h = ((h ^ b) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    st = os.lstat(target)
     record = {"version": 1, "direction": "out", "step": "copied", "source": source, "target": target,
-              "staging": staging, "backup": "", "renamed": False, "stamp": 0}
+              "staging": staging, "backup": "", "renamed": False, "stamp": 0,
+              "target_id": {"device": st.st_dev, "inode": st.st_ino}}
     path = os.path.join(folder, f"move_{h:016x}.json")
     fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
     with os.fdopen(fd, "w", encoding="utf-8") as f:

@@ -90,6 +90,7 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"旧位置被其他内容占用: {}", "Something else stands at the old place: {}"},
     {"部分迁移: {}（只有部分子文件夹已迁移；请关闭使用它的程序，再迁移一次）",
      "Partly moved: {} (only some subfolders were moved; close the program that uses it, then move it again)"},
+    {"无需修复，链接完好: {}", "Nothing to repair: the link stands and leads to its target: {}"},
     {"已修复: {} 重新链接到 {}", "Repaired: {} links to {} again"},
     {"已修复: {} 重新链接到 {}；占据其位置的文件夹已移到 {}",
      "Repaired: {} links to {} again; the folder that had taken its place was set aside as {}"},

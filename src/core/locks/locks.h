@@ -35,7 +35,8 @@ using ProcessList = std::vector<LockingProcess>;
 // Forceful, and does not wait for the process to go away. Never this
 // process, never one of another user.
 [[nodiscard]] Status terminate_process(std::uint32_t pid);
-// Each in list order; failures are ignored, the caller goes on regardless.
+// Each in list order, but never a copy of this program; failures are
+// ignored, the caller goes on regardless.
 void terminate_all(const ProcessList& processes);
 // The processes keeping `folder` busy, ended; returns them (for the log).
 ProcessList terminate_locking_processes(const std::filesystem::path& folder);

@@ -121,6 +121,8 @@ Result<std::string> repair_link(const fs::path& link_path) {
     auto target = recorded_target(link);
     if (!target) return fail(target.error());
     const FolderHealth health = check_health(link, *target);
+    // A move may have finished since the listing the user saw.
+    if (health == FolderHealth::healthy) return fill(tr("无需修复，链接完好: {}"), path_text(link));
     if (!can_repair(health)) return fail(health_text(health, link, *target));
     std::optional<fs::path> aside;
     if (health == FolderHealth::link_replaced) {

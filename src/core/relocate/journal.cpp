@@ -105,10 +105,20 @@ std::optional<JournalRecord> find_record(const fs::path& source) {
     return *record;
 }
 
+std::optional<EntryIdentity> folder_identity(const fs::path& folder) {
+    auto meta = platform().read_link_metadata(folder);
+    if (!meta || !meta->is_directory()) return std::nullopt;
+    return EntryIdentity{meta->device, meta->inode};
+}
+
 Status save_record(JournalRecord record) {
     auto folder = journal_folder();
     if (!folder) return fail(with_cause(folder.error(), "无法写入迁移记录"));
     record.stamp = unix_seconds(platform().system_now());
+    // From the first record that calls the target this program's copy, it
+    // names that very folder: one put at the same path later is someone else's.
+    if (record.direction == JournalDirection::out && holds_own_copy(record.step) && !record.target_id)
+        record.target_id = folder_identity(record.target);
     auto text = serialize_record(record);
     if (!text) return fail(with_cause(text.error(), "无法写入迁移记录"));
     const auto bytes = std::as_bytes(std::span(text->data(), text->size()));

@@ -26,6 +26,9 @@ struct StoredRecord {
 // The record of the folder at `source`, if the journal holds one.
 [[nodiscard]] std::optional<JournalRecord> find_record(const std::filesystem::path& source);
 
+// The folder at `folder` (not a link), as a record names it.
+[[nodiscard]] std::optional<EntryIdentity> folder_identity(const std::filesystem::path& folder);
+
 // Writes the record (stamped now) in one step that survives a crash.
 [[nodiscard]] Status save_record(JournalRecord record);
 // Forgets the folder at `source` (a failure is logged, not reported).

@@ -85,6 +85,7 @@ Result<std::string> serialize_record(const JournalRecord& r) {
     doc["backup"] = path_json(r.backup);
     doc["renamed"] = r.renamed;
     doc["stamp"] = r.stamp;
+    if (r.target_id) doc["target_id"] = Json{{"device", r.target_id->device}, {"inode", r.target_id->inode}};
     try {
         return doc.dump(-1, ' ', false, Json::error_handler_t::strict);
     } catch (const std::exception& e) {
@@ -121,6 +122,14 @@ Result<JournalRecord> parse_record(std::string_view text) {
         *field = *p;
     }
     if (r.source.empty() || r.target.empty()) return fail("journal record without its folder");
+    // Records of earlier versions have none.
+    if (doc.contains("target_id")) {
+        const Json& id = doc["target_id"];
+        if (!id.is_object() || id.size() != 2 || !id.contains("device") || !id.contains("inode") ||
+            !id["device"].is_number_unsigned() || !id["inode"].is_number_unsigned())
+            return fail("journal record with a damaged identity");
+        r.target_id = EntryIdentity{id["device"].get<std::uint64_t>(), id["inode"].get<std::uint64_t>()};
+    }
     return r;
 }
 

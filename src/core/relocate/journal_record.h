@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,12 @@ enum class JournalStep {
     copied,
 };
 
+struct EntryIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const EntryIdentity&) const = default;
+};
+
 struct JournalRecord {
     JournalDirection direction = JournalDirection::out;
     JournalStep step = JournalStep::done;
@@ -37,6 +44,9 @@ struct JournalRecord {
     std::uint64_t stamp = 0;        // when the record was last written
     // back, same file system: the target was renamed into staging, not copied.
     bool renamed = false;
+    // out: the copy this program made at `target` (device and inode), once it
+    // holds one; a folder put at that path later is not it.
+    std::optional<EntryIdentity> target_id{};
 
     bool operator==(const JournalRecord&) const = default;
 };

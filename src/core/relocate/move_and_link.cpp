@@ -6,6 +6,7 @@
 #include "core/folder_overlap.h"
 #include "core/fs_checks.h"
 #include "core/i18n/i18n.h"
+#include "core/locks/locks.h"
 #include "core/log/log.h"
 #include "core/relocate/full_path.h"
 #include "core/relocate/create_junction.h"
@@ -61,7 +62,11 @@ Status refuse_overlap(const RelocationPaths& paths) {
 // the very link it records, and the log would describe the move from inside it.
 Status refuse_own_folder(const fs::path& source) {
     auto cache = app_cache_dir();
-    if (!cache || !lies_within(*cache, source)) return {};
+    if (!cache) return {};
+    // `kestrun/Velmora/cache`: the folder itself, anything in it (the journal,
+    // the backups) and anything holding it.
+    const fs::path own = cache->parent_path().parent_path();
+    if (!lies_within(*cache, source) && !lies_within(source, own)) return {};
     return fail(fill(tr("此文件夹存放着本程序自己的缓存、日志和迁移记录，不能迁移: {}"), path_text(source)));
 }
 
@@ -89,6 +94,12 @@ Status check_before_moving(const RelocationPaths& paths, const fs::path& kind_ro
     if (auto ours = refuse_what_is_not_ours(paths, kind_root); !ours) return ours;
     if (auto linkable = check_link_can_be_made(paths.source, paths.target); !linkable) return linkable;
     return ensure_target_root(kind_root);
+}
+
+// What is still held after this shows up in the move itself.
+void end_who_holds(const fs::path& source) {
+    const ProcessList ended = terminate_locking_processes(source);
+    if (!ended.empty()) log_line(fmt::format("auto_kill before the move pids={}", pid_list_text(pids_of(ended))));
 }
 
 Result<RelocationPaths> relocation_paths(const fs::path& source_path, const fs::path& kind_root) {
@@ -149,6 +160,8 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     if (platform().read_link_metadata(paths->target) || !paths->staging.holds_ours()) {
         if (auto cleared = paths->staging.clear_leftover(); !cleared) return fail(cleared.error());
     }
+    // Only once the move is allowed and this process holds the journal.
+    if (copy.auto_kill) end_who_holds(paths->source);
     // Moved before: the record written below would forget an old copy that move had to keep.
     (void)drop_kept_backup(paths->source);
 

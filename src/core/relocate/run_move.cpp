@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "core/locks/locks.h"
 #include "core/log/log.h"
 #include "core/relocate/full_path.h"
 #include "core/relocate/move.h"
@@ -31,8 +30,6 @@ std::vector<RootKind> kinds_of(const std::vector<MoveItem>& items) {
 // False once the window is gone: the run ends there.
 bool move_one(MoveOptions& options, const MoveItem& item) {
     const auto kind_root = kind_root_of(options.target_root, item.folder.kind);
-    // Silent by design: whatever is still locked shows up in the move itself.
-    if (options.auto_kill) terminate_locking_processes(item.folder.path);
     const CopySettings copy{
         .events = options.events,
         .pause_flag = options.pause_flag,

@@ -64,8 +64,10 @@ Status refuse_target_of_another(const RelocationPaths& paths) {
 Status claim_existing_target(const RelocationPaths& paths) {
     const auto own = find_record(paths.source);
     const bool own_target = own && own->target == paths.target;
+    // The very folder the record's copy was made as, not one put at its path since.
+    const bool same_copy = own_target && own->target_id && own->target_id == folder_identity(paths.target);
     if (own_target && own->direction == JournalDirection::out && real_folder(paths.target) &&
-        (holds_own_copy(own->step) || renamed_from_staging(paths, *own))) {
+        ((holds_own_copy(own->step) && same_copy) || renamed_from_staging(paths, *own))) {
         log_line(fmt::format("target is this folder's own earlier copy, resumed {}", path_text(paths.target)));
         return {};
     }

@@ -120,7 +120,9 @@ TEST_F(Health, RepairSetsTheNewFolderAsideAndLinksAgain) {
     EXPECT_EQ(only_listed().health, FolderHealth::healthy);
 }
 
-TEST_F(Health, RepairPutsADeletedLinkBack) {
+// A deleted link is put back; a link that stands (a move finished since the
+// listing) is left as it is, and the answer says so instead of nothing.
+TEST_F(Health, RepairPutsADeletedLinkBackAndLeavesAStandingOneAlone) {
     make_source(source());
     ASSERT_TRUE(move_out(source()));
     fs::remove(source());
@@ -129,6 +131,13 @@ TEST_F(Health, RepairPutsADeletedLinkBack) {
 
     ASSERT_TRUE(repaired) << repaired.error().message();
     EXPECT_EQ(*repaired, fmt::format("已修复: {} 重新链接到 {}", path_text(source()), path_text(target())));
+    EXPECT_TRUE(links_to(source(), target()));
+    EXPECT_TRUE(holds_reference(target()));
+
+    auto again = repair_link(source());
+
+    ASSERT_TRUE(again) << again.error().message();
+    EXPECT_EQ(*again, fmt::format("无需修复，链接完好: {}", path_text(source())));
     EXPECT_TRUE(links_to(source(), target()));
     EXPECT_TRUE(holds_reference(target()));
 }

@@ -47,8 +47,8 @@ TEST_F(LinkReadBack, ALinkNotThereOrLeadingElsewhereFailsTheMoveWithTheDataInPla
     };
     const struct {
         const char* name;
-        fs::path kind_root;
-    } roads[] = {{"rename", disk / "T" / "Local"}, {"copy", other / "T" / "Local"}};
+        fs::path base;
+    } roads[] = {{"rename", disk / "T"}, {"copy", other / "T"}};
 
     for (const auto& link : links) {
         for (const auto& road : roads) {
@@ -56,9 +56,11 @@ TEST_F(LinkReadBack, ALinkNotThereOrLeadingElsewhereFailsTheMoveWithTheDataInPla
             LyingLinks lying(fake, link.instead);
             ScopedPlatform scoped(lying);
             const fs::path source = make_source(disk / road.name / link.name / "Foo");
-            fs::create_directories(road.kind_root);
+            // Each its own: a failed link keeps its copy recorded as this folder's.
+            const fs::path kind_root = road.base / link.name / "Local";
+            fs::create_directories(kind_root);
 
-            auto moved = move_and_link(source, road.kind_root, {}, make_pause_flag(), 1, false);
+            auto moved = move_and_link(source, kind_root, {}, make_pause_flag(), 1, false);
 
             ASSERT_FALSE(moved);
             EXPECT_NE(moved.error().message().find("mklink 失败"), std::string::npos) << moved.error().message();
@@ -66,7 +68,7 @@ TEST_F(LinkReadBack, ALinkNotThereOrLeadingElsewhereFailsTheMoveWithTheDataInPla
             EXPECT_TRUE(holds_reference(source));
             EXPECT_TRUE(is_empty_or_missing(backups()));
             EXPECT_TRUE(fs::is_empty(decoy));
-            fs::remove_all(road.kind_root);
+            fs::remove_all(kind_root);
         }
     }
 }

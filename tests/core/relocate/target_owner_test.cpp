@@ -169,6 +169,15 @@ TEST_F(TargetOwner, AnExistingTargetIsResumedOnlyAsThisFoldersOwnEarlierCopy) {
              return {};
          },
          true},
+        {"a folder the user put where this folder's own copy was",
+         [](TargetOwner&, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             fs::copy(source, kind_root / "Foo", fs::copy_options::recursive);
+             record_own_copy(source, kind_root);
+             fs::rename(kind_root / "Foo", kind_root / "Foo.kept_by_user");
+             write_file(kind_root / "Foo" / "precious.txt", "the user's own");
+             return {path_text(kind_root / "Foo")};
+         },
+         false},
         {"this folder's staging copy renamed into place before its marker went",
          [](TargetOwner&, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
              fs::copy(source, kind_root / "Foo", fs::copy_options::recursive);
@@ -402,15 +411,20 @@ TEST_F(TargetOwner, TheProgramsOwnFolderIsNeverMoved) {
     const fs::path journal = own / "Velmora" / "cache" / "journal";
     const auto journal_before = hashes(journal);
 
-    auto moved = relocate(own, other / "Local");
+    // The first-level folder, and the folders inside it a bench run can name.
+    fs::create_directories(own / "Velmora" / "backups");
+    for (const fs::path& folder : {own, journal, own / "Velmora" / "backups", own / "Velmora"}) {
+        SCOPED_TRACE(folder);
+        auto moved = relocate(folder, other / "Local");
 
-    ASSERT_FALSE(moved);
-    EXPECT_NE(moved.error().message().find("本程序自己的缓存、日志和迁移记录"), std::string::npos);
-    EXPECT_NE(moved.error().message().find(path_text(own)), std::string::npos);
-    EXPECT_EQ(hashes(journal), journal_before);
-    EXPECT_EQ(read_file(own / "other.txt"), "beside the cache");
-    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(own)));
-    EXPECT_FALSE(fs::exists(other / "Local" / "kestrun"));
+        ASSERT_FALSE(moved);
+        EXPECT_NE(moved.error().message().find("本程序自己的缓存、日志和迁移记录"), std::string::npos);
+        EXPECT_NE(moved.error().message().find(path_text(folder)), std::string::npos);
+        EXPECT_EQ(hashes(journal), journal_before);
+        EXPECT_EQ(read_file(own / "other.txt"), "beside the cache");
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(folder)));
+        EXPECT_FALSE(fs::exists(other / "Local" / folder.filename()));
+    }
     set_language(Language::English);
     EXPECT_NE(refusal_of(relocate(own, other / "Local")).find("Quorvane's own cache"), std::string::npos);
     set_language(Language::Chinese);
