@@ -88,6 +88,9 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"旧位置的链接被一个新文件夹取代: {}（修复会把它移到一旁并重新链接）",
      "The link at the old place was replaced by a new folder: {} (Repair sets it aside and links again)"},
     {"旧位置被其他内容占用: {}", "Something else stands at the old place: {}"},
+    {"{} 只迁移了部分子文件夹（数据在 {}），只能再次迁移到同一目标根目录来完成，已拒绝迁移到其他位置",
+     "Only some subfolders of {} were moved (their data is in {}); it can only be moved again to that same target "
+     "root to finish the move, so another target root is refused"},
     {"部分迁移: {}（只有部分子文件夹已迁移；请关闭使用它的程序，再迁移一次）",
      "Partly moved: {} (only some subfolders were moved; close the program that uses it, then move it again)"},
     {"无需修复，链接完好: {}", "Nothing to repair: the link stands and leads to its target: {}"},

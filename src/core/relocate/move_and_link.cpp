@@ -15,6 +15,7 @@
 #include "core/relocate/junction.h"
 #include "core/relocate/move_road.h"
 #include "core/relocate/move_roads.h"
+#include "core/relocate/relocated_list.h"
 #include "core/relocate/recovery.h"
 #include "core/relocate/target_claims.h"
 #include "core/relocate/target_roots.h"
@@ -92,6 +93,13 @@ Status check_before_moving(const RelocationPaths& paths, const fs::path& kind_ro
     if (target && !target->is_directory())
         return fail(fmt::format("目标路径已存在且不是目录: {}", path_text(paths.target)));
     if (auto ours = refuse_what_is_not_ours(paths, kind_root); !ours) return ours;
+    // Its linked subfolders' data lives in an earlier target: a move elsewhere
+    // would copy the links, and that data would be listed nowhere.
+    if (auto moved = partly_moved_target(paths.source); moved && *moved != paths.target)
+        return fail(fill(fill(tr("{} 只迁移了部分子文件夹（数据在 {}），只能再次迁移到同一目标根目录来完成，"
+                                 "已拒绝迁移到其他位置"),
+                              path_text(paths.source)),
+                         path_text(*moved)));
     if (auto linkable = check_link_can_be_made(paths.source, paths.target); !linkable) return linkable;
     return ensure_target_root(kind_root);
 }

@@ -54,7 +54,8 @@ std::optional<fs::path> child_link_parent(const fs::path& folder, const fs::path
     return moved;
 }
 
-// Where the moved part of a half-moved folder lives; nothing for any other folder.
+}  // namespace
+
 std::optional<fs::path> partly_moved_target(const fs::path& folder) {
     auto entries = platform().list_folder(folder);
     if (!entries) return std::nullopt;
@@ -64,6 +65,8 @@ std::optional<fs::path> partly_moved_target(const fs::path& folder) {
     }
     return std::nullopt;
 }
+
+namespace {
 
 std::uint64_t size_if_there(const fs::path& target, FolderHealth health) {
     // Walked, not taken from the scan cache: the scan measures the folders

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "core/relocate/folder_health.h"
@@ -19,6 +20,9 @@ struct RelocatedFolder {
     std::uint64_t size = 0;        // 0 when the target is not there
     FolderHealth health = FolderHealth::healthy;
 };
+
+// Where the moved part of a half-moved folder lives; nothing for any other folder.
+[[nodiscard]] std::optional<std::filesystem::path> partly_moved_target(const std::filesystem::path& folder);
 
 // In the journal's order, then the roots' links and half-moved folders by
 // name; each old place once. Checks each one's health and walks each target

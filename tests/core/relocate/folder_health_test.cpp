@@ -198,7 +198,23 @@ TEST_F(Health, AHalfMovedFolderIsListedAsPartlyMoved) {
     EXPECT_EQ(health_text(listed.health, listed.link, listed.target),
               fmt::format("部分迁移: {}（只有部分子文件夹已迁移；请关闭使用它的程序，再迁移一次）", path_text(source())));
     EXPECT_FALSE(can_repair(listed.health));
-    EXPECT_FALSE(repair_link(source())) << "a half-moved folder is moved again, not repaired";
+    EXPECT_FALSE(repair_link(source())) << "a half-moved folder is not repaired";
+
+    // Moved to another target root, it would carry its subfolder links along
+    // and the data they lead to would be listed nowhere: only the same target
+    // root finishes it.
+    const fs::path before = disk / "target_before";
+    fs::copy(target(), before, fs::copy_options::recursive);
+    auto [tx, rx] = make_channel<WorkerEvent>();
+    auto elsewhere = relocate_folder(source(), other / "elsewhere" / "Local", tx, make_pause_flag(), 1, false);
+    ASSERT_FALSE(elsewhere);
+    EXPECT_NE(elsewhere.error().message().find(path_text(target())), std::string::npos) << elsewhere.error().message();
+    EXPECT_TRUE(links_to(source() / "sub", target() / "sub"));
+    EXPECT_TRUE(same_tree(before, target()));
+    EXPECT_FALSE(fs::exists(other / "elsewhere" / "Local" / "Foo"));
+    ASSERT_TRUE(move_out(source()));
+    EXPECT_TRUE(links_to(source(), target()));
+    EXPECT_TRUE(holds_reference(target()));
 }
 
 }  // namespace
