@@ -19,6 +19,7 @@ mkdir -p "$TMPDIR" "$APPDATA"
 target=$(mktemp -d /dev/shm/quorvane-pause.XXXXXX)
 trap 'session_cleanup; rm -rf "$target"' EXIT
 log=$XDG_DATA_HOME/kestrun/Velmora/cache/logs/velmora.log
+backups=$XDG_DATA_HOME/kestrun/Velmora/backups
 
 # Many small files: the copy and the freeing of the old copy take seconds.
 python3 - "$LOCALAPPDATA/Many" <<'PY'
@@ -82,11 +83,11 @@ wait_for_log "junction created" 240 || fail "the link was never placed"
 sleep 0.5  # the window hears that the old copy is being freed
 xdotool click 1
 sleep 0.5
-check_held freeing "$TMPDIR/quorvane-$(id -u)/Velmora/backups"
+check_held freeing "$backups"
 xdotool click 1
 
 wait_for_log "move_and_link done via staged copy" 240 || fail "the move did not finish after the resume"
-[ "$(files_in "$TMPDIR/quorvane-$(id -u)/Velmora/backups")" = 0 ] || fail "the old copy stayed"
+[ "$(files_in "$backups")" = 0 ] || fail "the old copy stayed"
 [ -L "$LOCALAPPDATA/Many" ] || fail "no link at the old place"
 [ "$(tree_hash "$LOCALAPPDATA/Many/")" = "$before" ] || fail "the data changed on its way"
 
