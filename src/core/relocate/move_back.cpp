@@ -12,6 +12,7 @@
 #include "core/relocate/journal.h"
 #include "core/relocate/journal_lock.h"
 #include "core/relocate/junction.h"
+#include "core/relocate/kept_copies.h"
 #include "core/relocate/recovery.h"
 #include "core/relocate/staging_folder.h"
 #include "core/relocate/swap_in.h"
@@ -111,7 +112,9 @@ void drop_target_copy(const Homecoming& h, MoveRoad road, MoveJournal& journal) 
     if (road == MoveRoad::staged_copy) {
         if (auto removed = delete_tree_parallel(h.target); !removed) {
             log_line(fmt::format("remove target copy failed {}: {}", path_text(h.target), removed.error().message()));
-            return;
+            // Listed apart from the record, which a later move rewrites: each
+            // start tries again and says why, until the copy is gone.
+            if (!remember_kept_copy({h.link, h.target, removed.error().message()})) return;
         }
     }
     remove_record(h.link);

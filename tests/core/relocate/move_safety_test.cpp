@@ -409,6 +409,39 @@ TEST_F(MoveSafety, AKeptCopyStaysListedThroughAMoveBackAndEachStartSaysWhy) {
     EXPECT_TRUE(holds_reference(source));
 }
 
+// The target copy a move back cannot delete (a read-only target drive, say)
+// is listed like an old copy of a move out: a later move of the folder
+// elsewhere does not forget it, and each start says why it is still there.
+TEST_F(MoveSafety, ATargetCopyAMoveBackCannotDeleteStaysListed) {
+    auto source = make_source(disk / "Local" / "Foo");
+    auto kind_root = other / "Local";
+    const CopySettings settings{tx, pause, 1, false, no_cancel};
+    ASSERT_TRUE(relocate_folder_reporting(source, kind_root, settings));
+    const fs::path target = kind_root / "Foo";
+    fake.fail_when(Op::remove_folder, [&](const fs::path& p) -> std::optional<Error> {
+        if (p != target) return std::nullopt;
+        return Error::os(EROFS, ErrorClass::other, "Read-only file system");
+    });
+
+    ASSERT_TRUE(move_back(source, settings));
+    EXPECT_TRUE(holds_reference(source));
+    EXPECT_FALSE(find_record(source));
+    ASSERT_EQ(kept_copies().size(), 1u);
+    EXPECT_EQ(kept_copies()[0].copy, target);
+
+    ASSERT_TRUE(relocate_folder_reporting(source, other / "Elsewhere" / "Local", settings));
+    const auto notes = recover_moves();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].outcome, RecoveryOutcome::kept_copy);
+    EXPECT_EQ(notes[0].folder, target);
+
+    fake.clear_faults();
+    EXPECT_TRUE(recover_moves().empty());
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(kept_copies().empty());
+    EXPECT_TRUE(holds_reference(other / "Elsewhere" / "Local" / "Foo"));
+}
+
 // After a partial child-link fallback the next run finishes the folder.
 TEST_F(MoveSafety, ARerunAfterAChildLinkFallbackCompletes) {
     auto source = make_source(disk / "Local" / "Foo");
