@@ -66,6 +66,9 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
      "The target folder {} holds this folder's relocated data, but the old place {} is now another folder (a program "
      "or its updater may have replaced the link); nothing was overwritten. Take what you need from the old place, move "
      "it away, then put the link back"},
+    {"此文件夹上次未完成的迁移在 {} 留有一份副本。请迁移到同一目标根目录以继续，或先删除该副本后再迁移到别处",
+     "An unfinished earlier move of this folder left a copy in {}. Move it to the same target root to carry on, or "
+     "delete that copy before moving it elsewhere"},
     {"目标文件夹 {} 已存在，但不是本程序为此文件夹创建的，已拒绝写入。请将它移走或改名，或另选目标根目录后重试",
      "The target folder {} already exists but was not made by Quorvane for this folder, and was not written to. Move "
      "or rename it, or choose another target root, then try again"},

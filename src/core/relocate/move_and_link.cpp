@@ -80,6 +80,7 @@ Status refuse_what_is_not_ours(const RelocationPaths& paths, const fs::path& kin
     if (auto inside = refuse_inside_relocated(kind_root, paths.source); !inside) return inside;
     if (auto holds = refuse_holding_relocated(paths.source, paths.source); !holds) return holds;
     if (auto theirs = refuse_target_of_another(paths); !theirs) return theirs;
+    if (auto earlier = refuse_own_copy_elsewhere(paths); !earlier) return earlier;
     if (!platform().read_link_metadata(paths.target)) return {};
     if (auto claimed = claim_existing_target(paths); !claimed) return claimed;
     return refuse_holding_relocated(paths.target, paths.source);

@@ -61,6 +61,15 @@ Status refuse_target_of_another(const RelocationPaths& paths) {
     return {};
 }
 
+Status refuse_own_copy_elsewhere(const RelocationPaths& paths) {
+    const auto own = find_record(paths.source);
+    if (!own || own->direction != JournalDirection::out || own->step != JournalStep::copied) return {};
+    if (own->target == paths.target || !own->target_id || own->target_id != folder_identity(own->target)) return {};
+    return fail(refusal("此文件夹上次未完成的迁移在 {} 留有一份副本。请迁移到同一目标根目录以继续，"
+                        "或先删除该副本后再迁移到别处",
+                        own->target));
+}
+
 Status claim_existing_target(const RelocationPaths& paths) {
     const auto own = find_record(paths.source);
     const bool own_target = own && own->target == paths.target;

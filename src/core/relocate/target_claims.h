@@ -15,6 +15,9 @@ struct RelocationPaths;
 // Another folder's record names the target (whether or not it is there now):
 // two links would lead to one folder. Refused, naming that folder.
 [[nodiscard]] Status refuse_target_of_another(const RelocationPaths& paths);
+// This folder's own copy from an unfinished move lies under another target
+// root: a move elsewhere would leave it unrecorded. Refused, naming it.
+[[nodiscard]] Status refuse_own_copy_elsewhere(const RelocationPaths& paths);
 // The target exists: it may be resumed only when this folder's own unfinished
 // record (or its staging marker) says this program made it for this folder.
 // Anything else (this folder's live data, a folder of unknown origin) is

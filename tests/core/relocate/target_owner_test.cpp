@@ -248,6 +248,29 @@ TEST_F(TargetOwner, ARetryDropsWhatTheProgramDeletedSinceTheFirstAttempt) {
 
 // Relative spellings of one folder: the journal and the link name it in full,
 // so a start from another folder finds the same one, and so does a move back.
+// An unfinished move's own copy under one target root: a move of the folder
+// to another is refused while that copy is there, since nothing would list it.
+TEST_F(TargetOwner, AnEarlierOwnCopyElsewhereIsNotForgotten) {
+    const fs::path source = make_source(disk / "Local" / "Foo");
+    const fs::path first = other / "one" / "Local";
+    fs::create_directories(first);
+    fs::copy(source, first / "Foo", fs::copy_options::recursive);
+    record_own_copy(source, first);
+    const auto source_before = hashes(source);
+
+    auto moved = relocate(source, other / "two" / "Local");
+
+    ASSERT_FALSE(moved);
+    EXPECT_NE(moved.error().message().find(path_text(first / "Foo")), std::string::npos) << moved.error().message();
+    EXPECT_EQ(hashes(source), source_before);
+    EXPECT_FALSE(fs::exists(other / "two" / "Local" / "Foo"));
+
+    // Once the user has deleted that copy, the folder moves anywhere.
+    fs::remove_all(first / "Foo");
+    ASSERT_TRUE(relocate(source, other / "two" / "Local"));
+    EXPECT_TRUE(links_to(source, other / "two" / "Local" / "Foo"));
+}
+
 TEST_F(TargetOwner, RelativePathsAreRecordedInFull) {
     struct Spelling {
         std::string source;
