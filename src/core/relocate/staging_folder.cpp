@@ -31,6 +31,13 @@ std::string marker_for(const fs::path& owner) {
     return text + "\n";
 }
 
+// ".<name>"; appended, not `"." + name`, which g++ 12 at -O3 warns about wrongly.
+std::string hidden_name(const fs::path& owner) {
+    std::string name(".");
+    name += path_text(owner.filename());
+    return name;
+}
+
 std::span<const std::byte> as_bytes(std::string_view text) {
     return std::as_bytes(std::span<const char>(text.data(), text.size()));
 }
@@ -39,7 +46,7 @@ std::span<const std::byte> as_bytes(std::string_view text) {
 
 StagingFolder::StagingFolder(const fs::path& beside, const fs::path& owner)
     : path_(beside / path_from_utf8(fitted_name(path_text(owner.filename()), ".partial"))),
-      marker_(beside / path_from_utf8(fitted_name("." + path_text(owner.filename()), ".partial.quorvane"))),
+      marker_(beside / path_from_utf8(fitted_name(hidden_name(owner), ".partial.quorvane"))),
       marker_text_(marker_for(owner)) {}
 
 bool StagingFolder::marked() const {
