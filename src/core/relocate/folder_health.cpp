@@ -22,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool real_folder(const fs::path& p) {
-    auto own = platform().read_link_metadata(p);
-    return own && own->is_directory();
-}
-
 // The link reads as the target, and the target it leads to is that folder.
 bool leads_to(const fs::path& link, const fs::path& target) {
     if (!is_link_entry(link)) return false;
@@ -86,7 +81,7 @@ std::string_view health_word(FolderHealth health) {
 }
 
 FolderHealth check_health(const fs::path& link, const fs::path& target) {
-    if (!real_folder(target)) return FolderHealth::target_missing;
+    if (!folder_identity(target)) return FolderHealth::target_missing;
     auto own = platform().read_link_metadata(link);
     if (!own) return FolderHealth::link_missing;
     if (own->is_directory()) return FolderHealth::link_replaced;

@@ -26,11 +26,6 @@ Error refusal(std::string_view key, const Args&... args) {
     return Error(fmt::format(fmt::runtime(tr(key)), path_text(args)...));
 }
 
-bool real_folder(const fs::path& p) {
-    auto own = platform().read_link_metadata(p);
-    return own && own->is_directory();
-}
-
 // The staging folder got the target's name, and the move ended before its marker went.
 bool renamed_from_staging(const RelocationPaths& paths, const JournalRecord& own) {
     return own.step == JournalStep::copying && paths.staging.marked() &&
@@ -74,8 +69,9 @@ Status claim_existing_target(const RelocationPaths& paths) {
     const auto own = find_record(paths.source);
     const bool own_target = own && own->target == paths.target;
     // The very folder the record's copy was made as, not one put at its path since.
-    const bool same_copy = own_target && own->target_id && own->target_id == folder_identity(paths.target);
-    if (own_target && own->direction == JournalDirection::out && real_folder(paths.target) &&
+    const auto here = folder_identity(paths.target);
+    const bool same_copy = own_target && own->target_id && own->target_id == here;
+    if (own_target && own->direction == JournalDirection::out && here &&
         ((holds_own_copy(own->step) && same_copy) || renamed_from_staging(paths, *own))) {
         log_line(fmt::format("target is this folder's own earlier copy, resumed {}", path_text(paths.target)));
         return {};
