@@ -91,6 +91,11 @@ struct AppState {
     std::filesystem::path moved_back;
     // The folder whose link a Repair is putting back, until Repaired answers.
     std::filesystem::path repairing;
+    // The folder a Repair just linked again: its row turns from Repair into
+    // Move back in the same place, so that button rests until the listing
+    // after the repair has been on screen a moment.
+    std::filesystem::path repaired;
+    std::optional<Clock::time_point> repaired_rests_until;
     std::size_t scan_done = 0;
     std::size_t scan_total = 0;
     std::uint64_t total_bytes = 0;

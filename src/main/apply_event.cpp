@@ -65,10 +65,10 @@ void on(AppState& s, MoveStarted e) {
     s.copied_bytes = 0;
     s.row_start_bytes = 0;
     s.move_started = platform().monotonic_now();
-    s.paused = false;
-    s.paused_since.reset();
+    // The move was started unpaused; a pause clicked before this message
+    // arrived stands (the worker already waits on it).
     s.paused_total = {};
-    s.pause_flag->store(false);
+    if (s.paused) s.paused_since = s.move_started;
     s.error_count = 0;
     s.move_step = MoveStep::copying;
     s.speed = 0.0;
@@ -171,11 +171,14 @@ void on(AppState& s, RelocatedListed e) {
     s.relocated = std::move(e.folders);
     s.relocated_pending = false;
     s.moved_back.clear();
+    if (!s.repaired.empty()) s.repaired_rests_until = platform().monotonic_now() + move_button_rest;
 }
 
 void on(AppState& s, Repaired e) {
     // The engine logged what it did; the message is in the window's language.
     if (s.repairing == e.link) s.repairing.clear();
+    s.repaired = e.link;
+    s.repaired_rests_until.reset();
     s.status = std::move(e.message);
     s.relocated_stale = true;
 }
@@ -186,8 +189,13 @@ void apply_event(AppState& state, WorkerEvent event) {
     std::visit([&state](auto&& e) { on(state, std::move(e)); }, std::move(event));
 }
 
-void drain_events(AppState& state) {
-    while (auto event = state.events_rx.try_recv()) apply_event(state, std::move(*event));
+bool drain_events(AppState& state) {
+    for (std::size_t n = 0; n < events_per_frame; ++n) {
+        auto event = state.events_rx.try_recv();
+        if (!event) return false;
+        apply_event(state, std::move(*event));
+    }
+    return true;
 }
 
 }  // namespace qv

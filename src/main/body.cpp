@@ -95,7 +95,7 @@ void draw_body(AppState& s, UiContext& ui) {
     draw_progress_or_status(s);
     ImGui::Separator();
     draw_relocated_section(s, ui);
-    draw_folder_table(s);
+    draw_folder_table(s, ui);
 }
 
 }  // namespace qv

@@ -29,11 +29,18 @@ bool pause_holds(const AppState& s) { return s.paused && step_can_pause(s); }
 
 namespace {
 
-bool resting(const AppState& s) {
-    return s.move_button_rests_until && platform().monotonic_now() < *s.move_button_rests_until;
-}
+bool before(const std::optional<Clock::time_point>& until) { return until && platform().monotonic_now() < *until; }
+
+bool resting(const AppState& s) { return before(s.move_button_rests_until); }
 
 }  // namespace
+
+bool move_back_resting(const AppState& s, const std::filesystem::path& link) {
+    if (s.repaired.empty() || link != s.repaired) return false;
+    return !s.repaired_rests_until || before(s.repaired_rests_until);
+}
+
+bool a_button_rests(const AppState& s) { return resting(s) || before(s.repaired_rests_until); }
 
 std::string move_button_reason(const AppState& s) {
     if (move_button_pauses(s) && !s.paused && !step_can_pause(s)) return tr(caption::cannot_pause);
@@ -299,16 +306,27 @@ void choose_language(AppState& s, Language language) {
     s.status = localize(s.status, language);
 }
 
+namespace {
+
+// What the file manager answers comes later, as an event.
+std::function<void()> tell_not_shown(const AppState& s, const UiContext& ui, std::filesystem::path path, bool log) {
+    return [events = s.events_tx, redraw = ui.redraw, path = std::move(path), log]() mutable {
+        if (events.send(OpenFailed{path, log}) && redraw) redraw();
+    };
+}
+
+}  // namespace
+
 void show_log(AppState& s, const UiContext& ui) {
     const auto path = log_file_path();
     if (!path) return;
-    reveal_log_file(*path, [events = s.events_tx, redraw = ui.redraw, log = *path]() mutable {
-        if (events.send(OpenFailed{log, true}) && redraw) redraw();
-    });
+    s.status = fill(tr(caption::opening_log), path_text(*path));
+    reveal_log_file(*path, tell_not_shown(s, ui, *path, true));
 }
 
-void show_folder(AppState& s, const std::filesystem::path& folder) {
-    if (!reveal_folder(folder)) s.status = fill(tr(caption::no_file_manager), path_text(folder));
+void show_folder(AppState& s, const UiContext& ui, const std::filesystem::path& folder) {
+    s.status = fill(tr(caption::opening_folder), path_text(folder));
+    reveal_folder(folder, tell_not_shown(s, ui, folder, false));
 }
 
 }  // namespace qv

@@ -30,6 +30,12 @@ bool pause_holds(const AppState& state);
 std::string move_button_reason(const AppState& state);
 // The caption key of the move button.
 std::string_view move_caption(const AppState& state);
+// The Move back button of a folder a Repair just linked again rests, where
+// a late second click on Repair would land, until the listing after the
+// repair has been shown for a moment.
+bool move_back_resting(const AppState& state, const std::filesystem::path& link);
+// A button rests now and wakes without input: the window must draw on.
+bool a_button_rests(const AppState& state);
 
 void start_scan(AppState& state, UiContext& ui);
 void start_move(AppState& state, UiContext& ui);
@@ -65,10 +71,11 @@ bool ready_to_close(const AppState& state);
 // The language selector's choice; changes the text table only on a real change.
 void choose_language(AppState& state, Language language);
 // Opens the file manager on the log, when there is a log; the status line
-// names the log when no file manager takes it.
+// names the log, and says so when no file manager took it.
 void show_log(AppState& state, const UiContext& ui);
-// Opens a folder of the list; the status line says so when no file manager can.
-void show_folder(AppState& state, const std::filesystem::path& folder);
+// Opens a folder of the list; the status line names it, and says so when
+// no file manager took it.
+void show_folder(AppState& state, const UiContext& ui, const std::filesystem::path& folder);
 
 // What the move thread is given: the ticked rows in ascending order and
 // copies of the options as they are now.

@@ -167,7 +167,8 @@ void draw_group_row(const AppState& s, RootKind kind) {
 
 }  // namespace
 
-void draw_folder_row(AppState& s, std::size_t index, const FolderItem& item, std::uint64_t largest) {
+void draw_folder_row(AppState& s, const UiContext& ui, std::size_t index, const FolderItem& item,
+                     std::uint64_t largest) {
     ImGui::PushID(item.path.native().c_str());
     const std::string row = std::to_string(index);
     ImGui::TableNextRow();
@@ -180,14 +181,14 @@ void draw_folder_row(AppState& s, std::size_t index, const FolderItem& item, std
     ImGui::EndDisabled();
 
     ImGui::TableSetColumnIndex(name_col);
-    if (link("name" + row, item.name)) show_folder(s, item.path);
+    if (link("name" + row, item.name)) show_folder(s, ui, item.path);
     ImGui::TableSetColumnIndex(size_col);
     draw_size_cell(item, largest);
     ImGui::TableSetColumnIndex(root_col);
     ImGui::AlignTextToFramePadding();
     weak_text(fmt::format("[{}]", root_kind_text(item.kind)));
     ImGui::TableSetColumnIndex(path_col);
-    if (link("path" + row, path_text(item.path))) show_folder(s, item.path);
+    if (link("path" + row, path_text(item.path))) show_folder(s, ui, item.path);
     ImGui::TableSetColumnIndex(status_col);
     draw_status_cell(s, index, item);
     ImGui::PopID();
@@ -205,14 +206,14 @@ void draw_selection_row(AppState& s) {
     ImGui::EndDisabled();
 }
 
-void draw_folder_table(AppState& s) {
+void draw_folder_table(AppState& s, const UiContext& ui) {
     draw_selection_row(s);
     constexpr ImGuiTableFlags flags = ImGuiTableFlags_Sortable | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
                                       ImGuiTableFlags_Resizable | ImGuiTableFlags_ScrollY |
                                       ImGuiTableFlags_SizingFixedFit;
-    // At least a few rows, even when the window above leaves less: the
-    // window scrolls then.
-    const float least = (ImGui::GetFrameHeight() + ImGui::GetStyle().CellPadding.y * 2) * 6;
+    // The rest of the window, which the smallest window still gives the
+    // header and a few rows: the list scrolls inside itself, the window not.
+    const float least = (ImGui::GetFrameHeight() + ImGui::GetStyle().CellPadding.y * 2) * 3;
     const float height = std::max(least, ImGui::GetContentRegionAvail().y);
     if (!ImGui::BeginTable("##folders", column_count, flags, ImVec2(0, height))) return;
     setup_columns();
@@ -225,7 +226,7 @@ void draw_folder_table(AppState& s) {
                                        : std::array{RootKind::Local, RootKind::Roaming}) {
         draw_group_row(s, kind);
         for (std::size_t i = 0; i < s.items.size(); ++i)
-            if (s.items[i].kind == kind) draw_folder_row(s, i, s.items[i], largest);
+            if (s.items[i].kind == kind) draw_folder_row(s, ui, i, s.items[i], largest);
     }
     ImGui::EndTable();
 }

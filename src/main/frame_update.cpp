@@ -6,7 +6,6 @@
 #include "main/commands.h"
 #include "main/focus_ring.h"
 #include "main/views.h"
-#include "platform/platform.h"
 
 namespace qv {
 
@@ -14,13 +13,13 @@ NextFrame next_frame(const AppState& s) {
     if (s.closing || s.scanning) return NextFrame::soon;
     // A pause asked for where the move cannot stop yet: the move runs on.
     if (s.busy_kind == BusyKind::Move && !pause_holds(s)) return NextFrame::soon;
-    // The move button wakes from its rest without input.
-    if (s.move_button_rests_until && platform().monotonic_now() < *s.move_button_rests_until) return NextFrame::soon;
+    // A resting button wakes without input.
+    if (a_button_rests(s)) return NextFrame::soon;
     return NextFrame::on_input;
 }
 
 void update_frame(AppState& state, UiContext& ui) {
-    drain_events(state);
+    const bool more_events = drain_events(state);
     if (state.target_stale) refresh_target(state);
     if (state.relocated_stale && !state.busy) start_relocated_listing(state, ui);
 
@@ -39,7 +38,7 @@ void update_frame(AppState& state, UiContext& ui) {
     move_focus(ui.tab_steps);
 
     // Decided after the commands of this frame ran: their effect must be drawn.
-    ui.wish = FrameWish{next_frame(state), ready_to_close(state)};
+    ui.wish = FrameWish{more_events ? NextFrame::at_once : next_frame(state), ready_to_close(state)};
 }
 
 }  // namespace qv

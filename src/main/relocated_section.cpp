@@ -23,7 +23,8 @@ namespace {
 void draw_move_back_button(AppState& s, UiContext& ui, const std::string& row, const RelocatedFolder& folder) {
     // No move back while a job holds the window, nor of the folder the last
     // one took home until the new listing shows where it is.
-    ImGui::BeginDisabled(s.busy || !s.repairing.empty() || (s.relocated_pending && folder.link == s.moved_back));
+    ImGui::BeginDisabled(s.busy || !s.repairing.empty() || (s.relocated_pending && folder.link == s.moved_back) ||
+                         move_back_resting(s, folder.link));
     const std::string caption = tr(caption::move_back);
     // The list may change under the click (a finished job marks it stale): act on a copy.
     if (ImGui::Button(labelled(caption, "move_back").c_str())) start_move_back(s, ui, RelocatedFolder(folder));

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <utility>
 #include <vector>
 
 #include "main/ui_context.h"
@@ -12,11 +13,23 @@ namespace qv {
 namespace {
 
 // xdg-open takes no "--": an absolute path is what keeps a name that
-// starts with '-' from being read as an option.
+// starts with '-' from being read as an option. It is waited for: without
+// a handler for folders it exits non-zero and nothing opens.
 bool open_with_desktop(const std::filesystem::path& target) {
     auto absolute = platform().absolute(target);
     if (!absolute) return false;
-    return static_cast<bool>(platform().spawn_detached("xdg-open", {absolute->native()}));
+    auto opened = platform().run_captured("xdg-open", {absolute->native()});
+    return opened && opened->exit_code == 0;
+}
+
+// Runs `open` on a thread of its own and calls `not_shown` when it fails;
+// without a thread, on this one.
+void off_the_window_thread(std::function<bool()> open, std::function<void()> not_shown) {
+    if (!not_shown) not_shown = [] {};
+    auto started = start_detached([open, not_shown] {
+        if (!open()) not_shown();
+    });
+    if (!started && !open()) not_shown();
 }
 
 bool unreserved(unsigned char c) {
@@ -37,10 +50,14 @@ std::string file_uri(const std::string& path) {
     return uri;
 }
 
-bool reveal_folder(const std::filesystem::path& folder) {
+bool open_folder_in_file_manager(const std::filesystem::path& folder) {
     // The native bytes, not display text: a name that is not valid UTF-8
     // must still reach the same folder.
     return open_with_desktop(folder);
+}
+
+void reveal_folder(const std::filesystem::path& folder, std::function<void()> not_shown) {
+    off_the_window_thread([folder] { return open_folder_in_file_manager(folder); }, std::move(not_shown));
 }
 
 bool show_file_in_file_manager(const std::filesystem::path& file_path) {
@@ -59,13 +76,8 @@ bool show_file_in_file_manager(const std::filesystem::path& file_path) {
 }
 
 void reveal_log_file(const std::filesystem::path& log_path, std::function<void()> not_shown) {
-    if (!not_shown) not_shown = [] {};
-    // The D-Bus call has to be waited for to know whether to fall back, so
-    // it waits on its own thread.
-    auto started = start_detached([log_path, not_shown] {
-        if (!show_file_in_file_manager(log_path)) not_shown();
-    });
-    if (!started && !open_with_desktop(log_path.parent_path())) not_shown();
+    // The D-Bus call has to be waited for to know whether to fall back.
+    off_the_window_thread([log_path] { return show_file_in_file_manager(log_path); }, std::move(not_shown));
 }
 
 }  // namespace qv

@@ -21,9 +21,10 @@ void draw_progress_panel(const AppState& state);
 void draw_move_stats_row(const AppState& state);
 void draw_current_folder(const AppState& state);
 // Select all / none, then the folders grouped by root with their totals.
-void draw_folder_table(AppState& state);
+void draw_folder_table(AppState& state, const UiContext& ui);
 void draw_selection_row(AppState& state);
-void draw_folder_row(AppState& state, std::size_t index, const FolderItem& item, std::uint64_t largest);
+void draw_folder_row(AppState& state, const UiContext& ui, std::size_t index, const FolderItem& item,
+                     std::uint64_t largest);
 // The relocated folders with a "move back" each; nothing when there are
 // none, a short note while the first listing is measured.
 void draw_relocated_section(AppState& state, UiContext& ui);

@@ -19,9 +19,21 @@
 
 namespace qv::test {
 
-// Records started programs instead of running them.
+// Records started programs instead of running them. The desktop's opener
+// and file manager service answer as on a desktop where both work (a test
+// may answer otherwise); other programs run.
 class RecordingPlatform : public FaultPlatform {
 public:
+    RecordingPlatform() {
+        set_run_captured([this](const std::string& program, const std::vector<std::string>& args) -> Result<CommandOutput> {
+            if (program == "xdg-open") {
+                if (refuse_spawn) return fail("No such file or directory (os error 2)");
+                return CommandOutput{0, "", ""};
+            }
+            if (program == "gdbus") return CommandOutput{0, "()\n", ""};
+            return system_platform().run_captured(program, args);
+        });
+    }
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override {
         if (refuse_spawn) return fail("No such file or directory (os error 2)");
         std::vector<std::string> command{program};

@@ -115,21 +115,17 @@ TEST_F(ApplyEventTest, MoveErrorCountSaturates) {
     EXPECT_EQ(state.error_count, std::numeric_limits<std::uint32_t>::max());
 }
 
-TEST_F(ApplyEventTest, MoveStartedResetsTheFiguresAndThePause) {
+TEST_F(ApplyEventTest, MoveStartedResetsTheFigures) {
     state.copied_bytes = 9;
     state.speed = 3.0;
     state.eta_secs = 4;
     state.error_count = 5;
-    state.paused = true;
-    state.pause_flag->store(true);
     apply_event(state, MoveStarted{1000});
     EXPECT_EQ(state.total_bytes, 1000u);
     EXPECT_EQ(state.copied_bytes, 0u);
     EXPECT_EQ(state.speed, 0.0);
     EXPECT_EQ(state.eta_secs, 0u);
     EXPECT_EQ(state.error_count, 0u);
-    EXPECT_FALSE(state.paused);
-    EXPECT_FALSE(state.pause_flag->load());
     EXPECT_TRUE(state.move_started.has_value());
 }
 
@@ -187,6 +183,20 @@ void start_moving(AppTest& t, std::initializer_list<std::size_t> ticked) {
     t.tick(ticked);
     start_move(t.state, t.ui);
     ASSERT_EQ(t.state.busy_kind, BusyKind::Move) << t.state.status;
+}
+
+// The move thread says it started after the window started it: a pause
+// clicked in between must hold, in the window and for the worker.
+TEST_F(ApplyEventTest, APauseClickedBeforeTheMoveSaysItStartedHolds) {
+    state.items = {folder("a", 4)};
+    start_moving(*this, {0});
+    ASSERT_FALSE(state.paused);
+    toggle_pause(state);
+    apply_event(state, MoveStarted{4});
+    EXPECT_TRUE(state.paused);
+    EXPECT_TRUE(state.pause_flag->load());
+    toggle_pause(state);
+    EXPECT_FALSE(state.pause_flag->load());
 }
 
 TEST_F(ApplyEventTest, TicksAndMarksFollowTheFolderAcrossARescan) {
@@ -337,6 +347,43 @@ TEST_F(ApplyEventTest, DrainAppliesEveryWaitingMessageInOrder) {
     EXPECT_EQ(row_state(state, "/data/b")->status, RowStatus::failed);
     EXPECT_EQ(state.status, "错误: x");
     EXPECT_FALSE(state.events_rx.try_recv().has_value());
+}
+
+
+// Workers that send as fast as the window takes their messages: the frame
+// still ends, with a bounded number applied, and asks for the next at once.
+// Here the window's own clock sends one more message each time a progress
+// message reads it, as a worker would between two takes.
+class FloodingPlatform : public RecordingPlatform {
+public:
+    std::chrono::steady_clock::time_point monotonic_now() override {
+        if (sender && sent < limit) {
+            ++sent;
+            (void)sender->send(MoveProgress{1});
+        }
+        return RecordingPlatform::monotonic_now();
+    }
+    EventSender* sender = nullptr;
+    std::size_t sent = 0;
+    std::size_t limit = 0;
+};
+
+TEST_F(ApplyEventTest, ADrainEndsWhileWorkersKeepSending) {
+    FloodingPlatform flooding;
+    ScopedPlatform scoped(flooding);
+    state.move_started = std::chrono::steady_clock::now();
+    EventSender worker = state.events_tx;
+    flooding.limit = events_per_frame * 5;
+    worker.send(MoveProgress{1});
+    flooding.sender = &worker;
+    EXPECT_TRUE(drain_events(state)) << "more waits";
+    EXPECT_EQ(state.copied_bytes, events_per_frame) << "one frame's share, not the whole flood";
+    EXPECT_LT(flooding.sent, flooding.limit);
+    flooding.sender = nullptr;
+
+    while (drain_events(state)) {
+    }
+    EXPECT_EQ(state.copied_bytes, flooding.sent + 1) << "nothing lost, only later";
 }
 
 }  // namespace

@@ -102,17 +102,27 @@ TEST_F(LayoutTest, TheSmallestWindowKeepsTheFolderListUsable) {
     click("relocated");
     frame();
     ASSERT_TRUE(ui_.shown("move_back0"));
-    // The sections share the height; what is left over scrolls with the window.
+    // The sections share the height: the window itself does not scroll (a
+    // list scrolling inside a scrolling window takes the wheel from it), and
+    // each list shows rows of its own, scrolling inside itself.
     ImGuiWindow* central = ImGui::FindWindowByName("##central");
     ASSERT_NE(central, nullptr);
-    ImGui::SetScrollY(central, central->ScrollMax.y);
-    frame();
-    frame();
-    for (const char* id : {"tick0", "tick2", "tick4"}) {  // the Local group, in its order
+    EXPECT_EQ(central->ScrollMax.y, 0.0f);
+    EXPECT_LE(at("move_back0").max.y, 540.0f);
+    for (const char* id : {"tick0", "tick2"}) {  // the Local group, in its order
         SCOPED_TRACE(id);
         EXPECT_TRUE(ui_.shown(id));
-        EXPECT_LE(at(id).max.y, 540.0f);
+        EXPECT_LE(at(id).max.y, 540.0f - ImGui::GetStyle().WindowPadding.y);
     }
+    // The rows below are reached by the list's own wheel.
+    ImGuiWindow* list = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string(w->Name).find("##folders") != std::string::npos) list = w;
+    ASSERT_NE(list, nullptr);
+    ImGui::SetScrollY(list, list->ScrollMax.y);
+    frame();
+    frame();
+    EXPECT_LE(at("tick5").max.y, 540.0f - ImGui::GetStyle().WindowPadding.y);
 }
 
 // The status column holds one short line per folder; the whole text is on

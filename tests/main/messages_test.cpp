@@ -1,6 +1,8 @@
 // What the window says, in the user's language, and when nothing opens.
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -83,27 +85,79 @@ TEST_F(MessagesTest, TheRecoveryReportSurvivesALanguageChange) {
 }
 
 // Without a file manager a click on a folder or on Open Log would do nothing
-// visible: the status line says so, with the log's path.
+// visible: the status line names the path at once and says so once the
+// opener has failed, with the log's path. An opener that exists but has no
+// handler (xdg-open exits non-zero) is no file manager either.
 TEST_F(MessagesTest, WithoutAFileManagerTheStatusLineSaysSo) {
-    platform_.refuse_spawn = true;
-    platform_.set_run_captured([](const std::string&, const std::vector<std::string>&) -> Result<CommandOutput> {
-        return fail("No such file or directory (os error 2)");
+    struct Case {
+        const char* name;
+        std::function<Result<CommandOutput>(const std::string&)> opener;  // the answer of the desktop's opener
+    };
+    const Case cases[] = {
+        {"no opener", [](const std::string&) -> Result<CommandOutput> {
+             return fail("No such file or directory (os error 2)");
+         }},
+#ifndef _WIN32
+        {"an opener without a handler", [](const std::string& program) -> Result<CommandOutput> {
+             // The file manager service is missing too.
+             if (program == "gdbus") return CommandOutput{1, "", "ServiceUnknown"};
+             return CommandOutput{3, "", "xdg-open: no method available for opening '/data/folder0'"};
+         }},
+#endif
+    };
+    fill_list(1);
+    frame();
+    const auto log = log_file_path();
+    ASSERT_TRUE(log);
+    const auto wait_for_status = [&](const std::string& expected) {
+        for (int i = 0; i < 500 && state.status != expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            frame();
+        }
+        EXPECT_EQ(state.status, expected);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform_.refuse_spawn = true;
+        platform_.set_run_captured(
+            [opener = c.opener](const std::string& program, const std::vector<std::string>&) { return opener(program); });
+        state.status.clear();
+        click("name0");
+        // Named at once (the opener may already have failed).
+        EXPECT_NE(state.status.find(": /data/folder0"), std::string::npos) << state.status;
+        wait_for_status("没有可用的文件管理器，无法打开: /data/folder0");
+
+        click("open_log");
+        wait_for_status("没有可用的文件管理器，日志在: " + path_text(*log));
+    }
+}
+
+#ifndef _WIN32
+// A file manager may take the folder and show nothing: the status line
+// names what was asked for, the log by its path.
+TEST_F(MessagesTest, OpeningNamesThePathInTheStatusLine) {
+    std::atomic<bool> answer{false};
+    platform_.set_run_captured([&answer](const std::string&, const std::vector<std::string>&) -> Result<CommandOutput> {
+        // Answers only once the window has drawn the first status.
+        for (int i = 0; i < 500 && !answer; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return CommandOutput{0, "", ""};
     });
     fill_list(1);
     frame();
+    english();
     click("name0");
-    EXPECT_EQ(at("status").caption, "没有可用的文件管理器，无法打开: /data/folder0");
-
+    EXPECT_EQ(at("status").caption, "Opening: /data/folder0");
     const auto log = log_file_path();
     ASSERT_TRUE(log);
     click("open_log");
-    const std::string expected = "没有可用的文件管理器，日志在: " + path_text(*log);
-    for (int i = 0; i < 500 && state.status != expected; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        frame();
-    }
-    EXPECT_EQ(state.status, expected);
+    EXPECT_EQ(at("status").caption, "Opening the log's folder; the log is at: " + path_text(*log));
+    answer = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    frame();
+    EXPECT_EQ(at("status").caption, "Opening the log's folder; the log is at: " + path_text(*log))
+        << "a file manager that took it changes nothing";
 }
+#endif
 
 }  // namespace
 }  // namespace qv::test

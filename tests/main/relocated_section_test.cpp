@@ -162,9 +162,18 @@ TEST_F(RelocatedSectionTest, ALinkReplacedByAFolderIsShownAndRepaired) {
     EXPECT_EQ(fs::read_symlink(link("App")), moved);
     EXPECT_EQ(read_file(aside / "fresh.ini"), "new");
     EXPECT_EQ(read_file(moved / "data.bin"), std::string(3000, 'x'));
+    EXPECT_TRUE(at("repair0").disabled) << "the listing after the repair has not answered";
     frame();  // the listing after the repair
     EXPECT_EQ(at("relocated_state0").caption, "Healthy");
-    EXPECT_TRUE(ui_.shown("move_back0"));
+    // Move back stands where Repair was: a second click meant for Repair
+    // must not start a move back.
+    EXPECT_TRUE(at("move_back0").disabled);
+    EXPECT_EQ(ui.wish.next, NextFrame::soon) << "the rest ends without input";
+    click("move_back0");
+    EXPECT_TRUE(fake.moves_back.empty());
+    state.repaired_rests_until = platform().monotonic_now();
+    frame();
+    EXPECT_FALSE(at("move_back0").disabled);
 }
 
 }  // namespace

@@ -48,10 +48,24 @@ TEST_F(ShellActionsTest, RevealFolderOpensItWithOneAbsoluteArgument) {
         {"-n", (cwd / "-n").native()},
     };
     for (const auto& [folder, argument] : cases) {
-        platform_.spawned.clear();
-        EXPECT_TRUE(reveal_folder(folder));
-        ASSERT_EQ(platform_.spawned.size(), 1u);
-        EXPECT_EQ(platform_.spawned[0], (Command{"xdg-open", argument}));
+        RecordingPlatform recorder;
+        ScopedPlatform scoped(recorder);
+        recorder.set_run_captured([](const std::string&, const std::vector<std::string>&) { return CommandOutput{0, "", ""}; });
+        EXPECT_TRUE(open_folder_in_file_manager(folder));
+        const auto commands = recorder.commands();
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(commands[0], (Command{"xdg-open", argument}));
+    }
+}
+
+// xdg-open is waited for: one without a handler for folders exits
+// non-zero, and that is no file manager.
+TEST_F(ShellActionsTest, AnOpenerThatRefusesOpensNothing) {
+    for (int code : {1, 3, 4}) {
+        SCOPED_TRACE(code);
+        answer([code](const std::string&) { return CommandOutput{code, "", "xdg-open: no method available"}; });
+        EXPECT_FALSE(open_folder_in_file_manager("/data/x"));
+        EXPECT_FALSE(show_file_in_file_manager("/tmp/logs/velmora.log"));
     }
 }
 
@@ -92,21 +106,26 @@ TEST_F(ShellActionsTest, LogShownThroughTheFileManagerService) {
 
 TEST_F(ShellActionsTest, LogFallsBackToOpeningItsFolder) {
     for (bool service_missing : {true, false}) {
-        platform_.spawned.clear();
-        answer([service_missing](const std::string&) -> Result<CommandOutput> {
+        SCOPED_TRACE(service_missing);
+        RecordingPlatform recorder;
+        ScopedPlatform scoped(recorder);
+        recorder.set_run_captured([service_missing](const std::string& program,
+                                                    const std::vector<std::string>&) -> Result<CommandOutput> {
+            if (program == "xdg-open") return CommandOutput{0, "", ""};
             if (service_missing) return missing();
             return CommandOutput{1, "", "Error: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown"};
         });
         EXPECT_TRUE(show_file_in_file_manager("/tmp/logs/velmora.log"));
-        ASSERT_EQ(platform_.spawned.size(), 1u);
-        EXPECT_EQ(platform_.spawned[0], (Command{"xdg-open", "/tmp/logs"}));
+        const auto commands = recorder.commands();
+        ASSERT_EQ(commands.size(), 2u);
+        EXPECT_EQ(commands[1], (Command{"xdg-open", "/tmp/logs"}));
     }
 }
 
-TEST_F(ShellActionsTest, FailedStartsAreIgnored) {
+TEST_F(ShellActionsTest, FailedStartsAreReportedAsNotShown) {
     platform_.fail_always(Op::run_captured, ErrorClass::other);
-    (void)show_file_in_file_manager("/tmp/logs/velmora.log");  // nothing to catch
-    EXPECT_EQ(platform_.spawned.size(), 1u);
+    EXPECT_FALSE(show_file_in_file_manager("/tmp/logs/velmora.log"));
+    EXPECT_FALSE(open_folder_in_file_manager("/tmp/logs"));
 }
 
 TEST_F(ShellActionsTest, FolderPickerChoices) {

@@ -1,7 +1,9 @@
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "app_fixture.h"
 #include "support/log_reader.h"
@@ -135,9 +137,20 @@ TEST_F(ViewsTest, BusyFreezesTheTicksButNotTheLinks) {
 
     click("name1");
     click("path0");
-    ASSERT_EQ(platform_.spawned.size(), 2u);
-    EXPECT_EQ(platform_.spawned[0], (std::vector<std::string>{"xdg-open", "/data/folder1"}));
-    EXPECT_EQ(platform_.spawned[1], (std::vector<std::string>{"xdg-open", "/data/folder0"}));
+#ifdef _WIN32
+    const std::vector<std::vector<std::string>> expected = {{"explorer", "/data/folder1"}, {"explorer", "/data/folder0"}};
+    EXPECT_EQ(platform_.spawned, expected);
+#else
+    // Each opener runs on a thread of its own, in either order.
+    std::set<std::vector<std::string>> opened;
+    for (int i = 0; i < 500 && opened.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto commands = platform_.commands();
+        opened = {commands.begin(), commands.end()};
+    }
+    const std::set<std::vector<std::string>> expected = {{"xdg-open", "/data/folder1"}, {"xdg-open", "/data/folder0"}};
+    EXPECT_EQ(opened, expected);
+#endif
 }
 
 TEST_F(ViewsTest, RowTextsAndStates) {

@@ -158,7 +158,9 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"已迁移", "Moved"},
     {"失败", "Failed"},
     {"已迁移（旧副本未删除）", "Moved (old copy kept)"},
-    // Opening folders and the log without a file manager.
+    // Opening folders and the log, and without a file manager.
+    {"正在打开日志所在的文件夹，日志在: {}", "Opening the log's folder; the log is at: {}"},
+    {"正在打开: {}", "Opening: {}"},
     {"没有可用的文件管理器，日志在: {}", "No file manager to open it; the log is at: {}"},
     {"没有可用的文件管理器，无法打开: {}", "No file manager to open: {}"},
     // Status texts the window fills in itself, for a change of language.
