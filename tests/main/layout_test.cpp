@@ -8,6 +8,7 @@
 #include "main/apply_event.h"
 #include "main/commands.h"
 #include "main/folder_pick.h"
+#include "main/fonts.h"
 #include "views_fixture.h"
 
 #include <imgui_internal.h>
@@ -93,6 +94,8 @@ TEST_F(LayoutTest, APauseClickNeverStartsAMove) {
 // rows the user can reach.
 TEST_F(LayoutTest, TheSmallestWindowKeepsTheFolderListUsable) {
     ImGui::GetIO().DisplaySize = ImVec2(760, 540);
+    // Text as tall as the window's own font (the test's font is 13 px).
+    ImGui::GetIO().FontGlobalScale = FontBook::body_size / 13.0f;
     fill_list(6);
     for (int i = 0; i < 6; ++i)
         state.relocated.push_back(RelocatedFolder{"/home/u/.local/share/r" + std::to_string(i),

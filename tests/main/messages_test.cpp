@@ -118,7 +118,7 @@ TEST_F(MessagesTest, WithoutAFileManagerTheStatusLineSaysSo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        platform_.refuse_spawn = true;
+        platform_.refuse_spawn = std::string_view(c.name) == "no opener";
         platform_.set_run_captured(
             [opener = c.opener](const std::string& program, const std::vector<std::string>&) { return opener(program); });
         state.status.clear();
