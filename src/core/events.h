@@ -47,6 +47,12 @@ enum class MoveStep : std::uint8_t { copying, last_pass, linking, freeing };
 struct MovePhase {
     MoveStep step = MoveStep::copying;
 };
+// How far the freeing of the old copy is: entries removed of `total`, the
+// entries the last pass walked (0: not known).
+struct StepProgress {
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+};
 struct MoveError {
     std::string message;
     // The row (as in ItemMoved) the failure is about, when the sender knows
@@ -75,7 +81,8 @@ struct OpenFailed {
 };
 
 using WorkerEvent = std::variant<ScanProgress, ScanDone, ScanError, MoveStarted, MoveProgress, ItemMoved,
-                                 MoveFinished, MoveError, RelocatedListed, Repaired, MovePhase, OpenFailed>;
+                                 MoveFinished, MoveError, RelocatedListed, Repaired, MovePhase, OpenFailed,
+                                 StepProgress>;
 
 using EventSender = Sender<WorkerEvent>;
 using EventReceiver = Receiver<WorkerEvent>;

@@ -66,6 +66,9 @@ struct AppState {
     std::filesystem::path move_target;
     // What the folder under way does after its copy (the engine tells).
     MoveStep move_step = MoveStep::copying;
+    // How far that step is, where it tells (freeing: entries removed of the total).
+    std::uint64_t step_done = 0;
+    std::uint64_t step_total = 0;
     // A move that just ended leaves the move button inert for a moment, so
     // a Pause clicked late does not start a new move.
     std::optional<Clock::time_point> move_button_rests_until;

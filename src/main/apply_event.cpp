@@ -158,7 +158,16 @@ void on(AppState& s, MoveError e) {
     s.status = fill(tr(caption::error), localize(e.message, s.language));
 }
 
-void on(AppState& s, MovePhase e) { s.move_step = e.step; }
+void on(AppState& s, MovePhase e) {
+    s.move_step = e.step;
+    s.step_done = 0;
+    s.step_total = 0;
+}
+
+void on(AppState& s, StepProgress e) {
+    s.step_done = e.done;
+    s.step_total = e.total;
+}
 
 void on(AppState& s, OpenFailed e) {
     s.status = fill(tr(e.log ? caption::no_file_manager_log : caption::no_file_manager), path_text(e.path));

@@ -30,6 +30,7 @@ inline constexpr std::string_view paused = "已暂停";
 inline constexpr std::string_view step_last_pass = "正在核对副本...";
 inline constexpr std::string_view step_linking = "正在放置链接...";
 inline constexpr std::string_view step_freeing = "正在释放空间...";
+inline constexpr std::string_view step_freed = "已删除旧副本的 {}/{} 项";
 inline constexpr std::string_view cannot_pause = "放置链接期间旧位置是空的，此步骤无法暂停";
 inline constexpr std::string_view pause_pending = "将在链接放置后暂停...";
 // A folder or the log handed to the file manager: the path stays in view,
@@ -100,7 +101,7 @@ inline constexpr std::string_view moved_mark = "✅";
 inline constexpr std::array all = {
     scan, scan_init, move, select_first, target_root, browse, auto_kill, open_log, steps,
     parallel_copy, parallel_hint, ready, all_done, error, scan_error, pause, resume,
-    chinese_name, english_name, hint_mark, moved_mark, paused, step_last_pass, step_linking, step_freeing,
+    chinese_name, english_name, hint_mark, moved_mark, paused, step_last_pass, step_linking, step_freeing, step_freed,
     cannot_pause, pause_pending, opening_log, opening_folder, no_file_manager_log, no_file_manager, row_moved_short, row_moved_kept,
     row_failed_short,
     target_fs, target_free, will_free, target_missing, target_same_fs, target_too_small, target_relative,

@@ -74,7 +74,10 @@ const MoveItem* current_move_item(const AppState& s) {
     return s.move_next < s.move_work.size() ? &s.move_work[s.move_next] : nullptr;
 }
 
+bool step_progress_known(const AppState& s) { return s.move_step == MoveStep::freeing && s.step_total > 0; }
+
 float row_fraction(const AppState& s) {
+    if (step_progress_known(s)) return ratio(static_cast<double>(s.step_done), static_cast<double>(s.step_total));
     const MoveItem* item = current_move_item(s);
     if (!item || s.copied_bytes < s.row_start_bytes) return 0.0f;
     return ratio(static_cast<double>(s.copied_bytes - s.row_start_bytes), static_cast<double>(item->folder.size));
@@ -115,6 +118,11 @@ void draw_move_state_row(const AppState& s) {
     const std::string_view step = move_step_caption(s);
     if (step.empty()) return draw_move_stats_row(s);
     label(s.paused ? "paused" : "step", tr(step));
+    if (step_progress_known(s)) {
+        ImGui::SameLine(0, 24);
+        label("step_progress", fill(fill(tr(caption::step_freed), std::to_string(s.step_done)),
+                                    std::to_string(s.step_total)));
+    }
     const std::string reason = move_button_reason(s);
     if (reason.empty()) return;
     ImGui::SameLine(0, 24);

@@ -49,6 +49,24 @@ TEST_F(PauseTest, EveryStepIsNamedAndUnknownFiguresShowADash) {
     }
 }
 
+// The freeing of the old copy has a progress of its own: entries deleted of
+// the total, in the line and in the folder's bar. A new step starts it anew.
+TEST_F(PauseTest, TheFreeingShowsItsOwnProgress) {
+    apply_event(state, MovePhase{MoveStep::freeing});
+    frame();
+    EXPECT_FALSE(ui_.shown("step_progress")) << "nothing told yet";
+    apply_event(state, StepProgress{600, 1200});
+    frame();
+    EXPECT_EQ(at("step_progress").caption, "已删除旧副本的 600/1200 项");
+    EXPECT_EQ(at("row_progress").caption, "50%");
+    english();
+    frame();
+    EXPECT_EQ(at("step_progress").caption, "600 of 1200 entries of the old copy deleted");
+    apply_event(state, MovePhase{MoveStep::last_pass});
+    frame();
+    EXPECT_FALSE(ui_.shown("step_progress"));
+}
+
 // From the last pass until the link stands the old place is empty and the
 // move does not wait there: the button says so instead of pretending.
 // Where the move does wait (the copy, freeing the old copy), Pause holds and

@@ -14,6 +14,7 @@ namespace qv {
 // What a successful tree copy left out, for the caller to tell the user.
 struct CopyReport {
     std::uint64_t skipped_specials = 0;  // sockets and devices: nothing to copy, not recreated
+    std::uint64_t entries = 0;           // entries walked below the source (the sequential copy counts them)
 };
 
 // Like copy_dir_all, with what was left out.
@@ -35,9 +36,11 @@ struct CopyReport {
 // Brings a copy made moments ago up to date with its source, without pausing:
 // like copy_tree_plain, but a file is unchanged only at the same instant.
 // With `mirror` (the destination is this program's own copy), what the source
-// no longer holds goes from the destination too.
+// no longer holds goes from the destination too. `walked`, when given, gets
+// the number of entries below the source.
 [[nodiscard]] Status copy_tree_catching_up(const std::filesystem::path& source,
-                                           const std::filesystem::path& destination, bool mirror);
+                                           const std::filesystem::path& destination, bool mirror,
+                                           std::uint64_t* walked = nullptr);
 [[nodiscard]] Status copy_file_with_progress(const std::filesystem::path& source,
                                              const std::filesystem::path& destination,
                                              const EventSender& events, const PauseFlag& pause_flag);

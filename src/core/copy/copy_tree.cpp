@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 struct SequentialWalk {
     CopyContext& ctx;
     WalkNotes notes;
+    std::uint64_t entries = 0;
 };
 
 Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::path& source,
@@ -65,6 +66,7 @@ Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::p
         walk.ctx.wait_while_paused();
         if (walk.ctx.cancelled()) return fail(copy_cancelled_text);
         if (!entry.meta) return fail(entry.meta.error());
+        ++walk.entries;
         if (Status copied = copy_entry(walk, *entered, entry); !copied) return copied;
     }
     if (walk.ctx.mirror && !entered->fresh) return drop_stale(*entered, destination, *listing);
@@ -80,7 +82,9 @@ Result<CopyReport> copy_tree(CopyContext& ctx, const fs::path& source, const fs:
     // Only a complete copy gets modes that may shut its owner out; a failed
     // copy stays removable.
     finish_folders(walk.notes);
-    return finish_report(source, walk.notes);
+    CopyReport report = finish_report(source, walk.notes);
+    report.entries = walk.entries;
+    return report;
 }
 
 }  // namespace
@@ -111,12 +115,14 @@ Status copy_tree_plain(const fs::path& source, const fs::path& destination, cons
     return {};
 }
 
-Status copy_tree_catching_up(const fs::path& source, const fs::path& destination, bool mirror) {
+Status copy_tree_catching_up(const fs::path& source, const fs::path& destination, bool mirror,
+                             std::uint64_t* walked) {
     CopyContext ctx(std::nullopt, make_pause_flag());
     ctx.exact_times = true;
     ctx.mirror = mirror;
     auto copied = copy_tree(ctx, source, destination);
     if (!copied) return fail(copied.error());
+    if (walked) *walked = copied->entries;
     return {};
 }
 

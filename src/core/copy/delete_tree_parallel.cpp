@@ -35,7 +35,8 @@ constexpr int deletion_threads = 8;
 // read-only folder of a copy would keep its entries.
 class TreeDeleter {
 public:
-    explicit TreeDeleter(PauseFlag pause_flag) : pause_flag_(std::move(pause_flag)) {}
+    TreeDeleter(PauseFlag pause_flag, const RemovedCount& removed)
+        : pause_flag_(std::move(pause_flag)), removed_(removed) {}
 
     // False when something at or below `name` stayed.
     bool remove_entry(Folder& parent, const fs::path& name, EntryType type) {
@@ -75,12 +76,32 @@ private:
 
     bool remove_listed(Folder& folder, const DirType& entry) {
         wait_while_paused(pause_flag_);
+        const bool gone = remove_listed_now(folder, entry);
+        if (gone) count_one();
+        return gone;
+    }
+
+    bool remove_listed_now(Folder& folder, const DirType& entry) {
         if (entry.type) return remove_entry(folder, entry.name, *entry.type);
         // The listing could not tell what it is: ask once more, without following links.
         auto meta = folder.read_metadata(entry.name);
         if (!meta) return note(meta.error(), folder, entry.name);
         return remove_entry(folder, entry.name, meta->type);
     }
+
+    // Told every so many entries: once per entry would flood the listener.
+    static constexpr std::uint64_t report_every = 512;
+    void count_one() {
+        const std::uint64_t now = removed_count_.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (removed_ && now % report_every == 0) removed_(now);
+    }
+
+public:
+    void report_total() const {
+        if (removed_) removed_(removed_count_.load(std::memory_order_relaxed));
+    }
+
+private:
 
     bool note(const Status& s, const Folder& folder, const fs::path& name) {
         return s ? true : note(s.error(), folder, name);
@@ -94,28 +115,32 @@ private:
     }
 
     PauseFlag pause_flag_;
+    const RemovedCount& removed_;
+    std::atomic<std::uint64_t> removed_count_{0};
     std::mutex mutex_;
     std::optional<Error> first_error_;
 };
 
 }  // namespace
 
-Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag) {
+Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag,
+                            const RemovedCount& removed) {
     const fs::path target = path.has_filename() ? path : path.parent_path();
     const fs::path parent_path = target.has_parent_path() ? target.parent_path() : fs::path(".");
     auto parent = platform().open_folder(parent_path);
     if (!parent) return fail(with_cause(parent.error(), path_text(path)));
     auto meta = (*parent)->read_metadata(target.filename());
     if (!meta) return fail(with_cause(meta.error(), path_text(path)));
-    return delete_entry_parallel(**parent, target.filename(), meta->type, pause_flag);
+    return delete_entry_parallel(**parent, target.filename(), meta->type, pause_flag, removed);
 }
 
 Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type,
-                             const PauseFlag& pause_flag) {
-    TreeDeleter deleter(pause_flag);
+                             const PauseFlag& pause_flag, const RemovedCount& removed) {
+    TreeDeleter deleter(pause_flag, removed);
     tbb::global_control allow(tbb::global_control::max_allowed_parallelism, deletion_threads);
     tbb::task_arena arena(deletion_threads);
     arena.execute([&] { (void)deleter.remove_entry(parent, name, type); });
+    deleter.report_total();
     return deleter.result();
 }
 

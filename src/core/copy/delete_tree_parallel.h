@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "core/error.h"
 #include "core/pause.h"
@@ -12,9 +14,13 @@ namespace qv {
 // given as `path` is removed itself), but folders are emptied in parallel.
 // Goes on past failures and returns the first one, naming the entry that stayed.
 // While `pause_flag` is set no further entry goes.
-[[nodiscard]] Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag = nullptr);
+// `removed` hears now and then, on any of the deleting threads, how many
+// entries below `path` went so far, and once at the end.
+using RemovedCount = std::function<void(std::uint64_t removed)>;
+[[nodiscard]] Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag = nullptr,
+                                          const RemovedCount& removed = {});
 // The same for the entry `name` (of the listed `type`) of the open `parent`.
 [[nodiscard]] Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type,
-                                          const PauseFlag& pause_flag = nullptr);
+                                          const PauseFlag& pause_flag = nullptr, const RemovedCount& removed = {});
 
 }  // namespace qv

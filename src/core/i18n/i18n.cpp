@@ -153,6 +153,7 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"正在核对副本...", "Verifying the copy..."},
     {"正在放置链接...", "Placing the link..."},
     {"正在释放空间...", "Freeing space..."},
+    {"已删除旧副本的 {}/{} 项", "{} of {} entries of the old copy deleted"},
     {"放置链接期间旧位置是空的，此步骤无法暂停", "The old place is empty until the link is placed: this step cannot pause"},
     {"将在链接放置后暂停...", "Pausing once the link is placed..."},
     {"已迁移", "Moved"},

@@ -42,6 +42,9 @@ Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, M
     const SwapWatch watch{
         .entering = [events = copy.events](MoveStep step) mutable { (void)events.send(MovePhase{step}); },
         .pause_flag = copy.pause_flag,
+        .freeing = [events = copy.events](std::uint64_t removed, std::uint64_t total) mutable {
+            (void)events.send(StepProgress{removed, total});
+        },
     };
     auto placed = place_junction(paths.source, paths.target, copy.auto_kill, copy.verify, &journal, pass, watch);
     if (placed) return {};

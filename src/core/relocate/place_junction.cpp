@@ -62,15 +62,17 @@ Status place_junction(const fs::path& source_path, const fs::path& target, bool 
     // stands: between its rename and the link only the last pass is flushed.
     if (auto flushed = platform().flush_file_system(target); !flushed)
         return fail(with_cause(flushed.error(), "写入目标磁盘失败"));
+    std::uint64_t entries = 0;
     const SwapSteps steps{
         .prepare =
             [&](const fs::path& backup) {
-                if (auto caught_up = catch_up(backup, target, pass); !caught_up) return caught_up;
+                if (auto caught_up = catch_up(backup, target, pass, &entries); !caught_up) return caught_up;
                 return verify_copy(backup, target, verify);
             },
         .put_in = [&] { return link(source, target); },
         .instead_for_link = [&] { return relink(source, target, journal); },
         .watch = watch,
+        .entries = &entries,
     };
     return swap_in(source, auto_kill, steps, journal);
 }

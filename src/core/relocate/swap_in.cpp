@@ -154,7 +154,12 @@ Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std:
     if (auto put = steps.put_in(); !put) return restore_backup(source, backup, stamp, put.error());
     // The link stands: from here a pause leaves nothing without a home.
     tell(steps.watch, MoveStep::freeing);
-    if (auto removed = delete_tree_parallel(backup, steps.watch.pause_flag); !removed) {
+    RemovedCount removed_count;
+    if (steps.watch.freeing)
+        removed_count = [&steps](std::uint64_t removed) {
+            steps.watch.freeing(removed, steps.entries ? *steps.entries : 0);
+        };
+    if (auto removed = delete_tree_parallel(backup, steps.watch.pause_flag, removed_count); !removed) {
         log_line(fmt::format("remove backup failed {}: {}", path_text(backup), removed.error().message()));
         // The swap stands; the old data only waits to be deleted, and stays
         // listed until it is.
@@ -168,8 +173,8 @@ Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std:
 
 }  // namespace
 
-Status catch_up(const fs::path& backup, const fs::path& target, LastPass pass) {
-    if (auto copied = copy_tree_catching_up(backup, target, pass == LastPass::mirror); !copied) {
+Status catch_up(const fs::path& backup, const fs::path& target, LastPass pass, std::uint64_t* walked) {
+    if (auto copied = copy_tree_catching_up(backup, target, pass == LastPass::mirror, walked); !copied) {
         log_line(fmt::format("final sync failed {}: {}", path_text(backup), copied.error().innermost().message()));
         return fail(with_cause(copied.error(), "同步迁移期间的改动失败"));
     }

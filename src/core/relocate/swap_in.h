@@ -23,6 +23,9 @@ class MoveJournal;
 struct SwapWatch {
     std::function<void(MoveStep)> entering;
     PauseFlag pause_flag;
+    // How far the freeing of the old copy is: entries removed of the total
+    // (0: not known); called now and then, on any thread.
+    std::function<void(std::uint64_t removed, std::uint64_t total)> freeing;
 };
 
 struct SwapSteps {
@@ -35,6 +38,9 @@ struct SwapSteps {
     // whole swap (a link needs no backup).
     std::function<Status()> instead_for_link;
     SwapWatch watch{};
+    // The entries below the old entry, once `prepare` has counted them (the
+    // total of the freeing's progress); none: not counted.
+    const std::uint64_t* entries = nullptr;
 };
 
 // `journal` (may be null) learns each backup path before the rename into it,
@@ -52,6 +58,8 @@ enum class LastPass {
 // Writes that reached the old entry's data after it was copied (a program
 // still running until the backup rename) are carried from `from` to `to`,
 // and `to` is put on the disk, before the new entry goes in.
-[[nodiscard]] Status catch_up(const std::filesystem::path& from, const std::filesystem::path& to, LastPass pass);
+// `walked`, when given, gets the number of entries below `from`.
+[[nodiscard]] Status catch_up(const std::filesystem::path& from, const std::filesystem::path& to, LastPass pass,
+                              std::uint64_t* walked = nullptr);
 
 }  // namespace qv

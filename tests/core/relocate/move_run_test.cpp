@@ -32,7 +32,8 @@ std::string describe(const WorkerEvent& e) {
 std::vector<std::string> run_events(const std::vector<WorkerEvent>& events) {
     std::vector<std::string> out;
     for (const auto& e : events)
-        if (!std::holds_alternative<MoveProgress>(e) && !std::holds_alternative<MovePhase>(e))
+        if (!std::holds_alternative<MoveProgress>(e) && !std::holds_alternative<MovePhase>(e) &&
+            !std::holds_alternative<StepProgress>(e))
             out.push_back(describe(e));
     return out;
 }
@@ -309,6 +310,33 @@ TEST_F(MoveRun, APauseHoldsTheFreeingOfTheOldCopyOnlyOnceTheLinkStands) {
     EXPECT_TRUE(links_to(foo, shm / "AppData" / "Local" / "Foo"));
     EXPECT_TRUE(holds_reference(shm / "AppData" / "Local" / "Foo"));
     EXPECT_TRUE(is_empty_or_missing(backups()));
+}
+
+// The freeing of the old copy tells how far it is: the entries removed, of
+// the entries the last pass walked, rising to the whole, after the step
+// began. A tree of 1,200 files in 3 folders: reports along the way and one
+// at the end.
+TEST_F(MoveRun, TheFreeingOfTheOldCopyTellsItsProgress) {
+    const fs::path many = disk / "Local" / "Many";
+    for (int d = 0; d < 3; ++d)
+        for (int f = 0; f < 400; ++f) write_file(many / fmt::format("d{}", d) / fmt::format("f{}", f), "x");
+    auto o = options({item(0, many)}, shm / "AppData");
+    tx.close();
+    run_move(std::move(o));
+    bool freeing = false;
+    std::vector<StepProgress> reports;
+    for (const WorkerEvent& e : drain(rx)) {
+        if (auto* phase = std::get_if<MovePhase>(&e)) freeing = phase->step == MoveStep::freeing;
+        if (auto* step = std::get_if<StepProgress>(&e)) {
+            EXPECT_TRUE(freeing) << "told only while the old copy is freed";
+            reports.push_back(*step);
+        }
+    }
+    ASSERT_GE(reports.size(), 2u);
+    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].done, reports[i - 1].done);
+    EXPECT_EQ(reports.back().total, 1203u) << "3 folders and their files";
+    EXPECT_EQ(reports.back().done, reports.back().total);
+    EXPECT_TRUE(links_to(many, shm / "AppData" / "Local" / "Many"));
 }
 
 }  // namespace qv::test
