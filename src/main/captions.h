@@ -101,9 +101,9 @@ inline constexpr std::string_view moved_mark = "✅";
 inline constexpr std::array all = {
     scan, scan_init, move, select_first, target_root, browse, auto_kill, open_log, steps,
     parallel_copy, parallel_hint, ready, all_done, error, scan_error, pause, resume,
-    chinese_name, english_name, hint_mark, moved_mark, paused, step_last_pass, step_linking, step_freeing, step_freed,
-    cannot_pause, pause_pending, opening_log, opening_folder, no_file_manager_log, no_file_manager, row_moved_short, row_moved_kept,
-    row_failed_short,
+    chinese_name, english_name, hint_mark, moved_mark, paused, step_last_pass, step_linking, step_freeing,
+    step_freed, cannot_pause, pause_pending, opening_log, opening_folder, no_file_manager_log, no_file_manager,
+    row_moved_short, row_moved_kept, row_failed_short,
     target_fs, target_free, will_free, target_missing, target_same_fs, target_too_small, target_relative,
     target_unknown, no_folder_chooser, folder_chooser_failed, verify_copy, col_name, col_size, col_root, col_path,
     col_status, select_all, select_none, root_total,

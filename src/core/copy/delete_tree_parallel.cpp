@@ -49,6 +49,11 @@ public:
         return {};
     }
 
+    // Once all is done: the count as it ends.
+    void report_total() const {
+        if (removed_) removed_(removed_count_.load(std::memory_order_relaxed));
+    }
+
 private:
     bool remove_folder(Folder& parent, const fs::path& name) {
         auto folder = parent.open_folder_to_clear(name);
@@ -95,13 +100,6 @@ private:
         const std::uint64_t now = removed_count_.fetch_add(1, std::memory_order_relaxed) + 1;
         if (removed_ && now % report_every == 0) removed_(now);
     }
-
-public:
-    void report_total() const {
-        if (removed_) removed_(removed_count_.load(std::memory_order_relaxed));
-    }
-
-private:
 
     bool note(const Status& s, const Folder& folder, const fs::path& name) {
         return s ? true : note(s.error(), folder, name);
