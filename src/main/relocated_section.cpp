@@ -86,11 +86,17 @@ float relocated_height(std::size_t rows) {
 
 void draw_relocated_section(AppState& s, UiContext& ui) {
     if (s.relocated.empty()) {
+        // The header's line is kept, so the list below stays put when the
+        // first folder is moved or measured.
+        const float line = ImGui::GetFrameHeight();
         // The first listing, or the first after none, is still being measured.
         if (s.relocated_pending) {
+            ImGui::AlignTextToFramePadding();
             const std::string measuring = tr(caption::relocated_measuring);
             weak_text(measuring);
             note_item("relocated_measuring", measuring);
+        } else {
+            ImGui::Dummy(ImVec2(0, line));
         }
         return;
     }

@@ -61,6 +61,17 @@ TEST_F(LayoutTest, LinesThatComeAndGoKeepTheirSpace) {
     apply_event(state, MoveFinished{});
     frame();
     EXPECT_EQ(tops(), before) << "the status line after it";
+
+    // The first relocated folder brings its section, measured first.
+    state.relocated_pending = true;
+    frame();
+    EXPECT_TRUE(ui_.shown("relocated_measuring"));
+    EXPECT_EQ(tops(), before) << "while the relocated folders are measured";
+    state.relocated = {RelocatedFolder{"/data/small", "/mnt/t/Local/small", 10}};
+    state.relocated_pending = false;
+    frame();
+    ASSERT_TRUE(ui_.shown("relocated"));
+    EXPECT_EQ(tops(), before) << "the relocated section's header";
 }
 
 // A move that ends between press and release, or just before a late click,
