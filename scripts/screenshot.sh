@@ -92,8 +92,8 @@ xdotool type --delay 20 "$target"
 sleep 8
 # Tick the two largest Local folders, then move and pause at once: the
 # folders are sparse, so the copy writes real bytes until it pauses.
-click_at 19 397
 click_at 19 423
+click_at 19 449
 xdotool mousemove 900 700
 sleep 1
 xdotool mousemove 210 26

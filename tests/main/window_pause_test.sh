@@ -70,7 +70,7 @@ hand_click 1000 84  # the target field
 xdotool key --delay 15 --repeat 40 BackSpace
 xdotool type --delay 20 "$target"
 sleep 4
-hand_click 19 397  # the folder's tick, first row below the Local group
+hand_click 19 423  # the folder's tick, first row below the Local group
 
 hand_click 210 26  # move
 sleep 1

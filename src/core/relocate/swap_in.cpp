@@ -155,10 +155,12 @@ Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std:
     // The link stands: from here a pause leaves nothing without a home.
     tell(steps.watch, MoveStep::freeing);
     RemovedCount removed_count;
-    if (steps.watch.freeing)
+    if (steps.watch.freeing) {
         removed_count = [&steps](std::uint64_t removed) {
             steps.watch.freeing(removed, steps.entries ? *steps.entries : 0);
         };
+        removed_count(0);  // the total is known before the first entry goes
+    }
     if (auto removed = delete_tree_parallel(backup, steps.watch.pause_flag, removed_count); !removed) {
         log_line(fmt::format("remove backup failed {}: {}", path_text(backup), removed.error().message()));
         // The swap stands; the old data only waits to be deleted, and stays

@@ -314,8 +314,8 @@ TEST_F(MoveRun, APauseHoldsTheFreeingOfTheOldCopyOnlyOnceTheLinkStands) {
 
 // The freeing of the old copy tells how far it is: the entries removed, of
 // the entries the last pass walked, rising to the whole, after the step
-// began. A tree of 1,200 files in 3 folders: reports along the way and one
-// at the end.
+// began. A tree of 1,200 files in 3 folders: a report before the first
+// entry goes, reports along the way and one at the end.
 TEST_F(MoveRun, TheFreeingOfTheOldCopyTellsItsProgress) {
     const fs::path many = disk / "Local" / "Many";
     for (int d = 0; d < 3; ++d)
@@ -332,7 +332,9 @@ TEST_F(MoveRun, TheFreeingOfTheOldCopyTellsItsProgress) {
             reports.push_back(*step);
         }
     }
-    ASSERT_GE(reports.size(), 2u);
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.front().done, 0u) << "the whole is told before the first entry goes";
+    EXPECT_EQ(reports.front().total, 1203u);
     for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].done, reports[i - 1].done);
     EXPECT_EQ(reports.back().total, 1203u) << "3 folders and their files";
     EXPECT_EQ(reports.back().done, reports.back().total);
