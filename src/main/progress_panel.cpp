@@ -77,7 +77,6 @@ const MoveItem* current_move_item(const AppState& s) {
 bool step_progress_known(const AppState& s) { return s.move_step == MoveStep::freeing && s.step_total > 0; }
 
 float row_fraction(const AppState& s) {
-    if (step_progress_known(s)) return ratio(static_cast<double>(s.step_done), static_cast<double>(s.step_total));
     const MoveItem* item = current_move_item(s);
     if (!item || s.copied_bytes < s.row_start_bytes) return 0.0f;
     return ratio(static_cast<double>(s.copied_bytes - s.row_start_bytes), static_cast<double>(item->folder.size));

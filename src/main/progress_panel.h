@@ -21,8 +21,8 @@ std::string move_eta_text(const AppState& state);     // ETA: 2m 26s
 std::string_view move_step_caption(const AppState& state);
 // The step under way tells how far it is (the freeing of the old copy).
 bool step_progress_known(const AppState& state);
-// How far the folder the move works on is: its bytes copied against its
-// size, or the step's own progress where it tells one.
+// How far the folder the move works on is: its bytes copied against its size
+// (the step after the copy tells its own progress beside its name).
 float row_fraction(const AppState& state);
 // The folder the move works on; nothing between folders and after the last.
 const MoveItem* current_move_item(const AppState& state);

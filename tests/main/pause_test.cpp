@@ -50,7 +50,7 @@ TEST_F(PauseTest, EveryStepIsNamedAndUnknownFiguresShowADash) {
 }
 
 // The freeing of the old copy has a progress of its own: entries deleted of
-// the total, in the line and in the folder's bar. A new step starts it anew.
+// the total, beside the step's name. A new step starts it anew.
 TEST_F(PauseTest, TheFreeingShowsItsOwnProgress) {
     apply_event(state, MovePhase{MoveStep::freeing});
     frame();
@@ -58,7 +58,6 @@ TEST_F(PauseTest, TheFreeingShowsItsOwnProgress) {
     apply_event(state, StepProgress{600, 1200});
     frame();
     EXPECT_EQ(at("step_progress").caption, "已删除旧副本的 600/1200 项");
-    EXPECT_EQ(at("row_progress").caption, "50%");
     english();
     frame();
     EXPECT_EQ(at("step_progress").caption, "600 of 1200 entries of the old copy deleted");
