@@ -101,8 +101,8 @@ inline constexpr std::array all = {
     cannot_pause, pause_pending, no_file_manager_log, no_file_manager, row_moved_short, row_moved_kept,
     row_failed_short,
     target_fs, target_free, will_free, target_missing, target_same_fs, target_too_small, target_relative,
-    target_unknown, target_open_to_others, no_folder_chooser, folder_chooser_failed, verify_copy, col_name, col_size, col_root, col_path,
-    col_status, select_all, select_none, root_total,
+    target_unknown, target_open_to_others, no_folder_chooser, folder_chooser_failed, verify_copy, col_name, col_size,
+    col_root, col_path, col_status, select_all, select_none, root_total,
     row_waiting, row_moving, row_moved, row_failed, row_skipped, row_backup_kept, moving_folder, close_title, close_question, close_confirm,
     close_cancel, stopping, relocated_title, col_target, move_back, relocated_measuring, healthy, repair,
 };

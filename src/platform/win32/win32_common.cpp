@@ -134,9 +134,11 @@ Metadata metadata_from(DWORD attributes, DWORD reparse_tag, std::uint64_t length
     if (is_link(attributes, reparse_tag)) {
         m.type = EntryType::link;
         m.junction = reparse_tag == IO_REPARSE_TAG_MOUNT_POINT;
+    } else if (folder) {
+        m.type = EntryType::directory;
+    } else {
+        m.type = EntryType::file;
     }
-    else if (folder) m.type = EntryType::directory;
-    else m.type = EntryType::file;
     m.length = folder ? 0 : length;
     m.modified = from_filetime(written);
     const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
