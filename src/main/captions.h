@@ -50,6 +50,7 @@ inline constexpr std::string_view target_same_fs = "目标与所选文件夹在�
 inline constexpr std::string_view target_too_small = "目标空间不足: 需要 {}";
 inline constexpr std::string_view target_relative = "目标根目录必须是完整路径";
 inline constexpr std::string_view target_unknown = "无法读取目标所在的文件系统";
+inline constexpr std::string_view target_open_to_others = "本机其他账户也能打开目标根目录，迁移过去的数据可能被他们读取";
 // Browse without a working folder chooser.
 inline constexpr std::string_view no_folder_chooser = "未找到文件夹选择程序 (zenity 或 kdialog)，请直接输入目标路径";
 inline constexpr std::string_view folder_chooser_failed = "文件夹选择窗口出错: {}";
@@ -105,8 +106,8 @@ inline constexpr std::array all = {
     step_freed, cannot_pause, pause_pending, opening_log, opening_folder, no_file_manager_log, no_file_manager,
     row_moved_short, row_moved_kept, row_failed_short,
     target_fs, target_free, will_free, target_missing, target_same_fs, target_too_small, target_relative,
-    target_unknown, no_folder_chooser, folder_chooser_failed, verify_copy, col_name, col_size, col_root, col_path,
-    col_status, select_all, select_none, root_total,
+    target_unknown, target_open_to_others, no_folder_chooser, folder_chooser_failed, verify_copy, col_name, col_size,
+    col_root, col_path, col_status, select_all, select_none, root_total,
     row_waiting, row_moving, row_moved, row_failed, row_skipped, row_backup_kept, moving_folder, close_title, close_question, close_confirm,
     close_cancel, stopping, relocated_title, col_target, move_back, relocated_measuring, healthy, repair,
 };

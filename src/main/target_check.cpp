@@ -26,6 +26,8 @@ TargetReport check_target(const std::filesystem::path& target_root, const std::v
     auto found = existing_part(target_root);
     if (!found) return r;
     r.exists = found->first == target_root;
+    // What is moved in keeps the target's access rules where the program did not make the folders.
+    if (auto open = r.exists ? platform().lets_others_in(target_root) : Result<bool>(false)) r.open_to_others = *open;
     if (auto volume = platform().volume_info(found->first)) r.volume = std::move(*volume);
     for (const auto& item : ticked) {
         auto meta = platform().read_metadata(item.path);

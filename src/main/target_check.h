@@ -19,6 +19,7 @@ struct TargetReport {
     bool exists = false;         // the target root itself is there (else it will be created)
     std::optional<VolumeInfo> volume;  // of the target or its nearest existing parent
     bool same_file_system = false;     // a ticked folder lives on the target's file system
+    bool open_to_others = false;       // the existing target root lets other local accounts in
     std::uint64_t ticked_bytes = 0;
     std::size_t ticked_count = 0;
 

@@ -53,6 +53,7 @@ std::vector<Warning> target_warnings(const TargetReport& t) {
     if (t.same_file_system) out.push_back({"target_warning", tr(caption::target_same_fs), true});
     if (t.too_small()) out.push_back({"target_space", fill(tr(caption::target_too_small), format_size(t.ticked_bytes)), true});
     if (!t.exists) out.push_back({"target_missing", tr(caption::target_missing), false});
+    if (t.open_to_others) out.push_back({"target_open", tr(caption::target_open_to_others), false});
     return out;
 }
 

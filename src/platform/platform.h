@@ -45,6 +45,8 @@ struct Metadata {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t allocated = 0;  // bytes the file system holds for it (below `length`: holes)
+    // A link that is a Windows directory junction (a mount point), not a symbolic link.
+    bool junction = false;
 
     // A directory (after following links when read that way).
     bool is_directory() const { return type == EntryType::directory; }
@@ -300,6 +302,12 @@ public:
     // missing, never through a link), held until the guard goes. Nothing when
     // another holder has it, in this process or another.
     [[nodiscard]] virtual Result<std::unique_ptr<InstanceGuard>> lock_private_file(const fs::path& p) = 0;
+
+    // --- access
+    // The folder's access rules let accounts other than this user, the system
+    // and administrators in. A system whose data folders are not private by
+    // custom answers no.
+    [[nodiscard]] virtual Result<bool> lets_others_in(const fs::path&) { return false; }
 
     // --- volumes (a system without it answers with an error)
     [[nodiscard]] virtual Result<VolumeInfo> volume_info(const fs::path& p) {

@@ -228,6 +228,34 @@ TEST_F(ViewsTest, TargetPanelWarnsBeforeTheMove) {
     EXPECT_EQ(at("will_free").caption, "将从系统盘释放 10 B");
 }
 
+// Moved data takes the access rules of an existing target root where the
+// program did not make the folders: one that lets other accounts in is named.
+TEST_F(ViewsTest, TargetPanelWarnsOfATargetRootOtherAccountsMayOpen) {
+    TempDir disk;
+    TempDir other = TempDir::on_shm();
+    std::filesystem::create_directories(disk / "app");
+    state.items = {FolderItem{disk / "app", "app", 10, RootKind::Local}};
+    tick({0});
+    platform_.set_lets_others_in(true);
+    set_target_root(state, other / "AppData");
+    frame();
+    EXPECT_FALSE(ui_.shown("target_open")) << "a target the move makes is made private";
+
+    std::filesystem::create_directories(other / "AppData");
+    set_target_root(state, other / "AppData");
+    frame();
+    EXPECT_EQ(at("target_open").caption, "本机其他账户也能打开目标根目录，迁移过去的数据可能被他们读取");
+    english();
+    frame();
+    EXPECT_EQ(at("target_open").caption,
+              "Other accounts on this computer can open the target root: data moved there may be readable by them");
+
+    platform_.set_lets_others_in(false);
+    set_target_root(state, other / "AppData");
+    frame();
+    EXPECT_FALSE(ui_.shown("target_open"));
+}
+
 // Once a move runs, the target it was checked against is being filled: the
 // warnings about a move still to start go, the figures follow each folder.
 TEST_F(ViewsTest, TargetPanelDuringAMove) {

@@ -71,6 +71,8 @@ public:
     }
     // What volume_info answers (a full disk, say); unset: the real answer.
     void set_volume_info(std::function<Result<VolumeInfo>(const fs::path&)> f) { volume_ = std::move(f); }
+    // What lets_others_in answers for every folder; unset: the real answer.
+    void set_lets_others_in(bool open) { others_in_ = open; }
     // Programs given to spawn_detached and run_captured, with their arguments.
     std::vector<std::vector<std::string>> commands() const;
     std::vector<std::uint32_t> terminated() const;
@@ -118,8 +120,12 @@ public:
     Status terminate_process(std::uint32_t pid) override;
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
     Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;
+    std::string console_text(std::string_view bytes) override { return real_.console_text(bytes); }
     Result<std::unique_ptr<InstanceGuard>> claim_single_instance(const std::string& name) override;
     Result<VolumeInfo> volume_info(const fs::path& p) override { return volume_ ? volume_(p) : real_.volume_info(p); }
+    Result<bool> lets_others_in(const fs::path& p) override {
+        return others_in_ ? Result<bool>(*others_in_) : real_.lets_others_in(p);
+    }
 
     // The program's own files; open_append_private counts and fails as open_append.
     Result<std::unique_ptr<File>> open_append_private(const fs::path& p) override;
@@ -158,6 +164,7 @@ private:
     std::optional<std::map<std::uint32_t, std::string>> names_;
     std::function<Result<CommandOutput>(const std::string&, const std::vector<std::string>&)> run_;
     std::function<Result<VolumeInfo>(const fs::path&)> volume_;
+    std::optional<bool> others_in_;
     std::vector<std::vector<std::string>> commands_;
     std::vector<std::uint32_t> terminated_;
 };

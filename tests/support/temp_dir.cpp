@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include "platform/platform.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +46,12 @@ TempDir TempDir::on_shm() { return TempDir(fs::path("/dev/shm")); }
 
 TempDir::~TempDir() {
     if (path_.empty()) return;
+#ifdef _WIN32
+    // The platform's removal keeps each name as listed: by full path, Windows
+    // turns `con.txt` into the console (and Wine never returns) and strips a
+    // trailing dot or space. Read-only files go with the tree.
+    (void)system_platform().delete_tree(path_);
+#else
     std::error_code ec;
     // Tests may leave read-only folders behind; open them up first.
     for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
@@ -52,6 +60,7 @@ TempDir::~TempDir() {
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::remove_all(path_, ec);
+#endif
 }
 
 void write_file(const fs::path& p, std::string_view content) {

@@ -110,6 +110,8 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"可用: {}", "Free: {}"},
     {"将从系统盘释放 {}", "Will free {} on the system drive"},
     {"目标不存在，迁移时将创建", "The target does not exist; the move will create it"},
+    {"本机其他账户也能打开目标根目录，迁移过去的数据可能被他们读取",
+     "Other accounts on this computer can open the target root: data moved there may be readable by them"},
     {"目标与所选文件夹在同一文件系统上，迁移不会释放空间",
      "The target is on the same file system as a ticked folder: moving frees nothing"},
     {"目标空间不足: 需要 {}", "Not enough space on the target: needs {}"},
@@ -231,6 +233,13 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"无效的源路径", "Invalid folder path"},
     {"任务队列已关闭", "The task queue was closed"},
     {"mklink 失败: {}", "mklink failed: {}"},
+    {"旧位置上没有链接", "no link stands at the old place"},
+    {"链接没有通向目标", "the link does not lead to the target"},
+    {"旧位置上的链接不是目录联接", "the link at the old place is not a directory junction"},
+    {"不会结束本程序自己（进程 {}）", "This program itself is never ended (process {})"},
+    {"不会结束系统服务或关键进程（进程 {}）", "A system service or critical process is never ended (process {})"},
+    {"进程 {} 已不是占用文件的那个进程", "Process {} is no longer the one that held the file"},
+    {"进程 {} 在 {} 秒内没有退出", "Process {} did not end within {} seconds"},
     // No font with Chinese glyphs on this system.
     {"未找到中文字体，界面改用英文显示", "No Chinese font was found: the window is shown in English"},
 };

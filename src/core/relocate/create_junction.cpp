@@ -41,7 +41,13 @@ Status make_link(const std::filesystem::path& link, const std::filesystem::path&
 // still does; a filter driver may send the link elsewhere): the old copy
 // depends on what stands on the disk, so that is what is judged.
 Status check_link_leads_to(const std::filesystem::path& link, const std::filesystem::path& target) {
-    if (!is_link_entry(link)) return fail(fmt::format("mklink 失败: 旧位置上没有链接: {}", path_text(link)));
+    auto own = platform().read_link_metadata(link);
+    if (!own || !own->is_link()) return fail(fmt::format("mklink 失败: 旧位置上没有链接: {}", path_text(link)));
+#ifdef _WIN32
+    // A symbolic link is not what `mklink /J` makes: following one across
+    // volumes or from the network is a policy the user may have turned off.
+    if (!own->junction) return fail(fmt::format("mklink 失败: 旧位置上的链接不是目录联接: {}", path_text(link)));
+#endif
     if (!same_entry(link, target))
         return fail(fmt::format("mklink 失败: 链接没有通向目标: {}", path_text(link)));
     return {};

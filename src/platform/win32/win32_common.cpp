@@ -131,9 +131,14 @@ bool is_link(DWORD attributes, DWORD reparse_tag) {
 Metadata metadata_from(DWORD attributes, DWORD reparse_tag, std::uint64_t length, const FILETIME& written) {
     Metadata m;
     const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (is_link(attributes, reparse_tag)) m.type = EntryType::link;
-    else if (folder) m.type = EntryType::directory;
-    else m.type = EntryType::file;
+    if (is_link(attributes, reparse_tag)) {
+        m.type = EntryType::link;
+        m.junction = reparse_tag == IO_REPARSE_TAG_MOUNT_POINT;
+    } else if (folder) {
+        m.type = EntryType::directory;
+    } else {
+        m.type = EntryType::file;
+    }
     m.length = folder ? 0 : length;
     m.modified = from_filetime(written);
     const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;

@@ -138,6 +138,15 @@ private:
 // One new folder with that security.
 Status make_private_folder(const fs::path& p);
 
+// One entry of an access list that grants something.
+struct Allowed {
+    std::wstring sid;  // "S-1-5-…"
+    ACCESS_MASK mask = 0;
+};
+// Whether the entries let in anybody besides `user_sid`, SYSTEM,
+// Administrators and the creator-owner placeholder.
+bool others_allowed(const std::vector<Allowed>& entries, std::wstring_view user_sid);
+
 // The entries of folder `p` (FindFirstFileExW), links not followed.
 Result<std::vector<DirEntry>> list_path(const fs::path& p);
 
@@ -173,6 +182,10 @@ private:
     mutable std::mutex mutex_;
     std::map<std::uint32_t, Named> named_;
 };
+
+// Ends `pid` unless `named` (what the Restart Manager said) forbids it, and
+// waits a bounded time for it to be gone.
+[[nodiscard]] Status end_named_process(std::uint32_t pid, const NamedProcesses& named);
 
 class Win32Platform final : public Platform {
 public:
@@ -210,6 +223,7 @@ public:
     Result<std::unique_ptr<InstanceGuard>> claim_single_instance(const std::string& name) override;
 
     Result<VolumeInfo> volume_info(const fs::path& p) override;
+    Result<bool> lets_others_in(const fs::path& p) override;
     Status flush_file_system(const fs::path& p) override;
     Result<std::vector<fs::path>> mounts_within(const fs::path& p) override;
     Result<std::unique_ptr<File>> open_append_private(const fs::path& p) override;

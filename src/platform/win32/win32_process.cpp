@@ -94,14 +94,15 @@ bool same_time(const FILETIME& a, const FILETIME& b) {
 
 // Why `process` must not be ended, if it must not: this program itself, a
 // service or a part of the system the Restart Manager named, or another
-// process that took the identifier after the named one ended.
+// process that took the identifier after the named one ended (or one whose
+// start cannot be read, so cannot be told from such a one).
 std::optional<std::string> refusal(std::uint32_t pid, HANDLE process, const std::optional<NamedProcesses::Named>& named) {
     if (pid == ::GetCurrentProcessId()) return fmt::format("不会结束本程序自己（进程 {}）", pid);
     if (!named) return std::nullopt;
     if (named->type == RmService || named->type == RmCritical)
         return fmt::format("不会结束系统服务或关键进程（进程 {}）", pid);
     FILETIME created{}, exited{}, kernel{}, user{};
-    if (::GetProcessTimes(process, &created, &exited, &kernel, &user) && !same_time(created, named->started))
+    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user) || !same_time(created, named->started))
         return fmt::format("进程 {} 已不是占用文件的那个进程", pid);
     return std::nullopt;
 }
@@ -110,15 +111,17 @@ std::optional<std::string> refusal(std::uint32_t pid, HANDLE process, const std:
 
 // Ends the process, then waits (bounded) until it is gone, so the retry that
 // follows does not meet its open files still.
-Status Win32Platform::terminate_process(std::uint32_t pid) {
+Status end_named_process(std::uint32_t pid, const NamedProcesses& named) {
     Handle process(::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
     if (!process) return fail(last_error());
-    if (auto why = refusal(pid, process.get(), named_.find(pid))) return fail(*why);
+    if (auto why = refusal(pid, process.get(), named.find(pid))) return fail(*why);
     if (!::TerminateProcess(process.get(), 1)) return fail(last_error());
     if (::WaitForSingleObject(process.get(), exit_wait_ms) != WAIT_OBJECT_0)
         return fail(fmt::format("进程 {} 在 {} 秒内没有退出", pid, exit_wait_ms / 1000));
     return {};
 }
+
+Status Win32Platform::terminate_process(std::uint32_t pid) { return end_named_process(pid, named_); }
 
 Result<std::unique_ptr<InstanceGuard>> Win32Platform::claim_single_instance(const std::string& name) {
     // The global namespace: one copy per machine, across users' sessions.

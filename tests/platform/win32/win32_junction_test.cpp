@@ -1,5 +1,6 @@
 // Junctions inside a copied folder stay junctions: a symbolic link in their
 // place needs a privilege most users lack (error 1314), which would fail the move.
+// The link a move leaves is read back, and only a junction to the copy counts.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include "core/copy/copy.h"
 #include "core/events.h"
 #include "core/pause.h"
+#include "core/relocate/create_junction.h"
 #include "platform/win32/win32_platform.h"
+#include "support/fault_platform.h"
 #include "support/temp_dir.h"
 #include "wine.h"
 
@@ -68,6 +71,48 @@ TEST(Win32Junction, ACopiedJunctionIsAJunctionToTheSameTarget) {
     ASSERT_TRUE(names) << names.error().message();
     EXPECT_TRUE(names->junction);
     EXPECT_EQ(names->print, full);
+}
+
+// Shows `link` as a link of the given kind that leads to `target` itself:
+// what Windows would show after a `mklink` of either kind.
+class LinkSeenAs final : public test::FaultPlatform {
+public:
+    LinkSeenAs(fs::path link, fs::path target, bool junction)
+        : link_(std::move(link)), target_(std::move(target)), junction_(junction) {}
+    Result<Metadata> read_link_metadata(const fs::path& p) override {
+        if (p != link_) return FaultPlatform::read_link_metadata(p);
+        auto seen = FaultPlatform::read_link_metadata(target_);
+        if (seen) {
+            seen->type = EntryType::link;
+            seen->junction = junction_;
+        }
+        return seen;
+    }
+    Result<Metadata> read_metadata(const fs::path& p) override {
+        return FaultPlatform::read_metadata(p == link_ ? target_ : p);
+    }
+
+private:
+    fs::path link_, target_;
+    bool junction_;
+};
+
+TEST(Win32Junction, TheLinkReadBackMustBeAJunctionNotASymbolicLink) {
+    TempDir dir;
+    const fs::path target = dir / "target";
+    ASSERT_TRUE(::CreateDirectoryW(target.c_str(), nullptr));
+    const fs::path link = dir / "old";
+    {
+        LinkSeenAs junction(link, target, true);
+        test::ScopedPlatform scoped(junction);
+        auto checked = check_link_leads_to(link, target);
+        EXPECT_TRUE(checked) << checked.error().message();
+    }
+    LinkSeenAs symbolic(link, target, false);
+    test::ScopedPlatform scoped(symbolic);
+    auto checked = check_link_leads_to(link, target);
+    ASSERT_FALSE(checked);
+    EXPECT_NE(checked.error().message().find("不是目录联接"), std::string::npos) << checked.error().message();
 }
 
 }  // namespace

@@ -9,13 +9,14 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/events.h"
+#include "core/log/log.h"
 #include "core/pause.h"
 #include "core/relocate/move.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_platform.h"
+#include "support/fault_platform.h"
 #include "support/temp_dir.h"
 #include "wine.h"
 
@@ -70,23 +71,17 @@ std::map<std::wstring, Seen> files_of(const fs::path& folder) {
     return seen;
 }
 
-// The files of `folder` deleted by their exact names. TempDir removes by
-// path, where `con.txt` is the console and the removal never returns.
-struct RawFilesGone {
-    std::vector<fs::path> folders;
-    ~RawFilesGone() {
-        for (const auto& folder : folders) {
-            WIN32_FIND_DATAW found{};
-            HANDLE find = ::FindFirstFileW(raw(folder, L"*").c_str(), &found);
-            if (find == INVALID_HANDLE_VALUE) continue;
-            do {
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-                ::SetFileAttributesW(raw(folder, found.cFileName).c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(raw(folder, found.cFileName).c_str());
-            } while (::FindNextFileW(find, &found));
-            ::FindClose(find);
-        }
-    }
+// The moves keep their journal in a data folder of the test's own: the
+// prefix's is kept from run to run, and Wine hands out the same process
+// identifiers, so a record of an earlier run would name these very paths.
+class Win32Move : public ::testing::Test {
+protected:
+    Win32Move() { own_data_.set_local_app_data(data_.path()); }
+    ~Win32Move() override { close_log_for_tests(); }  // the log lives in that folder
+
+    TempDir data_;
+    test::FaultPlatform own_data_;
+    test::ScopedPlatform scoped_{own_data_};
 };
 
 Status move(const fs::path& source, const fs::path& kind_root) {
@@ -94,12 +89,11 @@ Status move(const fs::path& source, const fs::path& kind_root) {
     return move_and_link(source, kind_root, tx, make_pause_flag(), 1, false);
 }
 
-TEST(Win32Move, AFailedJunctionEndsWithEveryNameBackInPlace) {
+TEST_F(Win32Move, AFailedJunctionEndsWithEveryNameBackInPlace) {
     if (!test::under_wine()) GTEST_SKIP() << "Windows makes the junction: this is Wine's failed one";
     TempDir disk;
     TempDir other = TempDir::on_shm();  // another volume: the copying road
     const fs::path source = disk / L"微信";
-    const RawFilesGone cleanup{{source, other / "Local" / L"微信"}};
     ASSERT_TRUE(::CreateDirectoryW(source.c_str(), nullptr));
     put(source, L"plain.txt", "plain");
     put(source, L"read-only.txt", "kept", FILE_ATTRIBUTE_READONLY);
@@ -119,7 +113,41 @@ TEST(Win32Move, AFailedJunctionEndsWithEveryNameBackInPlace) {
     EXPECT_EQ(files_of(other / "Local" / L"微信"), before);
 }
 
-TEST(Win32Move, NamesCmdWouldRewriteAreRefusedBeforeAnythingIsWritten) {
+// A `cmd.exe` beside the program (unpacked into Downloads with whatever lay
+// there) is never the one that makes the link. It is this test program in
+// its planted role: it leaves a mark and exits 0.
+TEST_F(Win32Move, ACmdBesideTheProgramNeverRunsAndItsSuccessIsNotTrusted) {
+    if (!test::under_wine()) GTEST_SKIP() << "Windows makes the junction: this is Wine's failed one";
+    const fs::path planted = test::built_program(L"cmd.exe");
+    ASSERT_TRUE(::CopyFileW(test::this_program().c_str(), planted.c_str(), TRUE))
+        << win32::last_error().message();
+    TempDir disk;
+    TempDir other = TempDir::on_shm();
+    const fs::path mark = disk / "planted-ran";
+    struct Undo {
+        fs::path planted;
+        ~Undo() {
+            ::DeleteFileW(planted.c_str());
+            for (const wchar_t* name : {L"QV_CHILD_ROLE", L"QV_PLANTED_MARK", L"GTEST_FILTER"})
+                ::SetEnvironmentVariableW(name, nullptr);
+        }
+    } undo{planted};
+    ::SetEnvironmentVariableW(L"QV_CHILD_ROLE", L"planted");
+    ::SetEnvironmentVariableW(L"QV_PLANTED_MARK", mark.c_str());
+    ::SetEnvironmentVariableW(L"GTEST_FILTER", L"Child.Role");
+    const fs::path source = disk / L"微信";
+    ASSERT_TRUE(::CreateDirectoryW(source.c_str(), nullptr));
+    put(source, L"data.bin", std::string(1000, 'x'));
+
+    auto moved = move(source, other / "Local");
+
+    ASSERT_FALSE(moved);
+    EXPECT_FALSE(fs::exists(mark)) << "the planted cmd.exe ran";
+    EXPECT_NE(moved.error().message().find("mklink 失败"), std::string::npos) << moved.error().message();
+    EXPECT_EQ(files_of(source).size(), 1u);
+}
+
+TEST_F(Win32Move, NamesCmdWouldRewriteAreRefusedBeforeAnythingIsWritten) {
     TempDir disk;
     TempDir other = TempDir::on_shm();
     const wchar_t lone_surrogate[] = {L'a', 0xD800, L'b', 0};

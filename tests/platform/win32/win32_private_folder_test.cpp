@@ -79,6 +79,35 @@ TEST(Win32PrivateFolder, FoldersMadeForDataLetInOnlyTheUserSystemAndAdministrato
             EXPECT_NE(sid, L"S-1-5-11");      // Authenticated Users
             EXPECT_NE(sid, L"S-1-1-0");       // Everyone
         }
+        auto open = system_platform().lets_others_in(p);
+        ASSERT_TRUE(open) << open.error().message();
+        EXPECT_FALSE(*open);
+    }
+}
+
+// An existing target root is judged by its granting entries: anybody but the
+// user, the system and administrators counts as another account.
+TEST(Win32PrivateFolder, AccessListsThatLetOtherAccountsIn) {
+    const std::wstring me = L"S-1-5-21-1-2-3-1001";
+    const std::vector<win32::Allowed> own = {{me, FILE_ALL_ACCESS}, {L"S-1-5-18", FILE_ALL_ACCESS},
+                                             {L"S-1-5-32-544", FILE_ALL_ACCESS}, {L"S-1-3-0", GENERIC_ALL}};
+    const struct {
+        const char* name;
+        std::vector<win32::Allowed> extra;
+        bool others;
+    } cases[] = {
+        {"only the user, SYSTEM, Administrators, creator-owner", {}, false},
+        {"Users may read (a drive's root)", {{L"S-1-5-32-545", FILE_GENERIC_READ}}, true},
+        {"Authenticated Users may change", {{L"S-1-5-11", FILE_GENERIC_WRITE}}, true},
+        {"Everyone", {{L"S-1-1-0", GENERIC_ALL}}, true},
+        {"another user of this machine", {{L"S-1-5-21-1-2-3-1002", FILE_GENERIC_READ}}, true},
+        {"an entry that grants nothing", {{L"S-1-5-32-545", 0}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<win32::Allowed> entries = own;
+        entries.insert(entries.end(), c.extra.begin(), c.extra.end());
+        EXPECT_EQ(win32::others_allowed(entries, me), c.others);
     }
 }
 

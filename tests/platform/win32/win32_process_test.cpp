@@ -29,6 +29,7 @@ TEST(Child, Role) {
     if (std::string(role) == "sleep") std::this_thread::sleep_for(std::chrono::seconds(60));
     if (std::string(role) == "planted") {
         std::printf("a planted program ran\n");
+        if (const char* mark = std::getenv("QV_PLANTED_MARK")) std::fclose(std::fopen(mark, "w"));
         std::fflush(nullptr);
         std::_Exit(0);
     }
@@ -109,19 +110,36 @@ TEST(Win32Process, ConsoleTextIsReadInTheConsoleCodePage) {
     EXPECT_EQ(sys().console_text(bytes), win32::narrow(text));
 }
 
-TEST(Win32Process, TerminateEndsAProcessWithCodeOne) {
-    ChildRole role("sleep");
-    std::wstring line = win32::command_line(self_path(), {"--gtest_filter=Child.Role"});
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
-    win32::Handle process(info.hProcess), thread(info.hThread);
+// This program again, asleep for a minute; ended when the test is done with it.
+struct SleepingChild {
+    win32::Handle process, thread;
+    DWORD pid = 0;
+    SleepingChild() {
+        ChildRole role("sleep");
+        std::wstring line = win32::command_line(self_path(), {"--gtest_filter=Child.Role"});
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+            return;
+        process = win32::Handle(info.hProcess);
+        thread = win32::Handle(info.hThread);
+        pid = info.dwProcessId;
+    }
+    ~SleepingChild() {
+        if (process) ::TerminateProcess(process.get(), 9);
+    }
+    bool running() const { return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT; }
+};
 
-    ASSERT_TRUE(sys().terminate_process(info.dwProcessId));
-    ASSERT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
+TEST(Win32Process, TerminateEndsAProcessWithCodeOne) {
+    SleepingChild child;
+    ASSERT_TRUE(child.process) << win32::last_error().message();
+
+    ASSERT_TRUE(sys().terminate_process(child.pid));
+    ASSERT_EQ(::WaitForSingleObject(child.process.get(), 10000), WAIT_OBJECT_0);
     DWORD code = 0;
-    ASSERT_TRUE(::GetExitCodeProcess(process.get(), &code));
+    ASSERT_TRUE(::GetExitCodeProcess(child.process.get(), &code));
     EXPECT_EQ(code, 1u);
 
     // No such process: the open fails, with the system's code.
@@ -135,6 +153,51 @@ TEST(Win32Process, ThisProgramIsNeverEnded) {
     auto refused = sys().terminate_process(::GetCurrentProcessId());
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().message().find("本程序"), std::string::npos) << refused.error().message();
+}
+
+// What the Restart Manager says of a process decides whether auto-kill may
+// end it: never a service or a critical process, never one started at
+// another time than the one named (its identifier was reused). An ended one
+// is gone by the time the call returns, so the retry does not meet it.
+TEST(Win32Process, AutoKillEndsOnlyTheVeryProcessTheRestartManagerNamed) {
+    SleepingChild child;
+    ASSERT_TRUE(child.process) << win32::last_error().message();
+    FILETIME started{}, exited{}, kernel{}, user{};
+    ASSERT_TRUE(::GetProcessTimes(child.process.get(), &started, &exited, &kernel, &user));
+    FILETIME other_start = started;
+    other_start.dwLowDateTime += 10;  // a microsecond apart
+
+    const struct {
+        const char* name;
+        RM_APP_TYPE type;
+        FILETIME start;
+        const char* refusal;  // nothing: ended
+    } cases[] = {
+        {"service", RmService, started, "系统服务"},
+        {"critical", RmCritical, started, "关键进程"},
+        {"reused identifier", RmMainWindow, other_start, "已不是占用文件的那个进程"},
+        {"the named program", RmMainWindow, started, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RM_PROCESS_INFO info{};
+        info.Process.dwProcessId = child.pid;
+        info.Process.ProcessStartTime = c.start;
+        info.ApplicationType = c.type;
+        win32::NamedProcesses named;
+        named.remember(info);
+
+        auto ended = win32::end_named_process(child.pid, named);
+
+        if (c.refusal) {
+            ASSERT_FALSE(ended);
+            EXPECT_NE(ended.error().message().find(c.refusal), std::string::npos) << ended.error().message();
+            EXPECT_TRUE(child.running());
+        } else {
+            ASSERT_TRUE(ended) << ended.error().message();
+            EXPECT_FALSE(child.running());
+        }
+    }
 }
 
 TEST(Win32Instance, SecondClaimFindsTheFirstAndAReleasedClaimCanBeRetaken) {

@@ -14,12 +14,15 @@ inline bool under_wine() {
     return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// A program of this build: they are all built into the test programs' folder.
-inline std::filesystem::path built_program(const wchar_t* name) {
+// The running test program's own file.
+inline std::filesystem::path this_program() {
     wchar_t self[MAX_PATH * 4];
     const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
-    return std::filesystem::path(std::wstring(self, n)).parent_path() / name;
+    return std::filesystem::path(std::wstring(self, n));
 }
+
+// A program of this build: they are all built into the test programs' folder.
+inline std::filesystem::path built_program(const wchar_t* name) { return this_program().parent_path() / name; }
 
 }  // namespace qv::test
 
