@@ -67,9 +67,12 @@ Result<FolderItem> folder_by_name(std::string_view word, const std::vector<Root>
 
 }  // namespace
 
+// "C:name" too: appended to a root it would replace the root, not go below it.
 bool names_a_path(std::string_view word) {
-    return word.find('/') != std::string_view::npos || word.find(fs::path::preferred_separator) != std::string_view::npos ||
-           path_from_utf8(word).is_absolute() || word == "." || word == "..";
+    const fs::path p = path_from_utf8(word);
+    return word.find('/') != std::string_view::npos ||
+           word.find(static_cast<char>(fs::path::preferred_separator)) != std::string_view::npos ||
+           p.has_root_name() || p.has_root_directory() || word == "." || word == "..";
 }
 
 Result<FolderItem> find_root_folder(std::string_view word, const ScanRoots& roots) {

@@ -224,23 +224,25 @@ class Usage(CliCase):
 
 class TwoAtOnce(CliCase):
     def test_the_second_waits_or_is_refused(self):
-        make_tree(os.path.join(self.local, "Big"), 160, 1_000_000)
+        make_tree(os.path.join(self.local, "Big"), 300, 1_000_000)
         make_tree(os.path.join(self.roaming, "Small"), 8, 100_000)
         big, small = os.path.join(self.local, "Big"), os.path.join(self.roaming, "Small")
         before = {"Big": tree_state(big), "Small": tree_state(small)}
 
         first = self.start("move", "Big", "--to", self.target)
-        # The first holds the journal once its move began.
+        # The second starts once the first holds the journal for its move.
+        held = False
         deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and first.poll() is None:
+        while not held and time.monotonic() < deadline and first.poll() is None:
             if os.path.exists(self.journal_lock()):
                 with open(self.journal_lock()) as probe:
                     try:
                         fcntl.flock(probe, fcntl.LOCK_EX | fcntl.LOCK_NB)
                         fcntl.flock(probe, fcntl.LOCK_UN)
                     except BlockingIOError:
-                        break
-            time.sleep(0.01)
+                        held = True
+            time.sleep(0.005)
+        self.assertTrue(held, "the first move never held the journal lock")
         second = self.cli("move", "Small", "--to", self.target)
         out, err = first.communicate(timeout=300)
         self.assertEqual(first.returncode, 0, err)
