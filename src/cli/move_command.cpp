@@ -19,14 +19,6 @@ namespace qv {
 
 namespace {
 
-// The window's refusals of a target, in its words.
-std::optional<std::string> target_refusal(const TargetReport& t) {
-    if (t.relative) return tr("目标根目录必须是完整路径");
-    if (t.same_file_system) return tr("目标与所选文件夹在同一文件系统上，迁移不会释放空间");
-    if (t.too_small()) return fill(tr("目标空间不足: 需要 {}"), format_size(t.ticked_bytes));
-    return std::nullopt;
-}
-
 // The target root as a full path with its kind roots made, or why not.
 Result<std::filesystem::path> prepared_root(const std::string& typed, const std::vector<FolderItem>& folders) {
     const auto root = path_from_utf8(typed);
@@ -58,11 +50,6 @@ std::vector<ViewItem> view_items(const MoveOptions& o) {
     for (const auto& item : o.items)
         items.push_back({item.folder.name, path_text(kind_root_of(o.target_root, item.folder.kind) / item.folder.path.filename())});
     return items;
-}
-
-ExitStatus refuse(const Error& e) {
-    print_error(localize(e.message(), current_language()));
-    return ExitStatus::refused;
 }
 
 }  // namespace

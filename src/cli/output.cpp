@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/i18n/i18n.h"
 #include "platform/console.h"
 
 namespace qv {
@@ -21,6 +22,11 @@ void print_error(std::string_view text) { put(stderr, text); }
 
 void print_json(const nlohmann::ordered_json& value) {
     put(stdout, value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+ExitStatus refuse(const Error& e) {
+    print_error(localize(e.message(), current_language()));
+    return ExitStatus::refused;
 }
 
 void print_notes(const std::vector<std::string>& notes) {

@@ -8,13 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "cli/progress_view.h"
+#include "core/error.h"
 
 namespace qv {
 
 void print_line(std::string_view text);
 void print_error(std::string_view text);
 void print_json(const nlohmann::ordered_json& value);
+// Tells why a command refused (in the current language): ExitStatus::refused.
+ExitStatus refuse(const Error& e);
 // What recovery did before the command, one note a line on standard error.
 void print_notes(const std::vector<std::string>& notes);
 

@@ -35,11 +35,6 @@ std::string health_line(const RelocatedFolder& f) {
     return fmt::format("{:<12} {} -> {}  {}", format_size(f.size), path_text(f.link), path_text(f.target), state);
 }
 
-ExitStatus refuse(const Error& e) {
-    print_error(localize(e.message(), current_language()));
-    return ExitStatus::refused;
-}
-
 // Every word's relocated folder, or the refusal of the first that is none.
 Result<std::vector<RelocatedFolder>> named_relocated(const std::vector<std::string>& words) {
     const auto listed = list_relocated();
