@@ -25,8 +25,9 @@ test: deps
 	$(MAKE) windows-test
 
 # The Windows program, cross-built with mingw-w64 into build/windows:
-# Quorvane.exe and quorvane-bench.exe in build/windows/bin, and the archive
-# build/windows/Quorvane-<version>-win64.zip (Quorvane.exe, README.txt).
+# Quorvane.exe, quorvane-cli.exe and quorvane-bench.exe in build/windows/bin, and
+# the archive build/windows/Quorvane-<version>-win64.zip (Quorvane.exe,
+# quorvane-cli.exe, README.txt).
 # Warnings of the cross build are shown, not made fatal: QV_WERROR is for the
 # Linux compiler the code is developed with.
 WINDOWS_DIR := build/windows
@@ -36,7 +37,7 @@ windows-configure:
 	  -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=ON >/dev/null
 
 windows: windows-configure
-	cmake --build $(WINDOWS_DIR) --target quorvane quorvane-bench quorvane-zip
+	cmake --build $(WINDOWS_DIR) --target quorvane quorvane-cli quorvane-bench quorvane-zip
 
 # The Windows tests run under Wine through CTest, with a display for the window test.
 windows-test: windows-configure

@@ -1,5 +1,5 @@
 #pragma once
-// The arguments shared by `copy`, `move` and `restore`: paths and options.
+// The arguments shared by `copy` and `move`: paths and options.
 
 #include <cstddef>
 #include <filesystem>

@@ -5,6 +5,3 @@
 int bench_scan(int argc, char** argv);
 int bench_copy(int argc, char** argv);
 int bench_move(int argc, char** argv);
-int bench_restore(int argc, char** argv);
-int bench_relocated(int argc, char** argv);
-int bench_repair(int argc, char** argv);

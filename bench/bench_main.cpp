@@ -18,10 +18,7 @@ int usage() {
         "  quorvane-bench --version\n"
         "  quorvane-bench scan\n"
         "  quorvane-bench copy SRC DST [--workers N]\n"
-        "  quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill] [--verify]\n"
-        "  quorvane-bench restore LINK_PATH [--workers N] [--auto-kill]\n"
-        "  quorvane-bench relocated\n"
-        "  quorvane-bench repair LINK_PATH\n",
+        "  quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill] [--verify]\n",
         stderr);
     return 2;
 }
@@ -44,8 +41,5 @@ int main(int raw_argc, char** raw_argv) {
     if (std::strcmp(cmd, "scan") == 0) return bench_scan(argc - 1, argv + 1);
     if (std::strcmp(cmd, "copy") == 0) return bench_copy(argc - 1, argv + 1);
     if (std::strcmp(cmd, "move") == 0) return bench_move(argc - 1, argv + 1);
-    if (std::strcmp(cmd, "restore") == 0) return bench_restore(argc - 1, argv + 1);
-    if (std::strcmp(cmd, "relocated") == 0) return bench_relocated(argc - 1, argv + 1);
-    if (std::strcmp(cmd, "repair") == 0) return bench_repair(argc - 1, argv + 1);
     return usage();
 }

@@ -2,29 +2,14 @@
 
 #include <cstdio>
 
-#include "core/relocate/recovery.h"
-
-ProgressCounter::ProgressCounter() {
-    auto [tx, rx] = qv::make_channel<qv::WorkerEvent>();
-    tx_ = std::move(tx);
-    counter_ = std::thread([this, rx = std::move(rx)]() mutable {
-        while (auto e = rx.recv())
-            if (auto* p = std::get_if<qv::MoveProgress>(&*e)) copied_ += p->bytes;
-    });
-}
-
-ProgressCounter::~ProgressCounter() { (void)finish(); }
+ProgressCounter::ProgressCounter()
+    : pump_([this](const qv::WorkerEvent& e) {
+          if (const auto* p = std::get_if<qv::MoveProgress>(&e)) copied_ += p->bytes;
+      }) {}
 
 std::uint64_t ProgressCounter::finish() {
-    tx_.close();
-    if (counter_.joinable()) counter_.join();
+    pump_.finish();
     return copied_;
-}
-
-std::vector<std::string> recover_before_work() {
-    std::vector<std::string> texts;
-    for (const auto& note : qv::recover_moves()) texts.push_back(qv::recovery_text(note));
-    return texts;
 }
 
 int print_outcome(nlohmann::json out, const qv::Result<qv::MoveRoad>& road, const char* success) {

@@ -1,33 +1,30 @@
 #pragma once
 // The receiving end of a move's events for the benchmark: counts the bytes
-// the copy reports, on a thread of its own.
+// the copy reports, on the console programs' event pump.
 
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "core/events.h"
+#include "cli/event_pump.h"
+#include "cli/recovery_notes.h"
 #include "core/relocate/move_road.h"
 
 class ProgressCounter {
 public:
     ProgressCounter();
-    ~ProgressCounter();
-    const qv::EventSender& sender() const { return tx_; }
+    const qv::EventSender& sender() const { return pump_.sender(); }
     // Closes the channel and waits for the last event: the total copied.
     std::uint64_t finish();
 
 private:
-    qv::EventSender tx_;
-    std::uint64_t copied_ = 0;
-    std::thread counter_;
+    std::uint64_t copied_ = 0;  // written by the pump's thread until finish
+    qv::EventPump pump_;
 };
 
-// Interrupted moves finished or rolled back first, as the window does at start.
-std::vector<std::string> recover_before_work();
+using qv::recover_before_work;
 
 // Adds the outcome, the road and any error to `out`, prints it (the error
 // also on standard error) and gives the exit status.

@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3
   clang-19 libclang-rt-19-dev
   libgtest-dev libgmock-dev
-  libtbb-dev nlohmann-json3-dev libfmt-dev
+  libtbb-dev nlohmann-json3-dev libfmt-dev libcli11-dev help2man
   libxxhash-dev
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libgl1-mesa-dri
   fonts-noto-cjk fonts-wqy-microhei fonts-symbola

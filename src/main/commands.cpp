@@ -6,7 +6,6 @@
 
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
-#include "core/format.h"
 #include "core/utf8_text.h"
 #include "main/captions.h"
 #include "main/shell_actions.h"
@@ -125,15 +124,6 @@ MoveOptions build_move_options(const AppState& s, std::vector<MoveItem> work, co
 
 namespace {
 
-// Why the target cannot take the ticked folders; nothing when it can.
-std::optional<std::string> target_refusal(const AppState& s) {
-    const TargetReport& t = s.target;
-    if (t.relative) return tr(caption::target_relative);
-    if (t.same_file_system) return tr(caption::target_same_fs);
-    if (t.too_small()) return fill(tr(caption::target_too_small), format_size(t.ticked_bytes));
-    return std::nullopt;
-}
-
 // The rows of the move as it starts: the first one is worked on at once.
 void track_move(AppState& s, const std::vector<MoveItem>& work) {
     s.move_work = work;
@@ -152,7 +142,7 @@ void start_move(AppState& s, UiContext& ui) {
         return;
     }
     refresh_target(s);
-    if (auto refused = target_refusal(s)) {
+    if (auto refused = target_refusal(s.target)) {
         s.status = std::move(*refused);
         s.status_about_target = true;
         return;

@@ -1,5 +1,9 @@
 #include "main/target_check.h"
 
+#include "core/format.h"
+#include "core/i18n/i18n.h"
+#include "main/captions.h"
+
 namespace qv {
 
 namespace {
@@ -34,6 +38,13 @@ TargetReport check_target(const std::filesystem::path& target_root, const std::v
         if (meta && meta->device == found->second) r.same_file_system = true;
     }
     return r;
+}
+
+std::optional<std::string> target_refusal(const TargetReport& t) {
+    if (t.relative) return tr(caption::target_relative);
+    if (t.same_file_system) return tr(caption::target_same_fs);
+    if (t.too_small()) return fill(tr(caption::target_too_small), format_size(t.ticked_bytes));
+    return std::nullopt;
 }
 
 }  // namespace qv

@@ -31,4 +31,8 @@ struct TargetReport {
 
 TargetReport check_target(const std::filesystem::path& target_root, const std::vector<FolderItem>& ticked);
 
+// Why the target cannot take the ticked folders, in the current language;
+// nothing when it can.
+std::optional<std::string> target_refusal(const TargetReport& report);
+
 }  // namespace qv

@@ -2,8 +2,8 @@
 # What a user installs: `make install` into a DESTDIR, and the .deb of
 # `make package` unpacked into a throwaway root. The menu entry and the
 # metainfo validate, the icon comes in every size, the package's
-# dependencies resolve on this system, and the installed program starts,
-# shows its window and closes. Exit 77 (skipped) when no release build exists.
+# dependencies resolve on this system, the installed program starts,
+# shows its window and closes, and the command line and its man page are there. Exit 77 (skipped) when no release build exists.
 set -euo pipefail
 
 source_dir=$1
@@ -23,6 +23,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 check_tree() {  # root prefix
   local root=$1 prefix=$2
   [ -x "$root$prefix/bin/quorvane" ] || fail "no $prefix/bin/quorvane"
+  [ -x "$root$prefix/bin/quorvane-cli" ] || fail "no $prefix/bin/quorvane-cli"
+  local man=$root$prefix/share/man/man1/quorvane-cli.1
+  for command in scan move list back repair; do
+    grep -qx "\.SS $command" "$man" || fail "the man page does not tell the $command command"
+  done
   desktop-file-validate "$root$prefix/share/applications/quorvane.desktop"
   appstreamcli validate --no-net --pedantic "$root$prefix/share/metainfo/org.kestrun.Quorvane.metainfo.xml" \
     >"$work/as" 2>&1 || { cat "$work/as"; fail "the metainfo does not validate"; }
@@ -48,6 +53,10 @@ check_tree "$work/root" /usr
 version=$(dpkg-deb --field "$deb" Version)
 grep -q "version=\"$version\"" "$work/root/usr/share/metainfo/org.kestrun.Quorvane.metainfo.xml" ||
   fail "the metainfo names another version than the package ($version)"
+
+# the command line from the PATH of the unpacked package
+[ "$(PATH="$work/root/usr/bin:$PATH" quorvane-cli --version)" = "quorvane-cli $version" ] ||
+  fail "the installed quorvane-cli does not answer --version with $version"
 
 # the installed program, as the menu starts it
 "$source_dir/scripts/with-display.sh" "$source_dir/tests/main/window_test.sh" "$work/root/usr/bin/quorvane" "$close_window"

@@ -43,7 +43,7 @@ std::string version_of(const fs::path& p) {
 }
 
 TEST(Win32Resources, ProgramsCarryManifestIconAndVersion) {
-    for (const wchar_t* name : {L"Quorvane.exe", L"quorvane-bench.exe"}) {
+    for (const wchar_t* name : {L"Quorvane.exe", L"quorvane-bench.exe", L"quorvane-cli.exe"}) {
         const fs::path path = test::built_program(name);
         SCOPED_TRACE(win32::narrow(path.native()));
         if (!fs::exists(path)) GTEST_SKIP() << "not built in this tree";

@@ -1,0 +1,34 @@
+# quorvane-cli, and the library it shares with quorvane-bench: the console
+# programs' event pump, recovery notes, lookups, output and commands. The
+# window's target checks are built into it too, so both front ends refuse
+# the same targets the same way.
+if(WIN32)
+  qv_host_headers(qv_cli11_headers CLI)
+  add_library(CLI11::CLI11 ALIAS qv_cli11_headers)
+else()
+  find_package(CLI11 CONFIG REQUIRED)
+endif()
+
+file(GLOB QV_CONSOLE_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/cli/*.cpp)
+list(REMOVE_ITEM QV_CONSOLE_SRC ${CMAKE_SOURCE_DIR}/src/cli/main.cpp)
+add_library(quorvane_console STATIC ${QV_CONSOLE_SRC} ${CMAKE_SOURCE_DIR}/src/main/target_check.cpp)
+target_link_libraries(quorvane_console PUBLIC quorvane_core CLI11::CLI11)
+
+add_executable(quorvane-cli ${CMAKE_SOURCE_DIR}/src/cli/main.cpp)
+target_link_libraries(quorvane-cli PRIVATE quorvane_console)
+
+if(WIN32)
+  # A console program (the default subsystem) beside the window's GUI one.
+  qv_windows_resources(quorvane-cli quorvane-cli)
+else()
+  install(TARGETS quorvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The man page is made from the program's own --help, each command's included.
+  find_program(QV_HELP2MAN help2man REQUIRED)
+  set(QV_CLI_MAN ${CMAKE_BINARY_DIR}/man/quorvane-cli.1)
+  add_custom_command(OUTPUT ${QV_CLI_MAN}
+    COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:quorvane-cli> -DHELP2MAN=${QV_HELP2MAN} -DOUTPUT=${QV_CLI_MAN}
+            -P ${CMAKE_SOURCE_DIR}/cmake/cli_man_page.cmake
+    DEPENDS quorvane-cli ${CMAKE_SOURCE_DIR}/cmake/cli_man_page.cmake VERBATIM)
+  add_custom_target(quorvane_cli_man ALL DEPENDS ${QV_CLI_MAN})
+  install(FILES ${QV_CLI_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()

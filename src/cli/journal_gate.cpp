@@ -1,0 +1,17 @@
+#include "cli/journal_gate.h"
+
+#include "cli/recovery_notes.h"
+#include "core/relocate/journal_lock.h"
+
+namespace qv {
+
+Result<std::vector<std::string>> pass_journal_gate() {
+    {
+        // Only asked, not kept: each move and the recovery take the lock themselves.
+        auto lock = lock_journal();
+        if (!lock) return fail(lock.error());
+    }
+    return recover_before_work();
+}
+
+}  // namespace qv

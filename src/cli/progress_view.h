@@ -1,0 +1,62 @@
+#pragma once
+// What a run of moves shows while it runs: on a terminal one line that
+// redraws itself (bar, bytes, speed, time left); elsewhere plain lines, one
+// per folder started or ended and one per tenth of the bytes.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/events.h"
+
+namespace qv {
+
+enum class ProgressStyle { bar, lines };
+
+// One folder of the run: its name and where its data goes (or comes from).
+struct ViewItem {
+    std::string name;
+    std::string target;
+};
+
+class ProgressView {
+public:
+    // `items[i]` is the folder of row i of ItemMoved and MoveError.
+    ProgressView(ProgressStyle style, std::size_t columns, std::vector<ViewItem> items, std::uint64_t total);
+
+    // A move's events, in the order run_move sends them.
+    void on_event(const WorkerEvent& e);
+    // For callers that drive a folder themselves (a move back).
+    void start_item(std::size_t index, std::string_view caption);
+    void add_bytes(std::uint64_t bytes);
+    void item_done(std::string_view line);
+    void item_failed(std::string_view line);
+
+    std::size_t failures() const { return failures_; }
+    std::size_t done() const { return done_; }
+
+private:
+    void draw(bool force);
+    void clear_bar();
+    std::string figures() const;
+    void next_item();
+
+    ProgressStyle style_;
+    std::size_t columns_;
+    std::vector<ViewItem> items_;
+    std::uint64_t total_;
+    std::uint64_t copied_ = 0;
+    std::size_t current_ = 0;
+    std::string caption_;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point drawn_{};
+    unsigned tenths_told_ = 0;
+    bool bar_shown_ = false;
+    std::size_t failures_ = 0;
+    std::size_t done_ = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,20 @@
+#pragma once
+// What a console program asks of the system about where it writes and what
+// language its user reads.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace qv {
+
+// Standard output is a terminal (a console on Windows), not a file or pipe.
+bool output_is_terminal();
+// Columns of the terminal on standard output; nothing when unknown.
+std::optional<std::size_t> terminal_columns();
+// The user's locale name, e.g. "zh_CN.UTF-8" or "zh-CN"; "" when none is set.
+std::string user_locale_name();
+// Text written as UTF-8 shows as such (Windows: the console's code page set to UTF-8).
+void use_utf8_console();
+
+}  // namespace qv

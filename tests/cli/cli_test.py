@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+"""quorvane-cli end to end, on real folders: roots and their program data in
+a folder of the build tree's disk, the target root on /dev/shm (another file
+system, so moves copy). Usage: cli_test.py QUORVANE_CLI DISK_DIR [TestCase...]"""
+
+import fcntl
+import hashlib
+import json
+import os
+import pty
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+CLI = ""
+DISK = ""
+
+
+def tree_state(root):
+    """Every entry below `root` (links not followed): kind, and a hash of each file."""
+    state = {}
+    if not os.path.lexists(root):
+        return state
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, root)
+            if os.path.islink(path):
+                state[rel] = ("link", os.readlink(path))
+            elif os.path.isdir(path):
+                state[rel] = ("dir", os.stat(path).st_mode & 0o7777)
+            else:
+                with open(path, "rb") as f:
+                    state[rel] = ("file", hashlib.sha256(f.read()).hexdigest())
+    return state
+
+
+def make_tree(root, files, size):
+    for i in range(files):
+        path = os.path.join(root, f"d{i % 4}", f"sub{i % 3}", f"f{i}.bin")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(os.urandom(size))
+
+
+class CliCase(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="qv-cli-", dir=DISK)
+        self.target = tempfile.mkdtemp(prefix="qv-cli-target-", dir="/dev/shm")
+        self.local = os.path.join(self.home, "Local")
+        self.roaming = os.path.join(self.home, "Roaming")
+        os.makedirs(self.local)
+        os.makedirs(self.roaming)
+        self.env = dict(os.environ)
+        for var in ("LC_ALL", "LC_MESSAGES", "LANG"):
+            self.env.pop(var, None)
+        self.env.update(
+            HOME=self.home, LOCALAPPDATA=self.local, APPDATA=self.roaming, TMPDIR=os.path.join(self.home, "tmp"),
+            XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+            XDG_CACHE_HOME=os.path.join(self.home, "cache"), QUORVANE_INSTANCE=self.home, LANG="en_US.UTF-8")
+        os.makedirs(self.env["TMPDIR"])
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+        shutil.rmtree(self.target, ignore_errors=True)
+
+    def cli(self, *args, timeout=300):
+        return subprocess.run([CLI, *args], env=self.env, capture_output=True, text=True, timeout=timeout)
+
+    def start(self, *args):
+        return subprocess.Popen([CLI, *args], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def journal_lock(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "kestrun", "Velmora", "cache", "journal.lock")
+
+    def disk_state(self):
+        return {"local": tree_state(self.local), "roaming": tree_state(self.roaming),
+                "target": tree_state(self.target)}
+
+    def folders(self):
+        """A large folder in each root, and a small one the scan leaves out."""
+        make_tree(os.path.join(self.local, "Alpha"), 24, 40_000)
+        make_tree(os.path.join(self.roaming, "Beta 二"), 12, 30_000)
+        make_tree(os.path.join(self.local, "Tiny"), 1, 10)
+        os.symlink("d0/sub0/f0.bin", os.path.join(self.local, "Alpha", "inner-link"))
+
+
+class MoveAndBack(CliCase):
+    def test_move_list_and_back_keep_every_byte(self):
+        self.folders()
+        alpha, beta = os.path.join(self.local, "Alpha"), os.path.join(self.roaming, "Beta 二")
+        before = {"Alpha": tree_state(alpha), "Beta": tree_state(beta)}
+
+        moved = self.cli("move", "Alpha", beta, "--to", self.target, "--workers", "2", "--verify")
+        self.assertEqual(moved.returncode, 0, moved.stderr)
+        target_alpha = os.path.join(self.target, "Local", "Alpha")
+        target_beta = os.path.join(self.target, "Roaming", "Beta 二")
+        self.assertEqual(os.readlink(alpha), target_alpha)
+        self.assertEqual(os.readlink(beta), target_beta)
+        self.assertEqual(tree_state(target_alpha), before["Alpha"])
+        self.assertEqual(tree_state(target_beta), before["Beta"])
+        # Not a terminal: plain lines, the folders in the order given.
+        lines = moved.stdout.splitlines()
+        self.assertIn(f"Moved: Alpha → {target_alpha}", lines)
+        self.assertLess(lines.index("Moving: Alpha"), lines.index("Moving: Beta 二"))
+        self.assertNotIn("\r", moved.stdout)
+
+        listed = self.cli("list", "--json")
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        folders = {f["name"]: f for f in json.loads(listed.stdout)["folders"]}
+        self.assertEqual(set(folders), {"Alpha", "Beta 二"})
+        self.assertEqual(folders["Alpha"]["link"], alpha)
+        self.assertEqual(folders["Alpha"]["target"], target_alpha)
+        self.assertEqual(folders["Alpha"]["health"], "healthy")
+        self.assertEqual(folders["Beta 二"]["size"], 12 * 30_000)
+
+        back = self.cli("back", "Alpha", beta)
+        self.assertEqual(back.returncode, 0, back.stderr)
+        self.assertFalse(os.path.islink(alpha))
+        self.assertEqual(tree_state(alpha), before["Alpha"])
+        self.assertEqual(tree_state(beta), before["Beta"])
+        self.assertFalse(os.path.lexists(target_alpha))
+        self.assertFalse(os.path.lexists(target_beta))
+        self.assertEqual(json.loads(self.cli("list", "--json").stdout)["folders"], [])
+
+    def test_repair_puts_a_deleted_link_back(self):
+        self.folders()
+        alpha = os.path.join(self.local, "Alpha")
+        self.assertEqual(self.cli("move", "Alpha", "--to", self.target).returncode, 0)
+        os.remove(alpha)
+        health = json.loads(self.cli("list", "--json").stdout)["folders"][0]
+        self.assertEqual((health["health"], health["repairable"]), ("link_missing", True))
+
+        repaired = self.cli("repair", "Alpha")
+        self.assertEqual(repaired.returncode, 0, repaired.stderr)
+        self.assertEqual(os.readlink(alpha), os.path.join(self.target, "Local", "Alpha"))
+        self.assertEqual(json.loads(self.cli("list", "--json").stdout)["folders"][0]["health"], "healthy")
+
+
+class ScanJson(CliCase):
+    def test_scan_lists_the_large_folders_of_both_roots(self):
+        self.folders()
+        scanned = self.cli("scan", "--json")
+        self.assertEqual(scanned.returncode, 0, scanned.stderr)
+        found = {f["name"]: f for f in json.loads(scanned.stdout)["folders"]}
+        self.assertEqual(set(found), {"Alpha", "Beta 二"})
+        self.assertEqual(found["Alpha"]["kind"], "Local")
+        self.assertEqual(found["Alpha"]["size"], 24 * 40_000)
+        self.assertEqual(found["Beta 二"]["path"], os.path.join(self.roaming, "Beta 二"))
+        self.assertEqual(found["Beta 二"]["kind"], "Roaming")
+
+
+class Refusals(CliCase):
+    def test_refused_moves_exit_3_and_change_nothing(self):
+        self.folders()
+        same_disk = os.path.join(self.home, "on-the-same-disk")
+        os.makedirs(os.path.join(self.local, "Gamma"))
+        os.symlink(os.path.join(self.local, "Gamma"), os.path.join(self.local, "Linked"))
+        cases = [
+            (["move", "Nowhere", "--to", self.target], "No such folder: Nowhere"),
+            (["move", "Alpha", "--to", "relative/root"], "The target root must be a full path"),
+            (["move", "Alpha", "--to", same_disk], "same file system"),
+            (["move", "Alpha", os.path.join(self.local, "Alpha"), "--to", self.target], "given twice"),
+            (["move", "Linked", "--to", self.target], "Already a link"),
+            (["move", os.path.join(self.home, "Alpha"), "--to", self.target], "Not a first-level folder"),
+            (["back", "Alpha"], "Not a relocated folder"),
+            (["repair", "Alpha"], "Not a relocated folder"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                before = self.disk_state()
+                run = self.cli(*args)
+                self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
+                self.assertIn(message, run.stderr)
+                self.assertEqual(self.disk_state(), before)
+                self.assertFalse(os.path.lexists(same_disk))
+
+    def test_refusal_is_told_in_the_chosen_language(self):
+        # --lang wins over the locale; without it the locale decides.
+        for locale, args, message in [("zh_CN.UTF-8", [], "找不到文件夹: Nowhere"),
+                                      ("zh_CN.UTF-8", ["--lang", "en"], "No such folder: Nowhere"),
+                                      ("en_US.UTF-8", ["--lang=zh"], "找不到文件夹: Nowhere"),
+                                      ("C", [], "No such folder: Nowhere")]:
+            with self.subTest(locale=locale, args=args):
+                self.env["LANG"] = locale
+                run = self.cli("move", "Nowhere", "--to", self.target, *args)
+                self.assertEqual(run.returncode, 3)
+                self.assertIn(message, run.stderr)
+
+    def test_a_held_journal_refuses_the_move(self):
+        self.folders()
+        os.makedirs(os.path.dirname(self.journal_lock()))
+        with open(os.open(self.journal_lock(), os.O_RDWR | os.O_CREAT, 0o600), "w") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            before = self.disk_state()
+            run = self.cli("move", "Alpha", "--to", self.target)
+            self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
+            self.assertIn("Another Quorvane process", run.stderr)
+            self.assertEqual(self.disk_state(), before)
+
+
+class Usage(CliCase):
+    def test_words_that_do_not_fit_exit_2(self):
+        for args in [[], ["move", "Alpha"], ["move", "--to", "/x"], ["move", "Alpha", "--to", "/x", "--workers", "0"],
+                     ["scan", "--lang", "fr"], ["frobnicate"], ["list", "extra"]]:
+            with self.subTest(args=args):
+                run = self.cli(*args)
+                self.assertEqual(run.returncode, 2, run.stdout + run.stderr)
+                self.assertIn("Usage error", run.stderr)
+
+    def test_each_command_has_its_help(self):
+        for command, option in [("scan", "--json"), ("move", "--workers"), ("list", "--json"), ("back", "--auto-kill"),
+                                ("repair", "NAME_OR_PATH")]:
+            with self.subTest(command=command):
+                run = self.cli(command, "--help")
+                self.assertEqual(run.returncode, 0)
+                self.assertIn(option, run.stdout)
+                self.assertIn("Exit status: 0 done, 1 a folder failed, 2 usage error, 3 refused", run.stdout)
+        self.assertIn("迁移", self.cli("move", "--help", "--lang", "zh").stdout)
+
+
+class TwoAtOnce(CliCase):
+    def test_the_second_waits_or_is_refused(self):
+        make_tree(os.path.join(self.local, "Big"), 300, 1_000_000)
+        make_tree(os.path.join(self.roaming, "Small"), 8, 100_000)
+        big, small = os.path.join(self.local, "Big"), os.path.join(self.roaming, "Small")
+        before = {"Big": tree_state(big), "Small": tree_state(small)}
+
+        first = self.start("move", "Big", "--to", self.target)
+        # The second starts once the first holds the journal for its move.
+        held = False
+        deadline = time.monotonic() + 60
+        while not held and time.monotonic() < deadline and first.poll() is None:
+            if os.path.exists(self.journal_lock()):
+                with open(self.journal_lock()) as probe:
+                    try:
+                        fcntl.flock(probe, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                        fcntl.flock(probe, fcntl.LOCK_UN)
+                    except BlockingIOError:
+                        held = True
+            time.sleep(0.005)
+        self.assertTrue(held, "the first move never held the journal lock")
+        second = self.cli("move", "Small", "--to", self.target)
+        out, err = first.communicate(timeout=300)
+        self.assertEqual(first.returncode, 0, err)
+        self.assertEqual(tree_state(os.path.join(self.target, "Local", "Big")), before["Big"])
+        self.assertIn(second.returncode, (0, 3), second.stdout + second.stderr)
+        if second.returncode == 3:
+            self.assertIn("Another Quorvane process", second.stderr)
+            self.assertEqual(tree_state(small), before["Small"])
+        else:
+            self.assertEqual(tree_state(os.path.join(self.target, "Roaming", "Small")), before["Small"])
+
+
+class ProgressBar(CliCase):
+    def test_a_terminal_gets_a_bar_that_redraws(self):
+        make_tree(os.path.join(self.local, "Alpha"), 40, 200_000)
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execve(CLI, [CLI, "move", "Alpha", "--to", self.target], self.env)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        _, status = os.waitpid(pid, 0)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0, seen)
+        text = seen.decode()
+        self.assertIn("\r\x1b[K", text)
+        self.assertRegex(text, r"\[#+\.*\] +\d+\.\d%")
+        self.assertIn("Moved: Alpha", text)
+
+
+if __name__ == "__main__":
+    CLI, DISK = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]], verbosity=2)
