@@ -125,7 +125,11 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
     // A program looking into the copy (a shell, an indexer) holds the rename up.
     auto renamed = retry_while_in_use(staging.path(), copy.auto_kill,
                                       [&] { return platform().rename_entry(staging.path(), paths.target); });
-    if (!renamed) return fail(staging_kept(renamed.error(), staging));
+    if (!renamed) {
+        // Listed, so a move to another target root cannot leave it there unnamed.
+        (void)journal.enter(JournalStep::staged);
+        return fail(staging_kept(renamed.error(), staging));
+    }
     // The record takes over from the marker: should the link fail, the next attempt resumes this copy.
     if (auto noted = journal.enter(JournalStep::copied); !noted) return fail(noted.error());
     staging.release();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <vector>
 
 #include "core/folder.h"
@@ -43,6 +44,18 @@ Result<std::vector<JournalRecord>> other_records(const fs::path& own_source) {
     return out;
 }
 
+// Where an unfinished move left this folder's complete copy, under another
+// target root than this move's: at its target (copied) or in staging (staged).
+std::optional<fs::path> copy_left_elsewhere(const JournalRecord& own, const RelocationPaths& paths) {
+    if (own.step == JournalStep::copied && own.target != paths.target && own.target_id &&
+        own.target_id == folder_identity(own.target))
+        return own.target;
+    if (own.step == JournalStep::staged && own.staging != paths.staging.path() &&
+        StagingFolder(own.staging.parent_path(), own.source).holds_ours())
+        return own.staging;
+    return std::nullopt;
+}
+
 }  // namespace
 
 Status refuse_target_of_another(const RelocationPaths& paths) {
@@ -58,11 +71,12 @@ Status refuse_target_of_another(const RelocationPaths& paths) {
 
 Status refuse_own_copy_elsewhere(const RelocationPaths& paths) {
     const auto own = find_record(paths.source);
-    if (!own || own->direction != JournalDirection::out || own->step != JournalStep::copied) return {};
-    if (own->target == paths.target || !own->target_id || own->target_id != folder_identity(own->target)) return {};
-    return fail(refusal("此文件夹上次未完成的迁移在 {} 留有一份副本。请迁移到同一目标根目录以继续，"
-                        "或先删除该副本后再迁移到别处",
-                        own->target));
+    if (!own || own->direction != JournalDirection::out) return {};
+    if (auto left = copy_left_elsewhere(*own, paths))
+        return fail(refusal("此文件夹上次未完成的迁移在 {} 留有一份副本。请迁移到同一目标根目录以继续，"
+                            "或先删除该副本后再迁移到别处",
+                            *left));
+    return {};
 }
 
 Status claim_existing_target(const RelocationPaths& paths) {

@@ -81,6 +81,7 @@ std::map<std::string, std::string> hashes(const fs::path& root) {
 class TargetOwner : public MoveFixture {
 public:  // the cases' set-ups move folders too
     using MoveFixture::disk;
+    using MoveFixture::fake;
 
     // Until the other process has the lock (it needs a moment to start).
     static bool eventually_busy(const fs::path& lock_file) {
@@ -246,31 +247,62 @@ TEST_F(TargetOwner, ARetryDropsWhatTheProgramDeletedSinceTheFirstAttempt) {
     EXPECT_FALSE(fs::exists(kind_root / "App" / "app.db-journal"));
 }
 
-// Relative spellings of one folder: the journal and the link name it in full,
-// so a start from another folder finds the same one, and so does a move back.
-// An unfinished move's own copy under one target root: a move of the folder
-// to another is refused while that copy is there, since nothing would list it.
+// An unfinished move's own copy under one target root, at its target or in
+// staging after its rename was refused: a move of the folder to another root
+// is refused while that copy is there (a start in between included), since
+// nothing would list it.
 TEST_F(TargetOwner, AnEarlierOwnCopyElsewhereIsNotForgotten) {
-    const fs::path source = make_source(disk / "Local" / "Foo");
-    const fs::path first = other / "one" / "Local";
-    fs::create_directories(first);
-    fs::copy(source, first / "Foo", fs::copy_options::recursive);
-    record_own_copy(source, first);
-    const auto source_before = hashes(source);
+    struct Case {
+        std::string name;
+        // Leaves the copy under `first`; returns where it lies.
+        std::function<fs::path(TargetOwner&, const fs::path& source, const fs::path& first)> lay_out;
+    };
+    const std::vector<Case> cases{
+        {"a copy at the target, its link failed",
+         [](TargetOwner&, const fs::path& source, const fs::path& first) {
+             fs::copy(source, first / "Foo", fs::copy_options::recursive);
+             record_own_copy(source, first);
+             return first / "Foo";
+         }},
+        {"a copy kept in staging, its rename refused",
+         [](TargetOwner& t, const fs::path& source, const fs::path& first) {
+             const StagingFolder staging(first, source);
+             t.fake.fail_path(Op::rename_entry, staging.path(), ErrorClass::sharing_violation);
+             EXPECT_FALSE(t.relocate(source, first));
+             t.fake.clear_faults();
+             EXPECT_TRUE(staging.holds_ours());
+             return staging.path();
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = make_source(disk / fmt::format("case{}", n) / "Local" / "Foo");
+        const fs::path first = other / fmt::format("one{}", n) / "Local";
+        const fs::path second = other / fmt::format("two{}", n++) / "Local";
+        fs::create_directories(first);
+        const fs::path left = c.lay_out(*this, source, first);
+        const auto source_before = hashes(source);
+        (void)recover_moves();
 
-    auto moved = relocate(source, other / "two" / "Local");
+        auto moved = relocate(source, second);
 
-    ASSERT_FALSE(moved);
-    EXPECT_NE(moved.error().message().find(path_text(first / "Foo")), std::string::npos) << moved.error().message();
-    EXPECT_EQ(hashes(source), source_before);
-    EXPECT_FALSE(fs::exists(other / "two" / "Local" / "Foo"));
+        ASSERT_FALSE(moved);
+        EXPECT_NE(moved.error().message().find(path_text(left)), std::string::npos) << moved.error().message();
+        EXPECT_EQ(hashes(source), source_before);
+        EXPECT_FALSE(fs::exists(second / "Foo"));
+        EXPECT_TRUE(holds_reference(left)) << "the earlier copy is still there";
 
-    // Once the user has deleted that copy, the folder moves anywhere.
-    fs::remove_all(first / "Foo");
-    ASSERT_TRUE(relocate(source, other / "two" / "Local"));
-    EXPECT_TRUE(links_to(source, other / "two" / "Local" / "Foo"));
+        // Once the user has deleted that copy, the folder moves anywhere.
+        fs::remove_all(left);
+        ASSERT_TRUE(relocate(source, second));
+        EXPECT_TRUE(links_to(source, second / "Foo"));
+        EXPECT_EQ(hashes(second / "Foo"), source_before);
+    }
 }
 
+// Relative spellings of one folder: the journal and the link name it in full,
+// so a start from another folder finds the same one, and so does a move back.
 TEST_F(TargetOwner, RelativePathsAreRecordedInFull) {
     struct Spelling {
         std::string source;
