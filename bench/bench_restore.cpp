@@ -2,6 +2,7 @@
 // Returns a relocated folder to its old place, as the window's "move back"
 // does, and reports how the data came back.
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "bench_commands.h"
 #include "bench_progress.h"
 #include "core/folder.h"
+#include "core/i18n/i18n.h"
 #include "core/pause.h"
 #include "core/relocate/move_back.h"
 #include "platform/platform.h"
@@ -28,7 +30,7 @@ int bench_restore(int argc, char** argv) {
     const qv::PauseFlag pause = qv::make_pause_flag();
     const qv::CancelFlag cancel = qv::make_cancel_flag();
     const qv::CopySettings copy{progress.sender(), pause, args->workers, args->auto_kill, cancel};
-    auto road = qv::move_back(args->first, copy);
+    auto back = qv::move_back(args->first, copy);
     const std::chrono::duration<double> took = os.monotonic_now() - started;
     const std::uint64_t copied = progress.finish();
 
@@ -40,5 +42,13 @@ int bench_restore(int argc, char** argv) {
         {"bytes_copied", copied},
         {"recovered", recovered},
     };
-    return print_outcome(std::move(out), road, "restored");
+    if (!back) return print_outcome(std::move(out), qv::fail(back.error()), "restored");
+    if (back->backup_kept.empty()) return print_outcome(std::move(out), back->road, "restored");
+    // Home, but not all of the space is free: not the plain answer.
+    out["target_kept"] = back->backup_kept;
+    const std::string message = fmt::format(fmt::runtime(qv::tr(qv::target_kept_text)),
+                                            qv::path_text(args->first.filename()), back->backup_kept);
+    out["message"] = message;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return print_outcome(std::move(out), back->road, "restored_target_kept");
 }

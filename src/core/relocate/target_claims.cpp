@@ -90,11 +90,11 @@ Status claim_existing_target(const RelocationPaths& paths) {
         log_line(fmt::format("target is this folder's own earlier copy, resumed {}", path_text(paths.target)));
         return {};
     }
-    if (own_target && (own->step == JournalStep::done || own->direction == JournalDirection::back))
-        return fail(refusal("目标文件夹 {} 存放着此文件夹迁移后的数据，而旧位置 {} 现在是另一个文件夹"
-                            "（可能被程序或其更新程序换掉），已拒绝覆盖。请从旧位置取走需要的内容，"
-                            "把它移走后再放回链接",
-                            paths.target, paths.source));
+    // Who put a folder at the old place is not known: a program, its updater or the user.
+    if (own_target && own->direction == JournalDirection::back)
+        return fail(refusal(left_by_move_back_text, paths.target, paths.source));
+    if (own_target && own->step == JournalStep::done)
+        return fail(refusal(link_gone_text, paths.target, paths.source));
     return fail(refusal("目标文件夹 {} 已存在，但不是本程序为此文件夹创建的，已拒绝写入。"
                         "请将它移走或改名，或另选目标根目录后重试",
                         paths.target));
