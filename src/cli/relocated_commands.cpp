@@ -50,7 +50,7 @@ Result<std::vector<RelocatedFolder>> named_relocated(const std::vector<std::stri
 // One folder back with progress; true when it came back.
 bool move_one_back(const RelocatedFolder& f, const BackRequest& r, ProgressView& view, std::size_t index) {
     view.start_item(index, fill(tr(cli_text::moving_back), path_text(f.link)));
-    Result<MoveRoad> back = fail("");
+    Result<MoveOutcome> back = fail("");
     {
         EventPump pump([&view](const WorkerEvent& e) {
             if (const auto* p = std::get_if<MoveProgress>(&e)) view.add_bytes(p->bytes);
@@ -61,7 +61,10 @@ bool move_one_back(const RelocatedFolder& f, const BackRequest& r, ProgressView&
         back = move_back(f.link, copy);
         pump.finish();
     }
-    if (back) view.item_done(fill(tr(cli_text::moved_back), path_text(f.link)));
+    // Home, but the target copy stayed: said at once, not only at the next start.
+    if (back && !back->backup_kept.empty())
+        view.item_done(fmt::format(fmt::runtime(tr(target_kept_text)), path_text(f.link.filename()), back->backup_kept));
+    else if (back) view.item_done(fill(tr(cli_text::moved_back), path_text(f.link)));
     else view.item_failed(localize(fill(fill("{} 失败: {}", path_text(f.link.filename())), back.error().message()),
                                    current_language()));
     return back.has_value();

@@ -39,7 +39,10 @@ struct ItemMoved {
     std::uint64_t skipped_specials = 0;
     std::string backup_kept{};  // the old copy that stayed, and why; "" when it went
 };
-struct MoveFinished {};
+struct MoveFinished {
+    // What the user must know of a job that succeeded (a copy that stayed), or "".
+    std::string note{};
+};
 // The steps of one folder after its copy, each told as it begins. The old
 // place stands empty from the last pass until the link is placed, so only
 // the copy and the freeing of the old copy wait while paused.

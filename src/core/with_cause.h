@@ -15,4 +15,11 @@ inline Error with_cause(const Error& e, std::string_view text) {
     return e.wrap(fmt::format("{}: {}", text, e.innermost().message()));
 }
 
+// As above, with the failing entry when `e` names it over its cause (a file
+// of a copy): "{text}: {e's own message}: {the innermost message}".
+inline Error with_place_and_cause(const Error& e, std::string_view text) {
+    if (!e.cause()) return with_cause(e, text);
+    return e.wrap(fmt::format("{}: {}: {}", text, e.message(), e.innermost().message()));
+}
+
 }  // namespace qv

@@ -127,7 +127,7 @@ void forget_moved_back(AppState& s) {
     s.rows.erase(s.moved_back);
 }
 
-void on(AppState& s, MoveFinished) {
+void on(AppState& s, MoveFinished e) {
     forget_moved_back(s);
     s.move_button_rests_until = platform().monotonic_now() + move_button_rest;
     s.move_step = MoveStep::copying;
@@ -136,6 +136,7 @@ void on(AppState& s, MoveFinished) {
     s.busy_kind = BusyKind::Idle;
     s.status = s.error_count > 0 ? finished_with_errors_status(s.language, s.error_count, log_path_text())
                                  : tr(caption::all_done);
+    if (!e.note.empty()) s.status = localize(e.note, s.language);
     s.copied_bytes = s.total_bytes;
     // Folders the move never reached (a stopped move) are as they were.
     std::erase_if(s.rows, [](const auto& row) {

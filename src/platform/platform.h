@@ -247,6 +247,9 @@ public:
     [[nodiscard]] virtual Result<fs::path> local_app_data() = 0;
     // `p` against the current folder when it is relative.
     [[nodiscard]] virtual Result<fs::path> absolute(const fs::path& p) = 0;
+    // The absolute `p` with every link (and junction) in the part of it that
+    // exists followed, the rest as written: one name for one place.
+    [[nodiscard]] virtual Result<fs::path> resolve_links(const fs::path& p) = 0;
     // An environment variable's raw bytes; nothing when unset.
     virtual std::optional<std::string> env(const std::string& name) = 0;
 
@@ -302,6 +305,11 @@ public:
     // missing, never through a link), held until the guard goes. Nothing when
     // another holder has it, in this process or another.
     [[nodiscard]] virtual Result<std::unique_ptr<InstanceGuard>> lock_private_file(const fs::path& p) = 0;
+    // The same lock tied to the existing folder `p` of this user (never a
+    // link), so that deleting a file cannot release it while held: the lock
+    // is taken on the folder at `p` as it stands once locked. On Windows, a
+    // lock file beside it (`p` + ".lock"), which cannot be deleted while held.
+    [[nodiscard]] virtual Result<std::unique_ptr<InstanceGuard>> lock_private_folder(const fs::path& p) = 0;
 
     // --- access
     // The folder's access rules let accounts other than this user, the system

@@ -78,6 +78,11 @@ TEST_F(ApplyEventTest, StatusTextsInBothLanguages) {
         {MoveStarted{1536}, "准备迁移... 总大小: 1.50 KB", "Preparing to move... Total size: 1.50 KB"},
         {MoveError{"磁盘已满"}, "错误: 磁盘已满", "Error: 磁盘已满"},
         {MoveFinished{}, "所有迁移任务完成", "All tasks completed"},
+        // A move back whose target copy stayed says so when it ends.
+        {MoveFinished{"Foo 已迁回，但目标位置的副本未能删除，每次启动时会再试: /t/Foo: Read-only file system"},
+         "Foo 已迁回，但目标位置的副本未能删除，每次启动时会再试: /t/Foo: Read-only file system",
+         "Foo was moved back, but its copy at the target could not be deleted; each start tries again: /t/Foo: "
+         "Read-only file system"},
     };
     for (const auto& c : cases) {
         for (Language lang : {Language::Chinese, Language::English}) {

@@ -420,6 +420,10 @@ Result<std::unique_ptr<InstanceGuard>> FaultPlatform::lock_private_file(const fs
     QV_CHECK(Op::lock_private_file, p);
     return real_.lock_private_file(p);
 }
+Result<std::unique_ptr<InstanceGuard>> FaultPlatform::lock_private_folder(const fs::path& p) {
+    QV_CHECK(Op::lock_private_folder, p);
+    return real_.lock_private_folder(p);
+}
 
 #undef QV_CHECK
 

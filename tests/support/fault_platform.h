@@ -23,7 +23,7 @@ enum class Op {
     flush_file_system, mounts_within,
     file_read, file_write, file_set_modified,  // calls on an open File
     make_pipe,  // on an open Folder
-    save_private_file, read_private_file, lock_private_file,
+    save_private_file, read_private_file, lock_private_file, lock_private_folder,
 };
 
 // The error a Windows machine would give for that class: codes 5, 17, 32,
@@ -110,6 +110,7 @@ public:
     Result<fs::path> temp_folder() override;
     Result<fs::path> local_app_data() override;
     Result<fs::path> absolute(const fs::path& p) override { return real_.absolute(p); }
+    Result<fs::path> resolve_links(const fs::path& p) override { return real_.resolve_links(p); }
     std::optional<std::string> env(const std::string& name) override;
     FileTime system_now() override;
     std::chrono::steady_clock::time_point monotonic_now() override;
@@ -133,6 +134,7 @@ public:
     Status save_private_file(const fs::path& p, std::span<const std::byte> data) override;
     Result<std::string> read_private_file(const fs::path& p, std::size_t limit) override;
     Result<std::unique_ptr<InstanceGuard>> lock_private_file(const fs::path& p) override;
+    Result<std::unique_ptr<InstanceGuard>> lock_private_folder(const fs::path& p) override;
 
     // Used by the wrapped File and Folder objects.
     std::optional<Error> check(Op op, const fs::path& p);

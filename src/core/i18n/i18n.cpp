@@ -61,11 +61,18 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"目标文件夹 {} 存放着另一个已迁移文件夹 {} 的数据，已拒绝写入。请为此文件夹另选目标根目录，或先将那个文件夹迁回",
      "The target folder {} holds the data of another relocated folder, {}, and was not written to. Choose another "
      "target root for this folder, or move that folder back first"},
-    {"目标文件夹 {} 存放着此文件夹迁移后的数据，而旧位置 {} 现在是另一个文件夹（可能被程序或其更新程序换掉），已拒绝覆盖。"
-     "请从旧位置取走需要的内容，把它移走后再放回链接",
-     "The target folder {} holds this folder's relocated data, but the old place {} is now another folder (a program "
-     "or its updater may have replaced the link); nothing was overwritten. Take what you need from the old place, move "
-     "it away, then put the link back"},
+    {"目标文件夹 {} 存放着此文件夹迁移后的数据，但旧位置 {} 已不是本程序留下的链接，而是一个文件夹，已拒绝覆盖。"
+     "请决定保留哪一份：要保留旧位置的文件夹，请先把目标文件夹移走再迁移；要保留目标中的数据，"
+     "请用“修复”把旧位置的文件夹移到一旁并重新放回链接",
+     "The target folder {} holds this folder's relocated data, but the old place {} is no longer the link Quorvane "
+     "left: a folder stands there; nothing was overwritten. Choose which to keep: to keep the folder at the old "
+     "place, move the target folder away, then move again; to keep the data at the target, use Repair, which sets "
+     "the folder at the old place aside and puts the link back"},
+    {"目标文件夹 {} 是此文件夹未完成的迁回留下的，迁回的文件夹已在旧位置 {}，已拒绝覆盖。"
+     "请确认旧位置有需要的内容后删除目标文件夹，再迁移",
+     "The target folder {} was left by an unfinished move back of this folder, which stands at the old place {} "
+     "again; nothing was overwritten. Check that the old place holds what you need, delete the target folder, then "
+     "move again"},
     {"此文件夹上次未完成的迁移在 {} 留有一份副本。请迁移到同一目标根目录以继续，或先删除该副本后再迁移到别处",
      "An unfinished earlier move of this folder left a copy in {}. Move it to the same target root to carry on, or "
      "delete that copy before moving it elsewhere"},
@@ -78,6 +85,8 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"{} 之内存放着已迁移文件夹 {} 的数据 {}，移动它会使那个文件夹的链接失效，已拒绝。请先将那个文件夹迁回",
      "{} holds the data of the relocated folder {} ({}); moving it would break that folder's link, so it was refused. "
      "Move that folder back first"},
+    {"{} 已迁回，但目标位置的副本未能删除，每次启动时会再试: {}",
+     "{} was moved back, but its copy at the target could not be deleted; each start tries again: {}"},
     {"旧副本仍无法删除，下次启动时再试: {}: {}", "An old copy still cannot be deleted (tried again at the next start): {}: {}"},
     {"已迁移的文件夹", "Relocated folders"},
     {"目标", "Target"},
@@ -104,7 +113,7 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"迁移记录中没有这个文件夹，已拒绝修复: {}", "The move records do not list this folder; not repaired: {}"},
     {"链接没有指向目标: {}", "The link does not lead to the target: {}"},
     {"修复失败，原位置的文件夹在 {}", "Repair failed; the folder from the old place is in {}"},
-    {"无法把新文件夹移到一旁: {}", "Could not set the new folder aside: {}"},
+    {"无法把新文件夹移到一旁: {}: {}。可能被占用，相关进程: {}", "Could not set the new folder aside: {}: {}. It may be in use by: {}"},
     // The window's own texts beyond the table above.
     {"文件系统: {}", "File system: {}"},
     {"可用: {}", "Free: {}"},

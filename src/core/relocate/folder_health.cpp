@@ -7,6 +7,8 @@
 #include "core/folder.h"
 #include "core/fs_checks.h"
 #include "core/i18n/i18n.h"
+#include "core/locks/in_use_retry.h"
+#include "core/locks/locks.h"
 #include "core/log/log.h"
 #include "core/relocate/create_junction.h"
 #include "core/relocate/full_path.h"
@@ -66,6 +68,25 @@ Result<std::string> relink(const fs::path& link, const fs::path& target, const s
     return fail(why);
 }
 
+// A program using the new folder holds the rename up (on Windows): retried
+// as a move's renames are, then refused naming who holds it.
+Result<fs::path> set_aside_unless_held(const fs::path& link) {
+    std::optional<fs::path> aside;
+    auto moved = retry_while_in_use(link, false, [&]() -> Status {
+        auto put = set_aside(link, unix_seconds(platform().system_now()));
+        if (!put) return fail(put.error());
+        aside = *put;
+        return {};
+    });
+    if (moved) return *aside;
+    const ProcessList users = find_locking_processes(link);
+    log_line(fmt::format("repair set aside failed {}: {} pids={}", path_text(link), moved.error().message(),
+                         pid_list_text(pids_of(users))));
+    return fail(moved.error().wrap(fmt::format(fmt::runtime(tr("无法把新文件夹移到一旁: {}: {}。可能被占用，相关进程: {}")),
+                                               path_text(link), moved.error().innermost().message(),
+                                               process_list_text(users))));
+}
+
 }  // namespace
 
 std::string_view health_word(FolderHealth health) {
@@ -121,8 +142,8 @@ Result<std::string> repair_link(const fs::path& link_path) {
     if (!can_repair(health)) return fail(health_text(health, link, *target));
     std::optional<fs::path> aside;
     if (health == FolderHealth::link_replaced) {
-        auto moved = set_aside(link, unix_seconds(platform().system_now()));
-        if (!moved) return fail(with_cause(moved.error(), fill(tr("无法把新文件夹移到一旁: {}"), path_text(link))));
+        auto moved = set_aside_unless_held(link);
+        if (!moved) return fail(moved.error());
         aside = *moved;
     }
     return relink(link, *target, aside);

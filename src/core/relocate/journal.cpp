@@ -8,6 +8,7 @@
 #include "core/folder.h"
 #include "core/fs_checks.h"
 #include "core/log/log.h"
+#include "core/relocate/staging_folder.h"
 #include "core/relocate/target_claims.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
@@ -169,6 +170,8 @@ void MoveJournal::settle() {
         (void)note_own_copy(record_);
         return;
     }
+    if (record_.step == JournalStep::staged && StagingFolder(record_.staging.parent_path(), record_.source).holds_ours())
+        return;
     remove_record(record_.source);
 }
 

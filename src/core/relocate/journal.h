@@ -52,7 +52,8 @@ public:
     const std::optional<std::string>& backup_kept() const { return backup_kept_; }
     // The move is over: a record of a link that stands stays (as done); one
     // with nothing at the old place stays for the next start; one whose target
-    // is this move's complete copy stays (as copied); any other goes.
+    // is this move's complete copy stays (as copied), and so does one whose
+    // complete copy is still in staging (as staged); any other goes.
     void settle();
 
 private:

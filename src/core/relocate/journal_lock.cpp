@@ -6,6 +6,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
+#include "core/relocate/journal.h"
 #include "core/with_cause.h"
 
 namespace qv {
@@ -21,17 +22,17 @@ constexpr auto pause = 100ms;
 }  // namespace
 
 Result<JournalLock> lock_journal() {
-    auto cache = app_cache_dir();
-    if (!cache) return fail(with_cause(cache.error(), "无法锁定迁移记录"));
-    (void)platform().make_folder_tree(*cache);
-    const auto file = *cache / "journal.lock";
+    // The journal's folder itself: a lock file could be deleted while held,
+    // and the next process would lock a new one beside a move under way.
+    auto folder = journal_folder();
+    if (!folder) return fail(with_cause(folder.error(), "无法锁定迁移记录"));
     for (int i = 0; i < attempts; ++i) {
-        auto held = platform().lock_private_file(file);
+        auto held = platform().lock_private_folder(*folder);
         if (!held) return fail(with_cause(held.error(), "无法锁定迁移记录"));
         if (*held) return JournalLock(std::move(*held));
         if (i + 1 < attempts) platform().sleep(pause);
     }
-    log_line(fmt::format("journal lock held by another process: {}", path_text(file)));
+    log_line(fmt::format("journal lock held by another process: {}", path_text(*folder)));
     return fail(tr(journal_busy_text));
 }
 

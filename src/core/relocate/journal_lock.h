@@ -1,6 +1,6 @@
 #pragma once
 // One process at a time acts on the journal: every move, move back and the
-// recovery at start hold this lock (a private file in the cache folder) from
+// recovery at start hold this lock (on the journal's own folder) from
 // before they read the first record until their last record is written. A
 // second process would otherwise take a move under way for an interrupted one.
 

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-constexpr std::array<std::pair<JournalStep, std::string_view>, 7> step_names{{
+constexpr std::array<std::pair<JournalStep, std::string_view>, 8> step_names{{
     {JournalStep::renaming, "renaming"},
     {JournalStep::copying, "copying"},
     {JournalStep::backing_up, "backing_up"},
@@ -26,6 +26,7 @@ constexpr std::array<std::pair<JournalStep, std::string_view>, 7> step_names{{
     {JournalStep::dropping, "dropping"},
     {JournalStep::done, "done"},
     {JournalStep::copied, "copied"},
+    {JournalStep::staged, "staged"},
 }};
 
 std::optional<JournalStep> step_named(std::string_view text) {

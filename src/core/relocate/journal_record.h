@@ -26,6 +26,9 @@ enum class JournalStep {
     // out: the target is this program's own copy of the folder, which still
     // stands at the old place (the link failed): the next move resumes it.
     copied,
+    // out: a complete copy of the folder lies in `staging` (marked), its
+    // rename to the target refused; the next move to this target root resumes it.
+    staged,
 };
 
 struct EntryIdentity {

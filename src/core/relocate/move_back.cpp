@@ -59,7 +59,7 @@ Result<MoveRoad> bring_beside(const Homecoming& h, const CopySettings& copy, Mov
     if (!copied) {
         log_line(fmt::format("move_back copy failed: {}", copied.error().message()));
         h.staging.discard();
-        return fail(with_cause(copied.error(), "文件复制失败"));
+        return fail(with_place_and_cause(copied.error(), "文件复制失败"));
     }
     return MoveRoad::staged_copy;
 }
@@ -101,23 +101,29 @@ Status swap_for_link(const Homecoming& h, MoveRoad road, const CopySettings& cop
     return swap_in(h.link, copy.auto_kill, steps, &journal);
 }
 
-// The folder stands at the old place and is on the disk: the target copy goes.
-void drop_target_copy(const Homecoming& h, MoveRoad road, MoveJournal& journal) {
+// The folder stands at the old place and is on the disk: the target copy
+// goes. Returns the copy that stayed and why ("" when it went).
+std::string drop_target_copy(const Homecoming& h, MoveRoad road, MoveJournal& journal) {
     h.staging.release();
     if (auto flushed = platform().flush_file_system(h.link); !flushed) {
         log_line(fmt::format("flush failed {}: {}", path_text(h.link), flushed.error().message()));
-        return;  // the record stays: the next start flushes and deletes
+        return {};  // the record stays: the next start flushes and deletes
     }
-    if (!journal.enter(JournalStep::dropping)) return;
+    if (!journal.enter(JournalStep::dropping)) return {};
+    std::string kept;
     if (road == MoveRoad::staged_copy) {
         if (auto removed = delete_tree_parallel(h.target); !removed) {
             log_line(fmt::format("remove target copy failed {}: {}", path_text(h.target), removed.error().message()));
+            // The entry that would not go, inside the copy, when the error names it.
+            kept = removed.error().message();
+            if (!kept.starts_with(path_text(h.target))) kept = fmt::format("{}: {}", path_text(h.target), kept);
             // Listed apart from the record, which a later move rewrites: each
             // start tries again and says why, until the copy is gone.
-            if (!remember_kept_copy({h.link, h.target, removed.error().message()})) return;
+            if (!remember_kept_copy({h.link, h.target, removed.error().message()})) return kept;
         }
     }
     remove_record(h.link);
+    return kept;
 }
 
 }  // namespace
@@ -136,7 +142,7 @@ Result<fs::path> our_link_target(const fs::path& link_path) {
     return refused;
 }
 
-Result<MoveRoad> move_back(const fs::path& link_path, const CopySettings& copy) {
+Result<MoveOutcome> move_back(const fs::path& link_path, const CopySettings& copy) {
     auto full = full_path(link_path);
     if (!full) return fail(full.error());
     const fs::path& link = *full;
@@ -163,16 +169,16 @@ Result<MoveRoad> move_back(const fs::path& link_path, const CopySettings& copy) 
     auto road = bring_beside(h, copy, journal);
     if (!road) {
         journal.settle();
-        return road;
+        return fail(road.error());
     }
     if (auto swapped = swap_for_link(h, *road, copy, journal); !swapped) {
         // Data that could not go back to the target stays in staging, and its record with it.
         if (undo_beside(h, *road)) journal.settle();
         return fail(swapped.error());
     }
-    drop_target_copy(h, *road, journal);
+    std::string kept = drop_target_copy(h, *road, journal);
     log_line(fmt::format("move_back done via {} {}", road_text(*road), path_text(link)));
-    return road;
+    return MoveOutcome{.road = *road, .skipped_specials = 0, .backup_kept = std::move(kept)};
 }
 
 }  // namespace qv

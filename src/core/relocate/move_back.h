@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 #include "core/events.h"
@@ -22,8 +23,12 @@ namespace qv {
 // to the folder of the same name under a "Local" or "Roaming" kind root.
 [[nodiscard]] Result<std::filesystem::path> our_link_target(const std::filesystem::path& link);
 
-// rename or staged_copy: how the data came back.
-[[nodiscard]] Result<MoveRoad> move_back(const std::filesystem::path& link, const CopySettings& copy);
+// How the data came back (rename or staged_copy), and the target copy that
+// could not be deleted, with why (`backup_kept`: listed, each start tries again).
+[[nodiscard]] Result<MoveOutcome> move_back(const std::filesystem::path& link, const CopySettings& copy);
+
+// What the user is told of a folder moved back whose target copy stayed.
+inline constexpr std::string_view target_kept_text = "{} 已迁回，但目标位置的副本未能删除，每次启动时会再试: {}";
 
 // What the window's move-back thread is given.
 struct MoveBackOptions {

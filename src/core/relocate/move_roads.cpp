@@ -122,13 +122,17 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
             log_line(fmt::format("move cancelled, staging removed {}", path_text(staging.path())));
             return fail(copy_cancelled_text);
         }
-        return fail(with_cause(copied.error(), "文件复制失败"));
+        return fail(with_place_and_cause(copied.error(), "文件复制失败"));
     }
 
     // A program looking into the copy (a shell, an indexer) holds the rename up.
     auto renamed = retry_while_in_use(staging.path(), copy.auto_kill,
                                       [&] { return platform().rename_entry(staging.path(), paths.target); });
-    if (!renamed) return fail(staging_kept(renamed.error(), staging));
+    if (!renamed) {
+        // Listed, so a move to another target root cannot leave it there unnamed.
+        (void)journal.enter(JournalStep::staged);
+        return fail(staging_kept(renamed.error(), staging));
+    }
     // The record takes over from the marker: should the link fail, the next attempt resumes this copy.
     if (auto noted = journal.enter(JournalStep::copied); !noted) return fail(noted.error());
     staging.release();
@@ -157,7 +161,7 @@ Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const Cop
         if (!copied) {
             log_line(fmt::format("incremental copy failed: {}", with_cause(copied.error(), copied.error().message()).message()));
             if (cancelled(copy)) return fail(copy_cancelled_text);
-            return fail(with_cause(copied.error(), "增量复制失败"));
+            return fail(with_place_and_cause(copied.error(), "增量复制失败"));
         }
         report = *copied;
     }

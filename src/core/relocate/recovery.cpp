@@ -222,6 +222,11 @@ std::vector<RecoveryNote> recover_moves() {
         if (stored.record->step == JournalStep::done && stored.record->backup.empty()) continue;
         // A copy kept for the next move of its folder: nothing was interrupted.
         if (stored.record->step == JournalStep::copied) continue;
+        if (stored.record->step == JournalStep::staged) {
+            // Deleted by the user since: nothing is left to name.
+            if (!staging_of(*stored.record).holds_ours()) remove_record(stored.record->source);
+            continue;
+        }
         notes.push_back(recover_one(*stored.record));
     }
     for (const auto& kept : drop_kept_copies()) notes.push_back(kept_note(kept));

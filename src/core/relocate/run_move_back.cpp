@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "core/i18n/i18n.h"
 #include "core/relocate/move_back.h"
 
 namespace qv {
@@ -8,11 +9,14 @@ void run_move_back(MoveBackOptions options) {
     if (!options.events.send(MoveStarted{options.size})) return;
     const CopySettings copy{options.events, options.pause_flag, options.worker_count, options.auto_kill,
                             options.cancel_flag};
-    if (auto back = move_back(options.link, copy); !back) {
-        if (!options.events.send(MoveError{fmt::format("{} 失败: {}", options.name, back.error().message())}))
-            return;
-    }
-    if (!options.events.send(MoveFinished{})) return;
+    auto back = move_back(options.link, copy);
+    if (!back && !options.events.send(MoveError{fmt::format("{} 失败: {}", options.name, back.error().message())}))
+        return;
+    // Home, but the copy at the target stayed: said now, not only at the next start.
+    std::string note;
+    if (back && !back->backup_kept.empty())
+        note = fmt::format(fmt::runtime(tr(target_kept_text)), options.name, back->backup_kept);
+    if (!options.events.send(MoveFinished{std::move(note)})) return;
     if (options.ui) options.ui();
 }
 

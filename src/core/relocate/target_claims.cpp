@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <vector>
 
 #include "core/folder.h"
@@ -43,6 +44,18 @@ Result<std::vector<JournalRecord>> other_records(const fs::path& own_source) {
     return out;
 }
 
+// Where an unfinished move left this folder's complete copy, under another
+// target root than this move's: at its target (copied) or in staging (staged).
+std::optional<fs::path> copy_left_elsewhere(const JournalRecord& own, const RelocationPaths& paths) {
+    if (own.step == JournalStep::copied && own.target != paths.target && own.target_id &&
+        own.target_id == folder_identity(own.target))
+        return own.target;
+    if (own.step == JournalStep::staged && own.staging != paths.staging.path() &&
+        StagingFolder(own.staging.parent_path(), own.source).holds_ours())
+        return own.staging;
+    return std::nullopt;
+}
+
 }  // namespace
 
 Status refuse_target_of_another(const RelocationPaths& paths) {
@@ -58,11 +71,12 @@ Status refuse_target_of_another(const RelocationPaths& paths) {
 
 Status refuse_own_copy_elsewhere(const RelocationPaths& paths) {
     const auto own = find_record(paths.source);
-    if (!own || own->direction != JournalDirection::out || own->step != JournalStep::copied) return {};
-    if (own->target == paths.target || !own->target_id || own->target_id != folder_identity(own->target)) return {};
-    return fail(refusal("此文件夹上次未完成的迁移在 {} 留有一份副本。请迁移到同一目标根目录以继续，"
-                        "或先删除该副本后再迁移到别处",
-                        own->target));
+    if (!own || own->direction != JournalDirection::out) return {};
+    if (auto left = copy_left_elsewhere(*own, paths))
+        return fail(refusal("此文件夹上次未完成的迁移在 {} 留有一份副本。请迁移到同一目标根目录以继续，"
+                            "或先删除该副本后再迁移到别处",
+                            *left));
+    return {};
 }
 
 Status claim_existing_target(const RelocationPaths& paths) {
@@ -76,11 +90,11 @@ Status claim_existing_target(const RelocationPaths& paths) {
         log_line(fmt::format("target is this folder's own earlier copy, resumed {}", path_text(paths.target)));
         return {};
     }
-    if (own_target && (own->step == JournalStep::done || own->direction == JournalDirection::back))
-        return fail(refusal("目标文件夹 {} 存放着此文件夹迁移后的数据，而旧位置 {} 现在是另一个文件夹"
-                            "（可能被程序或其更新程序换掉），已拒绝覆盖。请从旧位置取走需要的内容，"
-                            "把它移走后再放回链接",
-                            paths.target, paths.source));
+    // Who put a folder at the old place is not known: a program, its updater or the user.
+    if (own_target && own->direction == JournalDirection::back)
+        return fail(refusal(left_by_move_back_text, paths.target, paths.source));
+    if (own_target && own->step == JournalStep::done)
+        return fail(refusal(link_gone_text, paths.target, paths.source));
     return fail(refusal("目标文件夹 {} 已存在，但不是本程序为此文件夹创建的，已拒绝写入。"
                         "请将它移走或改名，或另选目标根目录后重试",
                         paths.target));

@@ -4,6 +4,7 @@
 // makes before it writes there.
 
 #include <filesystem>
+#include <string_view>
 
 #include "core/error.h"
 #include "core/relocate/journal_record.h"
@@ -23,6 +24,17 @@ struct RelocationPaths;
 // Anything else (this folder's live data, a folder of unknown origin) is
 // refused with a text that names it and what to do.
 [[nodiscard]] Status claim_existing_target(const RelocationPaths& paths);
+
+// Its refusals where the target is this folder's own data (target, old place).
+// A moved folder whose link was replaced by a folder, by whoever:
+inline constexpr std::string_view link_gone_text =
+    "目标文件夹 {} 存放着此文件夹迁移后的数据，但旧位置 {} 已不是本程序留下的链接，而是一个文件夹，已拒绝覆盖。"
+    "请决定保留哪一份：要保留旧位置的文件夹，请先把目标文件夹移走再迁移；要保留目标中的数据，"
+    "请用“修复”把旧位置的文件夹移到一旁并重新放回链接";
+// A move back that did not finish, its folder at the old place again:
+inline constexpr std::string_view left_by_move_back_text =
+    "目标文件夹 {} 是此文件夹未完成的迁回留下的，迁回的文件夹已在旧位置 {}，已拒绝覆盖。"
+    "请确认旧位置有需要的内容后删除目标文件夹，再迁移";
 
 // `place` lies inside a folder another record moved out (its target): what is
 // put there would leave with that folder when it is moved back.

@@ -54,6 +54,26 @@ Result<std::unique_ptr<InstanceGuard>> PosixPlatform::lock_private_file(const fs
     return std::unique_ptr<InstanceGuard>(std::make_unique<HeldLock>(std::move(fd)));
 }
 
+Result<std::unique_ptr<InstanceGuard>> PosixPlatform::lock_private_folder(const fs::path& p) {
+    // A folder put in its place between the open and the lock would leave this
+    // lock on one nobody else opens: retried on the folder that stands there.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Fd fd(::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        if (!fd) return fail(os_error(errno));
+        struct ::stat st{};
+        if (::fstat(fd.get(), &st) != 0) return fail(os_error(errno));
+        if (st.st_uid != ::geteuid()) return fail(Error("not a folder of this user: " + p.string()));
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) return std::unique_ptr<InstanceGuard>();
+            return fail(os_error(errno));
+        }
+        struct ::stat now{};
+        if (::lstat(p.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            return std::unique_ptr<InstanceGuard>(std::make_unique<HeldLock>(std::move(fd)));
+    }
+    return fail(Error("the folder keeps being replaced: " + p.string()));
+}
+
 }  // namespace qv::posix
 
 namespace qv::posix {

@@ -79,6 +79,13 @@ Result<fs::path> PosixPlatform::absolute(const fs::path& p) {
     return cwd / p;
 }
 
+Result<fs::path> PosixPlatform::resolve_links(const fs::path& p) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(p, ec);
+    if (ec) return fail(os_error(ec.value()));
+    return resolved;
+}
+
 std::optional<std::string> PosixPlatform::env(const std::string& name) {
     const char* v = std::getenv(name.c_str());
     if (!v) return std::nullopt;

@@ -104,6 +104,7 @@ public:
     Result<fs::path> temp_folder() override;
     Result<fs::path> local_app_data() override;
     Result<fs::path> absolute(const fs::path& p) override;
+    Result<fs::path> resolve_links(const fs::path& p) override;
     std::optional<std::string> env(const std::string& name) override;
     FileTime system_now() override;
     std::chrono::steady_clock::time_point monotonic_now() override;
@@ -123,6 +124,7 @@ public:
     Status save_private_file(const fs::path& p, std::span<const std::byte> data) override;
     Result<std::string> read_private_file(const fs::path& p, std::size_t limit) override;
     Result<std::unique_ptr<InstanceGuard>> lock_private_file(const fs::path& p) override;
+    Result<std::unique_ptr<InstanceGuard>> lock_private_folder(const fs::path& p) override;
 };
 
 // The single-instance claim on the lock file `p`: nothing when another

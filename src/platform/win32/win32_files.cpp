@@ -221,6 +221,13 @@ private:
 
 }  // namespace
 
+// An open file Windows will not let anyone delete serves: a folder cannot be locked.
+Result<std::unique_ptr<InstanceGuard>> Win32Platform::lock_private_folder(const fs::path& p) {
+    fs::path file = p;
+    file += L".lock";
+    return lock_private_file(file);
+}
+
 Result<std::unique_ptr<InstanceGuard>> Win32Platform::lock_private_file(const fs::path& p) {
     auto h = open_entry(p, GENERIC_READ | GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS,
                         FILE_FLAG_OPEN_REPARSE_POINT, 0);

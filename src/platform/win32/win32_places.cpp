@@ -52,6 +52,13 @@ Result<fs::path> Win32Platform::absolute(const fs::path& p) {
     return fs::path(*full);
 }
 
+Result<fs::path> Win32Platform::resolve_links(const fs::path& p) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(p, ec);
+    if (ec) return fail(os_error(static_cast<DWORD>(ec.value())));
+    return resolved;
+}
+
 std::optional<std::string> Win32Platform::env(const std::string& name) {
     const std::wstring wname = widen(name);
     const DWORD need = ::GetEnvironmentVariableW(wname.c_str(), nullptr, 0);

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "core/i18n/i18n.h"
+#include "core/locks/child_process.h"
+#include "core/locks/locks.h"
 #include "core/relocate/folder_health.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/move_road.h"
@@ -180,6 +182,28 @@ TEST_F(Health, RepairRefusesOrUndoesWhatItCannotFinish) {
         EXPECT_TRUE(holds_reference(data));
         remove_record(source());
     }
+}
+
+// A program holding a file of the new folder keeps it from being set aside
+// (on Windows): the refusal names the program, and nothing moved.
+TEST_F(Health, RepairNamesTheProgramHoldingTheNewFolder) {
+    make_source(source());
+    ASSERT_TRUE(move_out(source()));
+    replace_link_by_folder();
+    ChildProcess holder({source() / "fresh.ini"});
+    ASSERT_TRUE(eventually([&] { return !platform().pids_using(source()).value_or(PidList{}).empty(); }));
+    fake.fail_path(Op::rename_entry, source(), ErrorClass::sharing_violation);
+
+    auto repaired = repair_link(source());
+    fake.clear_faults();
+
+    ASSERT_FALSE(repaired);
+    EXPECT_NE(repaired.error().message().find(fmt::format("sleep (PID {})", holder.pid())), std::string::npos)
+        << repaired.error().message();
+    EXPECT_NE(repaired.error().message().find(path_text(source())), std::string::npos);
+    EXPECT_TRUE(same_tree(fresh.path(), source()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(aside())));
+    EXPECT_TRUE(holds_reference(target()));
 }
 
 // The child-link fallback linked some subfolders: the folder is listed as

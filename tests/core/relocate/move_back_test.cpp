@@ -19,7 +19,7 @@ namespace {
 
 class MoveBack : public MoveFixture {
 protected:
-    Result<MoveRoad> bring_back(const fs::path& link) {
+    Result<MoveOutcome> bring_back(const fs::path& link) {
         auto [tx, rx] = make_channel<WorkerEvent>();
         const PauseFlag pause = make_pause_flag();
         const CancelFlag cancel = make_cancel_flag();
@@ -65,7 +65,7 @@ TEST_F(MoveBack, TheFolderReturnsWithWhatWasWrittenThroughTheLink) {
         auto back = bring_back(source);
 
         ASSERT_TRUE(back) << back.error().message();
-        EXPECT_EQ(*back, c.road);
+        EXPECT_EQ(back->road, c.road);
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
         EXPECT_TRUE(holds_reference(source));
         EXPECT_FALSE(fs::exists(c.kind_root / "Foo")) << "the target copy is deleted";

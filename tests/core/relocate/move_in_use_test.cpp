@@ -56,7 +56,7 @@ protected:
         auto [tx, rx] = make_channel<WorkerEvent>();
         return relocate_folder(source, kind_root, tx, make_pause_flag(), 1, auto_kill);
     }
-    Result<MoveRoad> bring_back(const fs::path& link, bool auto_kill) {
+    Result<MoveOutcome> bring_back(const fs::path& link, bool auto_kill) {
         auto [tx, rx] = make_channel<WorkerEvent>();
         const PauseFlag pause = make_pause_flag();
         const CancelFlag cancel = make_cancel_flag();

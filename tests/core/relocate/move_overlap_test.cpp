@@ -39,7 +39,7 @@ TEST_F(MoveOverlap, TargetInsideTheSourceIsRefused) {
         auto moved = move(source, c.kind_root);
         ASSERT_FALSE(moved);
         EXPECT_EQ(moved.error().message(), fmt::format("目标路径位于源目录之内或就是源目录本身，已拒绝迁移: {}",
-                                                       path_text((c.kind_root / "Foo").lexically_normal())));
+                                                       path_text(fs::weakly_canonical(c.kind_root) / "Foo")));
     }
     EXPECT_TRUE(holds_reference(source));  // nothing created inside, nothing copied
 }

@@ -193,7 +193,7 @@ struct OutcomeRow {
     bool cross_device;
     bool target_exists;
     std::function<void(FaultPlatform&, const fs::path& source, const fs::path& kind_root)> inject;
-    std::string message;  // "{}" is the injected error's text where it shows
+    std::string message;  // "{}" (or "{0}") is the staging folder where it shows, "{1}" the source
     S s;
     T t;
     P p;
@@ -221,7 +221,7 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
          "无法创建临时目标目录: " + bad.message(), S::data, T::absent, P::absent},
         {"copy into staging fails", true, false,
          [&](FaultPlatform& f, const fs::path& s, const fs::path&) { f.fail_path(Op::open_read, s / "a.txt", bad); },
-         "文件复制失败: " + bad.message(), S::data, T::absent, P::absent},
+         "文件复制失败: 复制文件失败: {1}/a.txt: " + bad.message(), S::data, T::absent, P::absent},
         {"staging folder not renamable", true, false,
          [&](FaultPlatform& f, const fs::path&, const fs::path& k) {
              f.fail_path(Op::rename_entry, k / "Foo.partial", bad);
@@ -243,7 +243,7 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
          [&](FaultPlatform& f, const fs::path& s, const fs::path&) {
              f.fail_path(Op::open_read, s / "sub" / "deep" / "c.txt", bad);
          },
-         "增量复制失败: " + bad.message(), S::data, T::partly_updated, P::absent},
+         "增量复制失败: 复制文件失败: {1}/sub/deep/c.txt: " + bad.message(), S::data, T::partly_updated, P::absent},
     };
 
     int n = 0;
@@ -267,7 +267,7 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
         fake.clear_faults();
 
         ASSERT_FALSE(moved.road);
-        EXPECT_EQ(moved.road.error().message(), fmt::format(fmt::runtime(row.message), path_text(staging)));
+        EXPECT_EQ(moved.road.error().message(), fmt::format(fmt::runtime(row.message), path_text(staging), path_text(source)));
         switch (row.s) {
             case S::data:
                 EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
@@ -302,7 +302,8 @@ TEST_F(MoveRoads, FailedStagedCopyLogsTheCopyErrorAndReportsTheSystemsCause) {
     auto moved = relocate(source, shm / "Local");
 
     ASSERT_FALSE(moved.road);
-    EXPECT_EQ(moved.road.error().message(), "文件复制失败: " + windows_error(ErrorClass::other).message());
+    EXPECT_EQ(moved.road.error().message(), fmt::format("文件复制失败: 复制文件失败: {}: {}", path_text(source / "a.txt"),
+                                                        windows_error(ErrorClass::other).message()));
     EXPECT_TRUE(logged_starting("copy_dir_all failed: 复制文件失败: "));
 }
 

@@ -122,7 +122,9 @@ TEST_F(MoveRun, ErrorTextNamesTheSystemsCauseOnce) {
     auto events = run(options({item(0, foo)}, shm / "AppData"));
 
     EXPECT_EQ(events, (std::vector<std::string>{
-                          "started 300", "error #0 Foo 失败: 文件复制失败: " + windows_error(ErrorClass::other).message(),
+                          "started 300",
+                          fmt::format("error #0 Foo 失败: 文件复制失败: 复制文件失败: {}: {}", path_text(foo / "a.txt"),
+                                      windows_error(ErrorClass::other).message()),
                           "finished"}));
 }
 

@@ -423,11 +423,15 @@ TEST_F(MoveSafety, ATargetCopyAMoveBackCannotDeleteStaysListed) {
         return Error::os(EROFS, ErrorClass::other, "Read-only file system");
     });
 
-    ASSERT_TRUE(move_back(source, settings));
+    auto back = move_back(source, settings);
+    ASSERT_TRUE(back) << back.error().message();
     EXPECT_TRUE(holds_reference(source));
     EXPECT_FALSE(find_record(source));
     ASSERT_EQ(kept_copies().size(), 1u);
     EXPECT_EQ(kept_copies()[0].copy, target);
+    // Told at once, not only at the next start.
+    EXPECT_TRUE(back->backup_kept.starts_with(path_text(target) + ": ")) << back->backup_kept;
+    EXPECT_NE(back->backup_kept.find("Read-only file system"), std::string::npos) << back->backup_kept;
 
     ASSERT_TRUE(relocate_folder_reporting(source, other / "Elsewhere" / "Local", settings));
     const auto notes = recover_moves();
@@ -474,10 +478,58 @@ TEST_F(MoveSafety, AFailedIncrementalCopyIsLoggedWithItsCause) {
     auto moved = relocate(source, kind_root);
 
     ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error().message(), "增量复制失败: " + full.message());
+    EXPECT_EQ(moved.error().message(),
+              fmt::format("增量复制失败: 复制文件失败: {}: {}", path_text(source / "a.txt"), full.message()));
     EXPECT_TRUE(logged(fmt::format("incremental copy failed: 复制文件失败: {}: {}", path_text(source / "a.txt"),
                                    full.message())));
     EXPECT_TRUE(holds_reference(source));
+}
+
+// The disk fills up during a copy, out or back: the failure names the file
+// it stopped at and the system's cause, and the data stays where it was.
+TEST_F(MoveSafety, ACopyThatFillsTheDiskNamesTheFile) {
+    enum class Road { staged, incremental, back };
+    const Error full = Error::os(28, ErrorClass::other, "No space left on device (os error 28)");
+    for (const Road road : {Road::staged, Road::incremental, Road::back}) {
+        const std::string name = road == Road::staged ? "Staged" : road == Road::incremental ? "Incr" : "Back";
+        SCOPED_TRACE(name);
+        auto source = make_source(disk / "Local" / name);
+        auto kind_root = other / "Local";
+        const fs::path target = kind_root / name;
+        if (road == Road::incremental) {
+            fs::create_directories(target);
+            record_own_copy(source, kind_root);
+        }
+        if (road == Road::back) {
+            ASSERT_TRUE(relocate(source, kind_root));
+        }
+        // The file the copy reads when the disk it writes to is full.
+        const fs::path file = (road == Road::back ? target : source) / "sub" / "big.bin";
+        const fs::path written_side = road == Road::back ? disk.path() : other.path();
+        fake.fail_when(Op::file_write, [&](const fs::path& p) -> std::optional<Error> {
+            if (p.filename() != "big.bin" || !p.string().starts_with(written_side.string())) return std::nullopt;
+            return full;
+        });
+
+        std::string message;
+        if (road == Road::back) {
+            auto [tx, rx] = make_channel<WorkerEvent>();
+            const PauseFlag pause = make_pause_flag();
+            const CancelFlag cancel = make_cancel_flag();
+            auto back = move_back(source, CopySettings{tx, pause, 1, false, cancel});
+            ASSERT_FALSE(back);
+            message = back.error().message();
+        } else {
+            auto moved = relocate(source, kind_root);
+            ASSERT_FALSE(moved);
+            message = moved.error().message();
+        }
+        fake.clear_faults();
+
+        EXPECT_NE(message.find(path_text(file)), std::string::npos) << message;
+        EXPECT_NE(message.find(full.message()), std::string::npos) << message;
+        EXPECT_TRUE(holds_reference(road == Road::back ? target : source));
+    }
 }
 
 // Names near the file system's limit still get a backup and a staging

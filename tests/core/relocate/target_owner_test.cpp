@@ -22,6 +22,7 @@
 #include "core/relocate/move_road.h"
 #include "core/relocate/recovery.h"
 #include "core/relocate/staging_folder.h"
+#include "core/relocate/target_claims.h"
 #include "core/relocate/target_roots.h"
 #include "move_fixture.h"
 
@@ -32,12 +33,12 @@ namespace qv::test {
 namespace {
 
 // Another process holding the journal's lock as a second copy of the program
-// would: a shell that opens the same file, locks it with flock(1) and becomes
-// `sleep` with the file still open, until killed.
+// would: a shell that opens the journal's folder, locks it with flock(1) and
+// becomes `sleep` with the folder still open, until killed.
 class LockHolder {
 public:
     explicit LockHolder(const fs::path& file) {
-        std::vector<std::string> args{"sh", "-c", "exec 9>>\"$1\" && flock 9 && exec sleep 60", "sh",
+        std::vector<std::string> args{"sh", "-c", "exec 9<\"$1\" && flock 9 && exec sleep 60", "sh",
                                       file.string()};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -81,11 +82,12 @@ std::map<std::string, std::string> hashes(const fs::path& root) {
 class TargetOwner : public MoveFixture {
 public:  // the cases' set-ups move folders too
     using MoveFixture::disk;
+    using MoveFixture::fake;
 
     // Until the other process has the lock (it needs a moment to start).
     static bool eventually_busy(const fs::path& lock_file) {
         for (int i = 0; i < 500; ++i) {
-            auto probe = system_platform().lock_private_file(lock_file);
+            auto probe = system_platform().lock_private_folder(lock_file);
             if (probe && !*probe) return true;
             ::usleep(10'000);
         }
@@ -97,7 +99,7 @@ public:  // the cases' set-ups move folders too
         const CancelFlag cancel = make_cancel_flag();
         return relocate_folder_reporting(source, kind_root, CopySettings{tx, pause, 1, false, cancel});
     }
-    Result<MoveRoad> bring_back(const fs::path& link) {
+    Result<MoveOutcome> bring_back(const fs::path& link) {
         auto [tx, rx] = make_channel<WorkerEvent>();
         const PauseFlag pause = make_pause_flag();
         const CancelFlag cancel = make_cancel_flag();
@@ -217,6 +219,60 @@ TEST_F(TargetOwner, AnExistingTargetIsResumedOnlyAsThisFoldersOwnEarlierCopy) {
     }
 }
 
+// This folder's own data at the target and a folder at the old place: the
+// refusal says what the journal knows (not who put the folder there) and
+// what the user can do, in both languages.
+TEST_F(TargetOwner, TheRefusalOverThisFoldersOwnDataSaysWhatIsKnown) {
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& source, const fs::path& target)> lay_out;
+        std::string_view text;
+    };
+    const std::vector<Case> cases{
+        {"an updater put a fresh folder in the link's place",
+         [](const fs::path& source, const fs::path&) {
+             fs::remove(source);
+             write_file(source / "a.txt", "fresh settings");
+         },
+         link_gone_text},
+        {"the user copied the data home and deleted the link",
+         [](const fs::path& source, const fs::path& target) {
+             fs::remove(source);
+             fs::copy(target, source, fs::copy_options::recursive);
+         },
+         link_gone_text},
+        {"a move back that did not finish",
+         [](const fs::path& source, const fs::path& target) {
+             fs::remove(source);
+             fs::copy(target, source, fs::copy_options::recursive);
+             EXPECT_TRUE(save_record({.direction = JournalDirection::back, .step = JournalStep::dropping,
+                                      .source = source, .target = target, .staging = {}, .backup = {}, .stamp = 0,
+                                      .renamed = false}));
+         },
+         left_by_move_back_text},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = make_source(disk / fmt::format("said{}", n) / "Local" / "Foo");
+        const fs::path kind_root = other / fmt::format("said{}", n++) / "Local";
+        ASSERT_TRUE(relocate(source, kind_root));
+        const fs::path target = kind_root / "Foo";
+        c.lay_out(source, target);
+        const auto target_before = hashes(target);
+        const auto source_before = hashes(source);
+
+        for (Language lang : {Language::Chinese, Language::English}) {
+            set_language(lang);
+            auto moved = relocate(source, kind_root);
+            EXPECT_EQ(refusal_of(moved), fmt::format(fmt::runtime(tr(c.text)), path_text(target), path_text(source)));
+        }
+        set_language(Language::Chinese);
+        EXPECT_EQ(hashes(target), target_before);
+        EXPECT_EQ(hashes(source), source_before);
+    }
+}
+
 // The first attempt copies, then cannot set the old folder aside (a file in
 // use); the program deletes its journal meanwhile. The retry must not bring
 // the stale journal back beside the newer database.
@@ -246,31 +302,62 @@ TEST_F(TargetOwner, ARetryDropsWhatTheProgramDeletedSinceTheFirstAttempt) {
     EXPECT_FALSE(fs::exists(kind_root / "App" / "app.db-journal"));
 }
 
-// Relative spellings of one folder: the journal and the link name it in full,
-// so a start from another folder finds the same one, and so does a move back.
-// An unfinished move's own copy under one target root: a move of the folder
-// to another is refused while that copy is there, since nothing would list it.
+// An unfinished move's own copy under one target root, at its target or in
+// staging after its rename was refused: a move of the folder to another root
+// is refused while that copy is there (a start in between included), since
+// nothing would list it.
 TEST_F(TargetOwner, AnEarlierOwnCopyElsewhereIsNotForgotten) {
-    const fs::path source = make_source(disk / "Local" / "Foo");
-    const fs::path first = other / "one" / "Local";
-    fs::create_directories(first);
-    fs::copy(source, first / "Foo", fs::copy_options::recursive);
-    record_own_copy(source, first);
-    const auto source_before = hashes(source);
+    struct Case {
+        std::string name;
+        // Leaves the copy under `first`; returns where it lies.
+        std::function<fs::path(TargetOwner&, const fs::path& source, const fs::path& first)> lay_out;
+    };
+    const std::vector<Case> cases{
+        {"a copy at the target, its link failed",
+         [](TargetOwner&, const fs::path& source, const fs::path& first) {
+             fs::copy(source, first / "Foo", fs::copy_options::recursive);
+             record_own_copy(source, first);
+             return first / "Foo";
+         }},
+        {"a copy kept in staging, its rename refused",
+         [](TargetOwner& t, const fs::path& source, const fs::path& first) {
+             const StagingFolder staging(first, source);
+             t.fake.fail_path(Op::rename_entry, staging.path(), ErrorClass::sharing_violation);
+             EXPECT_FALSE(t.relocate(source, first));
+             t.fake.clear_faults();
+             EXPECT_TRUE(staging.holds_ours());
+             return staging.path();
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = make_source(disk / fmt::format("case{}", n) / "Local" / "Foo");
+        const fs::path first = other / fmt::format("one{}", n) / "Local";
+        const fs::path second = other / fmt::format("two{}", n++) / "Local";
+        fs::create_directories(first);
+        const fs::path left = c.lay_out(*this, source, first);
+        const auto source_before = hashes(source);
+        (void)recover_moves();
 
-    auto moved = relocate(source, other / "two" / "Local");
+        auto moved = relocate(source, second);
 
-    ASSERT_FALSE(moved);
-    EXPECT_NE(moved.error().message().find(path_text(first / "Foo")), std::string::npos) << moved.error().message();
-    EXPECT_EQ(hashes(source), source_before);
-    EXPECT_FALSE(fs::exists(other / "two" / "Local" / "Foo"));
+        ASSERT_FALSE(moved);
+        EXPECT_NE(moved.error().message().find(path_text(left)), std::string::npos) << moved.error().message();
+        EXPECT_EQ(hashes(source), source_before);
+        EXPECT_FALSE(fs::exists(second / "Foo"));
+        EXPECT_TRUE(holds_reference(left)) << "the earlier copy is still there";
 
-    // Once the user has deleted that copy, the folder moves anywhere.
-    fs::remove_all(first / "Foo");
-    ASSERT_TRUE(relocate(source, other / "two" / "Local"));
-    EXPECT_TRUE(links_to(source, other / "two" / "Local" / "Foo"));
+        // Once the user has deleted that copy, the folder moves anywhere.
+        fs::remove_all(left);
+        ASSERT_TRUE(relocate(source, second));
+        EXPECT_TRUE(links_to(source, second / "Foo"));
+        EXPECT_EQ(hashes(second / "Foo"), source_before);
+    }
 }
 
+// Relative spellings of one folder: the journal and the link name it in full,
+// so a start from another folder finds the same one, and so does a move back.
 TEST_F(TargetOwner, RelativePathsAreRecordedInFull) {
     struct Spelling {
         std::string source;
@@ -305,6 +392,52 @@ TEST_F(TargetOwner, RelativePathsAreRecordedInFull) {
         ASSERT_TRUE(back) << back.error().message();
         EXPECT_TRUE(holds_reference(source));
         EXPECT_FALSE(find_record(source));
+    }
+}
+
+// A folder and a target root reached through a linked parent folder are the
+// same folder and root as by their own path: recorded once, under that path,
+// and a move back by either spelling finds the record and clears it.
+TEST_F(TargetOwner, AFolderReachedThroughALinkedParentIsThatFolder) {
+    const fs::path real = disk / "real";
+    const fs::path alias = disk / "alias";
+    const fs::path root = other / "R";
+    const fs::path root_alias = other / "RA";
+    fs::create_directories(real / "Local");
+    fs::create_directories(root / "Local");
+    fs::create_directory_symlink(real, alias);
+    fs::create_directory_symlink(root, root_alias);
+    struct Case {
+        std::string name;
+        fs::path out;
+        fs::path kind_root;
+        fs::path back;
+    };
+    const std::vector<Case> cases{
+        {"moved through the linked parent, back by its own path", alias, root, real},
+        {"moved by its own path to a root reached through a link, back through the link", real, root_alias, alias},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make_source(real / "Local" / "Foo");
+        const auto before = hashes(real / "Local" / "Foo");
+
+        ASSERT_TRUE(relocate(c.out / "Local" / "Foo", c.kind_root / "Local"));
+
+        const auto record = find_record(real / "Local" / "Foo");
+        ASSERT_TRUE(record) << "recorded under the folder's own path";
+        EXPECT_EQ(record->target, root / "Local" / "Foo");
+        EXPECT_TRUE(links_to(real / "Local" / "Foo", root / "Local" / "Foo"));
+        EXPECT_EQ(hashes(root / "Local" / "Foo"), before);
+
+        auto back = bring_back(c.back / "Local" / "Foo");
+        ASSERT_TRUE(back) << back.error().message();
+        EXPECT_EQ(hashes(real / "Local" / "Foo"), before);
+        EXPECT_FALSE(fs::exists(root / "Local" / "Foo"));
+        auto journal = load_journal();
+        ASSERT_TRUE(journal);
+        EXPECT_TRUE(journal->empty()) << "no record left under another spelling";
+        fs::remove_all(real / "Local" / "Foo");
     }
 }
 
@@ -375,7 +508,8 @@ TEST_F(TargetOwner, DataOfOneRelocatedFolderNeverNestsInAnothers) {
 // and the recovery at start all wait briefly, then refuse and touch nothing;
 // an interrupted-looking record of the other's move is not "recovered".
 TEST_F(TargetOwner, OneProcessAtATimeActsOnTheJournal) {
-    const fs::path lock_file = home / "kestrun" / "Velmora" / "cache" / "journal.lock";
+    const fs::path lock_file = home / "kestrun" / "Velmora" / "cache" / "journal";
+    fs::create_directories(lock_file);
     const fs::path source = make_source(disk / "Local" / "Foo");
     const fs::path moved_out = make_source(disk / "Local" / "Bar");
     ASSERT_TRUE(relocate(moved_out, other / "Local"));
@@ -421,6 +555,22 @@ TEST_F(TargetOwner, OneProcessAtATimeActsOnTheJournal) {
     auto probe = system_platform().run_captured("flock", {"-n", lock_file.string(), "true"});
     ASSERT_TRUE(probe);
     EXPECT_NE(probe->exit_code, 0);
+}
+
+// Whatever files are deleted from the cache and journal folders while one
+// holder has the lock, a second one does not get it.
+TEST_F(TargetOwner, DeletingFilesDoesNotReleaseTheJournalLock) {
+    const fs::path cache = home / "kestrun" / "Velmora" / "cache";
+    auto first = lock_journal();
+    ASSERT_TRUE(first) << first.error().message();
+    for (const fs::path& folder : {cache, cache / "journal"})
+        for (const auto& e : fs::directory_iterator(folder))
+            if (!e.is_directory()) fs::remove(e.path());
+
+    auto second = lock_journal();
+
+    ASSERT_FALSE(second) << "two holders of the journal at once";
+    EXPECT_EQ(second.error().message(), std::string(journal_busy_text));
 }
 
 // The folder holding the cache, log and journal stays where it is, refused
