@@ -121,11 +121,21 @@ Result<std::string> repair_link(const fs::path& link_path) {
     if (!can_repair(health)) return fail(health_text(health, link, *target));
     std::optional<fs::path> aside;
     if (health == FolderHealth::link_replaced) {
-        auto moved = set_aside(link, unix_seconds(platform().system_now()));
-        if (!moved) return fail(with_cause(moved.error(), fill(tr("无法把新文件夹移到一旁: {}"), path_text(link))));
+        const auto stamp = unix_seconds(platform().system_now());
+        // Named in the record before it moves: a kill before the link stands leaves it told at the next start.
+        const fs::path planned = aside_name(link.parent_path(), path_text(link.filename()), stamp);
+        if (auto noted = note_aside(link, planned); !noted) return fail(noted.error());
+        auto moved = set_aside(link, stamp);
+        if (!moved) {
+            (void)note_aside(link, {});
+            return fail(with_cause(moved.error(), fill(tr("无法把新文件夹移到一旁: {}"), path_text(link))));
+        }
         aside = *moved;
     }
-    return relink(link, *target, aside);
+    auto repaired = relink(link, *target, aside);
+    // Told in the message now; one that could not be put back stays named.
+    if (repaired || !aside || !platform().read_link_metadata(*aside)) (void)note_aside(link, {});
+    return repaired;
 }
 
 }  // namespace qv

@@ -15,14 +15,19 @@ struct RelocationPaths;
 // Another folder's record names the target (whether or not it is there now):
 // two links would lead to one folder. Refused, naming that folder.
 [[nodiscard]] Status refuse_target_of_another(const RelocationPaths& paths);
-// This folder's own copy from an unfinished move lies under another target
-// root: a move elsewhere would leave it unrecorded. Refused, naming it.
+// This folder's own copy from an unfinished move, or its finished move's
+// data, lies under another target root: a move elsewhere would leave it
+// unrecorded. Refused, naming it and what to do.
 [[nodiscard]] Status refuse_own_copy_elsewhere(const RelocationPaths& paths);
 // The target exists: it may be resumed only when this folder's own unfinished
 // record (or its staging marker) says this program made it for this folder.
 // Anything else (this folder's live data, a folder of unknown origin) is
 // refused with a text that names it and what to do.
 [[nodiscard]] Status claim_existing_target(const RelocationPaths& paths);
+
+// This folder's interrupted move left its original data in a backup that is
+// still there: a new record would forget it. Refused, naming the backup.
+[[nodiscard]] Status refuse_over_recorded_backup(const std::filesystem::path& source);
 
 // `place` lies inside a folder another record moved out (its target): what is
 // put there would leave with that folder when it is moved back.

@@ -3,6 +3,7 @@
 // log and the temporary folder inside a test folder, and small data trees.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -51,6 +52,22 @@ inline void record_own_copy(const fs::path& source, const fs::path& kind_root) {
                              .staging = StagingFolder(kind_root, source).path(), .backup = {}, .stamp = 0,
                              .renamed = false}));
 }
+
+// A small tmpfs mounted at `at` (made if missing) for one scope: another file
+// system inside a folder. Only root may mount; `mounted` says whether it is.
+struct TmpfsMount {
+    explicit TmpfsMount(const fs::path& at) : point(at) {
+        fs::create_directories(at);
+        mounted = ::getuid() == 0 && ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~TmpfsMount() {
+        if (mounted) (void)::umount2(point.c_str(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+    fs::path point;
+    bool mounted = false;
+};
 
 class MoveFixture : public ::testing::Test {
 protected:

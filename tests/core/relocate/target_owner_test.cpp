@@ -81,6 +81,7 @@ std::map<std::string, std::string> hashes(const fs::path& root) {
 class TargetOwner : public MoveFixture {
 public:  // the cases' set-ups move folders too
     using MoveFixture::disk;
+    using MoveFixture::fake;
 
     // Until the other process has the lock (it needs a moment to start).
     static bool eventually_busy(const fs::path& lock_file) {
@@ -185,10 +186,85 @@ TEST_F(TargetOwner, AnExistingTargetIsResumedOnlyAsThisFoldersOwnEarlierCopy) {
              EXPECT_TRUE(staging.mark());
              EXPECT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::copying,
                                       .source = source, .target = kind_root / "Foo", .staging = staging.path(),
-                                      .backup = {}, .stamp = 0, .renamed = false}));
+                                      .backup = {}, .stamp = 0, .renamed = false,
+                                      .target_id = folder_identity(kind_root / "Foo")}));
              return {};
          },
          true},
+        {"a staging marker left, its folder removed, another folder at the target",
+         [](TargetOwner&, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             const StagingFolder staging(kind_root, source);
+             EXPECT_TRUE(staging.mark());
+             EXPECT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::copying,
+                                      .source = source, .target = kind_root / "Foo", .staging = staging.path(),
+                                      .backup = {}, .stamp = 0, .renamed = false}));
+             write_file(kind_root / "Foo" / "precious.doc", "the user's own");
+             return {path_text(kind_root / "Foo")};
+         },
+         false},
+        {"a folder the user made where this folder's own copy was, given its inode number again",
+         [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             fs::copy(source, kind_root / "Foo", fs::copy_options::recursive);
+             record_own_copy(source, kind_root);
+             const auto id = find_record(source)->target_id;
+             fs::remove_all(kind_root / "Foo");
+             write_file(kind_root / "Foo" / "notes.txt", "the user's own");
+             if (id) t.fake.report_inode(kind_root / "Foo", id->device, id->inode);
+             return {path_text(kind_root / "Foo")};
+         },
+         false},
+        {"this folder's interrupted move, its original in the backup, a new folder at the old place",
+         [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             const fs::path backup = t.disk / "backups" / kind_root.parent_path().filename() / "Foo.velmora_bak_1";
+             fs::create_directories(backup.parent_path());
+             fs::copy(source, backup, fs::copy_options::recursive);
+             fs::copy(source, kind_root / "Foo", fs::copy_options::recursive);
+             write_file(source / "a.txt", "made again by the program");
+             EXPECT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::backing_up,
+                                      .source = source, .target = kind_root / "Foo", .staging = {},
+                                      .backup = backup, .stamp = 0, .renamed = false}));
+             return {path_text(backup)};
+         },
+         false},
+        {"this folder's finished move to another root, that drive not connected",
+         [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             const fs::path first = kind_root.parent_path() / "first" / "Local";
+             fs::create_directories(first);
+             EXPECT_TRUE(t.relocate(source, first));
+             fs::rename(first.parent_path(), kind_root.parent_path() / "unplugged");
+             fs::remove(source);
+             write_file(source / "a.txt", "made again by the program");
+             return {path_text(first / "Foo")};
+         },
+         false},
+        {"this folder's finished move to another root, its link replaced by a folder",
+         [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             const fs::path first = kind_root.parent_path() / "first" / "Local";
+             fs::create_directories(first);
+             EXPECT_TRUE(t.relocate(source, first));
+             fs::remove(source);
+             write_file(source / "a.txt", "made again by an updater");
+             return {path_text(first / "Foo")};
+         },
+         false},
+        {"a partly moved folder whose linked subfolder's data is gone from the earlier root",
+         [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             const fs::path first = t.disk / "first" / kind_root.parent_path().filename() / "Local";
+             fs::remove_all(source / "sub");
+             fs::create_directory_symlink(first / "Foo" / "sub", source / "sub");
+             return {path_text(source)};
+         },
+         false},
+        {"a partly moved folder, its own copy recorded in the earlier root",
+         [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             const fs::path first = t.disk / "first" / kind_root.parent_path().filename() / "Local";
+             fs::create_directories(first / "Foo");
+             fs::rename(source / "sub", first / "Foo" / "sub");
+             fs::create_directory_symlink(first / "Foo" / "sub", source / "sub");
+             record_own_copy(source, first);
+             return {path_text(source), path_text(first / "Foo")};
+         },
+         false},
     };
     int n = 0;
     for (const auto& c : cases) {
