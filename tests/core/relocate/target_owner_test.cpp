@@ -104,6 +104,16 @@ public:  // the cases' set-ups move folders too
         const CancelFlag cancel = make_cancel_flag();
         return move_back(link, CopySettings{tx, pause, 1, false, cancel});
     }
+    // Moved to a first root beside `kind_root`, then its link replaced by a
+    // fresh folder (an updater); returns that root.
+    fs::path moved_elsewhere_and_replaced(const fs::path& source, const fs::path& kind_root) {
+        const fs::path first = kind_root.parent_path() / "first" / "Local";
+        fs::create_directories(first);
+        EXPECT_TRUE(relocate(source, first));
+        fs::remove(source);
+        write_file(source / "a.txt", "made again by an updater");
+        return first;
+    }
 protected:
     static std::string refusal_of(const Result<MoveOutcome>& moved) {
         return moved ? std::string("(moved)") : moved.error().message();
@@ -228,23 +238,14 @@ TEST_F(TargetOwner, AnExistingTargetIsResumedOnlyAsThisFoldersOwnEarlierCopy) {
          false},
         {"this folder's finished move to another root, that drive not connected",
          [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
-             const fs::path first = kind_root.parent_path() / "first" / "Local";
-             fs::create_directories(first);
-             EXPECT_TRUE(t.relocate(source, first));
+             const fs::path first = t.moved_elsewhere_and_replaced(source, kind_root);
              fs::rename(first.parent_path(), kind_root.parent_path() / "unplugged");
-             fs::remove(source);
-             write_file(source / "a.txt", "made again by the program");
              return {path_text(first / "Foo")};
          },
          false},
         {"this folder's finished move to another root, its link replaced by a folder",
          [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
-             const fs::path first = kind_root.parent_path() / "first" / "Local";
-             fs::create_directories(first);
-             EXPECT_TRUE(t.relocate(source, first));
-             fs::remove(source);
-             write_file(source / "a.txt", "made again by an updater");
-             return {path_text(first / "Foo")};
+             return {path_text(t.moved_elsewhere_and_replaced(source, kind_root) / "Foo")};
          },
          false},
         {"a partly moved folder whose linked subfolder's data is gone from the earlier root",
