@@ -286,7 +286,8 @@ TEST_F(TargetOwner, AnExistingTargetIsResumedOnlyAsThisFoldersOwnEarlierCopy) {
             EXPECT_EQ(hashes(kind_root / "Foo"), source_before);
             continue;
         }
-        ASSERT_FALSE(moved) << "an existing target that is not this folder's own copy was written";
+        EXPECT_FALSE(moved) << "an existing target that is not this folder's own copy was written";
+        if (moved) continue;  // the other cases are still tried
         for (const auto& name : names) EXPECT_NE(refusal_of(moved).find(name), std::string::npos) << refusal_of(moved);
         EXPECT_EQ(hashes(kind_root / "Foo"), target_before);
         EXPECT_EQ(hashes(source), source_before);
