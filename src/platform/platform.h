@@ -47,6 +47,9 @@ struct Metadata {
     std::uint64_t allocated = 0;  // bytes the file system holds for it (below `length`: holes)
     // A link that is a Windows directory junction (a mount point), not a symbolic link.
     bool junction = false;
+    // When the entry was made, as the file system stamps it: compared, never
+    // shown. 0 when the file system keeps no such time (or it was not asked).
+    std::uint64_t born = 0;
 
     // A directory (after following links when read that way).
     bool is_directory() const { return type == EntryType::directory; }

@@ -65,6 +65,14 @@ def missing_files(want, roots):
     return [rel for rel, h in want.items() if not any(file_hash(os.path.join(r, rel)) == h for r in roots)]
 
 
+def birth_time(path):
+    """When the folder was made, in nanoseconds, as the program records it
+    (os.stat has no birth time on Linux): a copy is known by it."""
+    out = subprocess.run(["stat", "-c", "%.9W", path], check=True, capture_output=True, text=True).stdout.strip()
+    seconds, _, nanos = out.partition(".")
+    return int(seconds) * 1_000_000_000 + int(nanos or 0)
+
+
 def record_own_copy(xdg, source, target, staging):
     """The journal record an earlier attempt leaves when its link failed: the
     target is this folder's own copy, the only kind a move resumes."""
@@ -76,7 +84,7 @@ def record_own_copy(xdg, source, target, staging):
     st = os.lstat(target)
     record = {"version": 1, "direction": "out", "step": "copied", "source": source, "target": target,
               "staging": staging, "backup": "", "renamed": False, "stamp": 0,
-              "target_id": {"device": st.st_dev, "inode": st.st_ino}}
+              "target_id": {"device": st.st_dev, "inode": st.st_ino, "born": birth_time(target)}}
     path = os.path.join(folder, f"move_{h:016x}.json")
     fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
     with os.fdopen(fd, "w", encoding="utf-8") as f:

@@ -236,13 +236,20 @@ std::optional<Error> FaultPlatform::check(Op op, const fs::path& p) {
     if (auto injected = check(op, path); injected) \
         return fail(*injected);
 
+Result<Metadata> FaultPlatform::with_reported_inode(const fs::path& p, Result<Metadata> meta) const {
+    if (auto it = inodes_.find(p); meta && it != inodes_.end()) {
+        meta->device = it->second.first;
+        meta->inode = it->second.second;
+    }
+    return meta;
+}
 Result<Metadata> FaultPlatform::read_metadata(const fs::path& p) {
     QV_CHECK(Op::read_metadata, p);
-    return real_.read_metadata(p);
+    return with_reported_inode(p, real_.read_metadata(p));
 }
 Result<Metadata> FaultPlatform::read_link_metadata(const fs::path& p) {
     QV_CHECK(Op::read_link_metadata, p);
-    return real_.read_link_metadata(p);
+    return with_reported_inode(p, real_.read_link_metadata(p));
 }
 Result<std::vector<DirEntry>> FaultPlatform::list_folder(const fs::path& p) {
     QV_CHECK(Op::list_folder, p);

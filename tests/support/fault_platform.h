@@ -69,6 +69,11 @@ public:
     void set_run_captured(std::function<Result<CommandOutput>(const std::string&, const std::vector<std::string>&)> f) {
         run_ = std::move(f);
     }
+    // The device and inode number the entry at `path` reports (set before
+    // the calls that read it): an inode number the file system reused.
+    void report_inode(const fs::path& path, std::uint64_t device, std::uint64_t inode) {
+        inodes_[path] = {device, inode};
+    }
     // What volume_info answers (a full disk, say); unset: the real answer.
     void set_volume_info(std::function<Result<VolumeInfo>(const fs::path&)> f) { volume_ = std::move(f); }
     // What lets_others_in answers for every folder; unset: the real answer.
@@ -80,6 +85,7 @@ public:
     void set_real_terminate(bool on) { real_terminate_ = on; }
 
     Result<Metadata> read_metadata(const fs::path& p) override;
+    Result<Metadata> with_reported_inode(const fs::path& p, Result<Metadata> meta) const;
     Result<Metadata> read_link_metadata(const fs::path& p) override;
     Result<std::vector<DirEntry>> list_folder(const fs::path& p) override;
     Result<fs::path> read_link(const fs::path& p) override;
@@ -167,6 +173,7 @@ private:
     std::function<Result<CommandOutput>(const std::string&, const std::vector<std::string>&)> run_;
     std::function<Result<VolumeInfo>(const fs::path&)> volume_;
     std::optional<bool> others_in_;
+    std::map<fs::path, std::pair<std::uint64_t, std::uint64_t>> inodes_;
     std::vector<std::vector<std::string>> commands_;
     std::vector<std::uint32_t> terminated_;
 };

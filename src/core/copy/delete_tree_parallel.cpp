@@ -32,11 +32,12 @@ constexpr int deletion_threads = 8;
 // Every entry is removed by name in its open parent folder: a folder swapped
 // for a link is removed as a link, never followed, and a tree of any depth
 // goes. Each folder is made writable for its owner on the way down, or a
-// read-only folder of a copy would keep its entries.
+// read-only folder of a copy would keep its entries. A folder on another
+// file system than the tree's (a mount) is left whole: its data is not ours.
 class TreeDeleter {
 public:
-    TreeDeleter(PauseFlag pause_flag, const RemovedCount& removed)
-        : pause_flag_(std::move(pause_flag)), removed_(removed) {}
+    TreeDeleter(PauseFlag pause_flag, const RemovedCount& removed, std::uint64_t device)
+        : pause_flag_(std::move(pause_flag)), removed_(removed), device_(device) {}
 
     // False when something at or below `name` stayed.
     bool remove_entry(Folder& parent, const fs::path& name, EntryType type) {
@@ -58,6 +59,9 @@ private:
     bool remove_folder(Folder& parent, const fs::path& name) {
         auto folder = parent.open_folder_to_clear(name);
         if (!folder) return note(folder.error(), parent, name);
+        auto meta = (*folder)->metadata();
+        if (!meta) return note(meta.error(), parent, name);
+        if (meta->device != device_) return note(Error("另一个文件系统挂载于此，未删除"), parent, name);
         if (!clear(**folder)) return false;
         return note(parent.remove_folder(name), parent, name);
     }
@@ -115,6 +119,7 @@ private:
     PauseFlag pause_flag_;
     const RemovedCount& removed_;
     std::atomic<std::uint64_t> removed_count_{0};
+    std::uint64_t device_;
     std::mutex mutex_;
     std::optional<Error> first_error_;
 };
@@ -134,7 +139,10 @@ Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& 
 
 Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type,
                              const PauseFlag& pause_flag, const RemovedCount& removed) {
-    TreeDeleter deleter(pause_flag, removed);
+    // The parent's: a mount at the entry itself is not emptied either.
+    auto here = parent.metadata();
+    if (!here) return fail(with_cause(here.error(), path_text(parent.path())));
+    TreeDeleter deleter(pause_flag, removed, here->device);
     tbb::global_control allow(tbb::global_control::max_allowed_parallelism, deletion_threads);
     tbb::task_arena arena(deletion_threads);
     arena.execute([&] { (void)deleter.remove_entry(parent, name, type); });

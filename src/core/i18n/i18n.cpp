@@ -236,6 +236,25 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"恢复源目录失败，数据在 {}", "Putting the folder back failed; the data is at {}"},
     {"根目录创建软链接失败（{}），但已对 {}/{} 个子目录创建软链接（见日志）",
      "Linking the folder failed ({}), but {}/{} subfolders were linked (see the log)"},
+    {"迁移后的目录中含有挂载点（另一个文件系统），已拒绝迁回: {}",
+     "The moved folder holds a mount point (another file system); not moved back: {}"},
+    {"无法检查迁移后目录中的挂载点", "Cannot check the moved folder for mount points"},
+    {"另一个文件系统挂载于此，未删除", "Another file system is mounted here; not deleted"},
+    {"此文件夹已迁移到 {}，但那里现在找不到它（所在磁盘可能未连接），已拒绝迁移到别处。请连接该磁盘后使用“修复”，或将它迁回",
+     "This folder was moved to {}, which cannot be found now (is its drive connected?); not moved elsewhere. Connect "
+     "that drive and use Repair, or move the folder back"},
+    {"此文件夹已迁移到 {}，而旧位置 {} 现在是另一个文件夹，已拒绝迁移到别处。请使用“修复”放回链接，或将它迁回",
+     "This folder was moved to {}, and another folder now stands at the old place {}; not moved elsewhere. Use "
+     "Repair to put the link back, or move the folder back"},
+    {"此文件夹上次中断的迁移把原来的数据留在备份 {} 中，而旧位置 {} 现在另有内容，已拒绝。请关闭使用它的程序，"
+     "把旧位置的内容移走（取走其中需要的部分），然后重新启动本程序完成恢复",
+     "An interrupted move of this folder left its original data in the backup {}, and something else now stands at "
+     "the old place {}; refused. Close the program that uses it, move what stands at the old place away (take what "
+     "you need from it), then start this program again to finish the recovery"},
+    {"迁移记录与磁盘不符，未做处理: {}；原来的数据在备份 {} 中",
+     "A move record does not match the disk and was left alone: {}; the original data is in the backup {}"},
+    {"修复时占据旧位置的文件夹已移到 {}，请从中取走需要的内容",
+     "Repair moved the folder that stood at the old place to {}; take what you need from it"},
     {"旧位置不是本程序留下的链接，已拒绝迁回: {}", "The old place is not a link this program left; not moved back: {}"},
     {"迁移已取消", "The move was cancelled"},
     {"无法写入迁移记录", "Cannot write the move record"},

@@ -70,10 +70,10 @@ Result<std::string> relink(const fs::path& link, const fs::path& target, const s
 
 // A program using the new folder holds the rename up (on Windows): retried
 // as a move's renames are, then refused naming who holds it.
-Result<fs::path> set_aside_unless_held(const fs::path& link) {
+Result<fs::path> set_aside_unless_held(const fs::path& link, std::uint64_t stamp) {
     std::optional<fs::path> aside;
     auto moved = retry_while_in_use(link, false, [&]() -> Status {
-        auto put = set_aside(link, unix_seconds(platform().system_now()));
+        auto put = set_aside(link, stamp);
         if (!put) return fail(put.error());
         aside = *put;
         return {};
@@ -142,11 +142,21 @@ Result<std::string> repair_link(const fs::path& link_path) {
     if (!can_repair(health)) return fail(health_text(health, link, *target));
     std::optional<fs::path> aside;
     if (health == FolderHealth::link_replaced) {
-        auto moved = set_aside_unless_held(link);
-        if (!moved) return fail(moved.error());
+        const auto stamp = unix_seconds(platform().system_now());
+        // Named in the record before it moves: a kill before the link stands leaves it told at the next start.
+        const fs::path planned = aside_name(link.parent_path(), path_text(link.filename()), stamp);
+        if (auto noted = note_aside(link, planned); !noted) return fail(noted.error());
+        auto moved = set_aside_unless_held(link, stamp);
+        if (!moved) {
+            (void)note_aside(link, {});
+            return fail(moved.error());
+        }
         aside = *moved;
     }
-    return relink(link, *target, aside);
+    auto repaired = relink(link, *target, aside);
+    // Told in the message now; one that could not be put back stays named.
+    if (repaired || !aside || !platform().read_link_metadata(*aside)) (void)note_aside(link, {});
+    return repaired;
 }
 
 }  // namespace qv

@@ -40,6 +40,12 @@ bool is_record_name(const fs::path& name) {
     return text.starts_with("move_") && text.ends_with(".json");
 }
 
+// What a write killed before its rename left: "move_<hash>.json.tmp".
+bool is_unfinished_write(const fs::path& name) {
+    const std::string text = name.string();
+    return text.ends_with(".tmp") && is_record_name(text.substr(0, text.size() - 4));
+}
+
 // The journal names the user's folders: only a private folder of our own
 // holds it. A looser one (made by hand, or by an old umask) is narrowed.
 Status make_private_folder(const fs::path& folder) {
@@ -92,6 +98,20 @@ Result<std::vector<StoredRecord>> load_journal() {
     return out;
 }
 
+void remove_unfinished_writes() {
+    auto cache = app_cache_dir();
+    if (!cache) return;
+    const fs::path folder = *cache / "journal";
+    if (!platform().read_link_metadata(folder)) return;
+    auto entries = platform().list_folder(folder);
+    if (!entries) return;
+    for (const auto& entry : *entries) {
+        if (!is_unfinished_write(entry.name) || !entry.meta || !entry.meta->is_file()) continue;
+        log_line(fmt::format("journal drops an unfinished write {}", path_text(folder / entry.name)));
+        (void)platform().remove_file(folder / entry.name);
+    }
+}
+
 std::optional<JournalRecord> find_record(const fs::path& source) {
     // Only looks: a question must not make the journal's folder.
     auto cache = app_cache_dir();
@@ -109,7 +129,11 @@ std::optional<JournalRecord> find_record(const fs::path& source) {
 std::optional<EntryIdentity> folder_identity(const fs::path& folder) {
     auto meta = platform().read_link_metadata(folder);
     if (!meta || !meta->is_directory()) return std::nullopt;
-    return EntryIdentity{meta->device, meta->inode};
+    return EntryIdentity{meta->device, meta->inode, meta->born};
+}
+
+bool is_recorded_folder(const std::optional<EntryIdentity>& recorded, const fs::path& folder) {
+    return recorded && recorded->born != 0 && recorded == folder_identity(folder);
 }
 
 Status save_record(JournalRecord record) {
@@ -130,6 +154,14 @@ Status save_record(JournalRecord record) {
     return {};
 }
 
+Status note_aside(const fs::path& source, const fs::path& aside) {
+    auto record = find_record(source);
+    if (!record) return fail(fmt::format("no record of {}", path_text(source)));
+    if (record->aside == aside) return {};
+    record->aside = aside;
+    return save_record(std::move(*record));
+}
+
 void remove_record(const fs::path& source) {
     auto folder = journal_folder();
     if (!folder) return;
@@ -141,6 +173,11 @@ void remove_record(const fs::path& source) {
 
 Status MoveJournal::enter(JournalStep step) {
     record_.step = step;
+    return save_record(record_);
+}
+
+Status MoveJournal::name_copy(const fs::path& folder) {
+    record_.target_id = folder_identity(folder);
     return save_record(record_);
 }
 

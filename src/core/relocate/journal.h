@@ -23,11 +23,23 @@ struct StoredRecord {
 };
 // Every record, in file-name order; nothing when the journal was never made.
 [[nodiscard]] Result<std::vector<StoredRecord>> load_journal();
+// Deletes what record writes killed before their rename left in the journal
+// (only files named as ours); the record itself is as it was before.
+void remove_unfinished_writes();
 // The record of the folder at `source`, if the journal holds one.
 [[nodiscard]] std::optional<JournalRecord> find_record(const std::filesystem::path& source);
 
 // The folder at `folder` (not a link), as a record names it.
 [[nodiscard]] std::optional<EntryIdentity> folder_identity(const std::filesystem::path& folder);
+
+// `folder` is the very folder `recorded` names. Without a birth time on
+// record a reused inode number could pass for it: nothing is proved then.
+[[nodiscard]] bool is_recorded_folder(const std::optional<EntryIdentity>& recorded,
+                                      const std::filesystem::path& folder);
+
+// The finished record of `source` names `aside` (empty: names none) as the
+// folder Repair set aside there.
+[[nodiscard]] Status note_aside(const std::filesystem::path& source, const std::filesystem::path& aside);
 
 // Writes the record (stamped now) in one step that survives a crash.
 [[nodiscard]] Status save_record(JournalRecord record);
@@ -44,6 +56,9 @@ public:
     [[nodiscard]] Status enter(JournalStep step);
     // Written with the next step.
     void set_renamed(bool renamed) { record_.renamed = renamed; }
+    // The folder about to be renamed onto the target is this move's copy:
+    // recorded first, so a crash right after the rename still proves it ours.
+    [[nodiscard]] Status name_copy(const std::filesystem::path& folder);
     // Enters backing_up with the backup path the next rename aims at.
     [[nodiscard]] Status aim_backup(const std::filesystem::path& backup);
     // The link stands but the backup could not be deleted, for `cause`

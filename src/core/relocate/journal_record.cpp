@@ -86,7 +86,10 @@ Result<std::string> serialize_record(const JournalRecord& r) {
     doc["backup"] = path_json(r.backup);
     doc["renamed"] = r.renamed;
     doc["stamp"] = r.stamp;
-    if (r.target_id) doc["target_id"] = Json{{"device", r.target_id->device}, {"inode", r.target_id->inode}};
+    if (r.target_id)
+        doc["target_id"] =
+            Json{{"device", r.target_id->device}, {"inode", r.target_id->inode}, {"born", r.target_id->born}};
+    if (!r.aside.empty()) doc["aside"] = path_json(r.aside);
     try {
         return doc.dump(-1, ' ', false, Json::error_handler_t::strict);
     } catch (const std::exception& e) {
@@ -123,13 +126,22 @@ Result<JournalRecord> parse_record(std::string_view text) {
         *field = *p;
     }
     if (r.source.empty() || r.target.empty()) return fail("journal record without its folder");
-    // Records of earlier versions have none.
+    // Records of earlier versions have none, or one without a birth time
+    // (which then proves nothing).
     if (doc.contains("target_id")) {
         const Json& id = doc["target_id"];
-        if (!id.is_object() || id.size() != 2 || !id.contains("device") || !id.contains("inode") ||
-            !id["device"].is_number_unsigned() || !id["inode"].is_number_unsigned())
+        const bool with_born = id.is_object() && id.contains("born");
+        if (!id.is_object() || id.size() != (with_born ? 3u : 2u) || !id.contains("device") || !id.contains("inode") ||
+            !id["device"].is_number_unsigned() || !id["inode"].is_number_unsigned() ||
+            (with_born && !id["born"].is_number_unsigned()))
             return fail("journal record with a damaged identity");
-        r.target_id = EntryIdentity{id["device"].get<std::uint64_t>(), id["inode"].get<std::uint64_t>()};
+        r.target_id = EntryIdentity{id["device"].get<std::uint64_t>(), id["inode"].get<std::uint64_t>(),
+                                    with_born ? id["born"].get<std::uint64_t>() : 0};
+    }
+    if (doc.contains("aside")) {
+        auto aside = path_of(doc["aside"]);
+        if (!aside) return fail("journal record with a damaged path");
+        r.aside = *aside;
     }
     return r;
 }

@@ -31,9 +31,12 @@ enum class JournalStep {
     staged,
 };
 
+// A folder as the file system knows it. The inode number alone is reused
+// once the folder is gone; with the time it was made it is not.
 struct EntryIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint64_t born = 0;  // 0: the file system keeps no birth time
     bool operator==(const EntryIdentity&) const = default;
 };
 
@@ -47,9 +50,13 @@ struct JournalRecord {
     std::uint64_t stamp = 0;        // when the record was last written
     // back, same file system: the target was renamed into staging, not copied.
     bool renamed = false;
-    // out: the copy this program made at `target` (device and inode), once it
-    // holds one; a folder put at that path later is not it.
+    // out: the copy this program made at `target` (device, inode, birth), once
+    // it holds one or just before its staging folder is renamed there; a folder
+    // put at that path later is not it.
     std::optional<EntryIdentity> target_id{};
+    // done: the folder Repair set aside from the old place, named here until
+    // the link stands again (a kill between leaves it told at the next start).
+    std::filesystem::path aside{};
 
     bool operator==(const JournalRecord&) const = default;
 };

@@ -76,6 +76,7 @@ Status refuse_own_folder(const fs::path& source) {
 // a folder holding such data strands that folder's link when it moves.
 Status refuse_what_is_not_ours(const RelocationPaths& paths, const fs::path& kind_root) {
     if (auto own = refuse_own_folder(paths.source); !own) return own;
+    if (auto stranded = refuse_over_recorded_backup(paths.source); !stranded) return stranded;
     if (moved_before(paths)) return {};
     if (auto inside = refuse_inside_relocated(kind_root, paths.source); !inside) return inside;
     if (auto holds = refuse_holding_relocated(paths.source, paths.source); !holds) return holds;
@@ -93,14 +94,15 @@ Status check_before_moving(const RelocationPaths& paths, const fs::path& kind_ro
     auto target = platform().read_metadata(paths.target);
     if (target && !target->is_directory())
         return fail(fmt::format("目标路径已存在且不是目录: {}", path_text(paths.target)));
-    if (auto ours = refuse_what_is_not_ours(paths, kind_root); !ours) return ours;
     // Its linked subfolders' data lives in an earlier target: a move elsewhere
-    // would copy the links, and that data would be listed nowhere.
-    if (auto moved = partly_moved_target(paths.source); moved && *moved != paths.target)
+    // would copy the links, and that data would be listed nowhere. Asked
+    // first: no other refusal may tell the user to delete that copy.
+    if (auto moved = partly_moved_target(paths.source, true); moved && *moved != paths.target)
         return fail(fill(fill(tr("{} 只迁移了部分子文件夹（数据在 {}），只能再次迁移到同一目标根目录来完成，"
                                  "已拒绝迁移到其他位置"),
                               path_text(paths.source)),
                          path_text(*moved)));
+    if (auto ours = refuse_what_is_not_ours(paths, kind_root); !ours) return ours;
     if (auto linkable = check_link_can_be_made(paths.source, paths.target); !linkable) return linkable;
     return ensure_target_root(kind_root);
 }

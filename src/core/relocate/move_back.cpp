@@ -86,7 +86,9 @@ Status swap_for_link(const Homecoming& h, MoveRoad road, const CopySettings& cop
             // What a program still writing into the target writes after the
             // last pass would go with it: the move out refuses the same case.
             // The link is in its backup now, so nobody new reaches the target through it.
-            if (auto unused = wait_until_unused(h.target, copy.auto_kill); !unused) return unused;
+            // Renamed, the data is in staging now.
+            const fs::path& data = road == MoveRoad::rename ? h.staging.path() : h.target;
+            if (auto unused = wait_until_unused(data, copy.auto_kill); !unused) return unused;
             return road == MoveRoad::rename ? platform().flush_file_system(h.staging.path())
                                             : catch_up(h.target, h.staging.path(), LastPass::mirror);
         },
@@ -126,6 +128,16 @@ std::string drop_target_copy(const Homecoming& h, MoveRoad road, MoveJournal& jo
     return kept;
 }
 
+// A file system mounted inside the target would be walked, copied home and
+// emptied with the target copy: refused before anything is written, as the move out refuses it.
+Status refuse_mounts_inside(const fs::path& target) {
+    auto mounts = platform().mounts_within(target);
+    if (!mounts) return fail(with_cause(mounts.error(), "无法检查迁移后目录中的挂载点"));
+    if (!mounts->empty())
+        return fail(fmt::format("迁移后的目录中含有挂载点（另一个文件系统），已拒绝迁回: {}", path_text(mounts->front())));
+    return {};
+}
+
 }  // namespace
 
 Result<fs::path> our_link_target(const fs::path& link_path) {
@@ -151,8 +163,10 @@ Result<MoveOutcome> move_back(const fs::path& link_path, const CopySettings& cop
     if (!lock) return fail(lock.error());
     auto target = our_link_target(link);
     if (!target) return fail(target.error());
+    if (auto stranded = refuse_over_recorded_backup(link); !stranded) return fail(stranded.error());
     // Another folder's data inside would come home with this one, its link left dangling.
     if (auto nested = refuse_holding_relocated(*target, link); !nested) return fail(nested.error());
+    if (auto mounted = refuse_mounts_inside(*target); !mounted) return fail(mounted.error());
     const auto name = last_component(link);
     if (!name) return fail("无效的源路径");
     // Refused (or its users ended) before anything is copied; checked once

@@ -126,6 +126,7 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
     }
 
     // A program looking into the copy (a shell, an indexer) holds the rename up.
+    if (auto named = journal.name_copy(staging.path()); !named) return fail(named.error());
     auto renamed = retry_while_in_use(staging.path(), copy.auto_kill,
                                       [&] { return platform().rename_entry(staging.path(), paths.target); });
     if (!renamed) {

@@ -86,8 +86,11 @@ Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
         case JournalStep::copying:
             if (!folder) return RecoveryOutcome::mismatch;
             if (d.staging) staging_of(r).discard();
-            // The staging folder had just got the target's name: the marker still says whose it is.
-            else if (d.target && staging_of(r).marked()) return rolled_back_keeping_copy(r, d);
+            // The staging folder had just got the target's name: the record
+            // named that folder before the rename. A marker alone proves
+            // nothing (the user may have removed the staging folder since).
+            else if (d.target && is_recorded_folder(r.target_id, r.target)) return rolled_back_keeping_copy(r, d);
+            else staging_of(r).release();
             break;
         case JournalStep::backing_up:
             if (folder && !d.backup) return rolled_back_keeping_copy(r, d);  // the backup was never made
@@ -177,6 +180,7 @@ std::string_view outcome_word(RecoveryOutcome o) {
         case RecoveryOutcome::failed: return "failed";
         case RecoveryOutcome::busy: return "left alone, another process holds the journal";
         case RecoveryOutcome::kept_copy: return "old copy kept";
+        case RecoveryOutcome::set_aside: return "set-aside folder told";
     }
     return "";
 }
@@ -185,12 +189,26 @@ RecoveryNote recover_one(const JournalRecord& r) {
     const RecordDisk disk = look_at_disk(r);
     const bool back = r.direction == JournalDirection::back;
     auto outcome = back ? recover_back(r, disk) : recover_out(r, disk);
-    RecoveryNote note{.outcome = outcome.value_or(RecoveryOutcome::failed), .move_back = back, .folder = r.source,
-                      .detail = outcome ? std::string() : outcome.error().message()};
+    const RecoveryOutcome result = outcome.value_or(RecoveryOutcome::failed);
+    // Left alone with the original in the backup: the user is told where it is.
+    const bool backup_named = result == RecoveryOutcome::mismatch && disk.backup;
+    RecoveryNote note{.outcome = result, .move_back = back, .folder = r.source,
+                      .detail = !outcome ? outcome.error().message() : backup_named ? path_text(r.backup) : ""};
     log_line(fmt::format("recovery {} {} step={}: {}{}", back ? "move_back" : "move", path_text(r.source),
                          step_text(r.step), outcome_word(note.outcome),
                          note.detail.empty() ? std::string() : ": " + note.detail));
     return note;
+}
+
+// Told at each start until the link stands again; then once more, and
+// forgotten. One that never got there (or was taken away) is forgotten.
+std::optional<RecoveryNote> tell_aside(const JournalRecord& r) {
+    if (r.aside.empty()) return std::nullopt;
+    const bool there = platform().read_link_metadata(r.aside).has_value();
+    if (!there || (is_link_entry(r.source) && same_entry(r.source, r.target))) (void)note_aside(r.source, {});
+    if (!there) return std::nullopt;
+    log_line(fmt::format("recovery: Repair set {} aside", path_text(r.aside)));
+    return RecoveryNote{.outcome = RecoveryOutcome::set_aside, .move_back = false, .folder = r.aside, .detail = {}};
 }
 
 RecoveryNote kept_note(const KeptCopy& kept) {
@@ -207,6 +225,7 @@ std::vector<RecoveryNote> recover_moves() {
         notes.push_back({RecoveryOutcome::busy, false, {}, lock.error().message()});
         return notes;
     }
+    remove_unfinished_writes();
     auto records = load_journal();
     if (!records) {
         log_line(fmt::format("journal cannot be read: {}", records.error().message()));
@@ -219,6 +238,7 @@ std::vector<RecoveryNote> recover_moves() {
             notes.push_back({RecoveryOutcome::unreadable, false, stored.file, stored.record.error().message()});
             continue;
         }
+        if (auto told = tell_aside(*stored.record)) notes.push_back(*told);
         if (stored.record->step == JournalStep::done && stored.record->backup.empty()) continue;
         // A copy kept for the next move of its folder: nothing was interrupted.
         if (stored.record->step == JournalStep::copied) continue;
@@ -248,12 +268,17 @@ std::string recovery_text(const RecoveryNote& note) {
             return fill(tr(note.move_back ? "已完成中断的迁回: {}" : "已完成中断的迁移: {}"), folder);
         case RecoveryOutcome::rolled_back:
             return fill(tr(note.move_back ? "已撤回中断的迁回: {}" : "已撤回中断的迁移: {}"), folder);
-        case RecoveryOutcome::mismatch: return fill(tr("迁移记录与磁盘不符，未做处理: {}"), folder);
+        case RecoveryOutcome::mismatch:
+            if (!note.detail.empty())
+                return fill(fill(tr("迁移记录与磁盘不符，未做处理: {}；原来的数据在备份 {} 中"), folder), note.detail);
+            return fill(tr("迁移记录与磁盘不符，未做处理: {}"), folder);
         case RecoveryOutcome::unreadable: return fill(tr("迁移记录无法读取，未做处理: {}"), folder);
         case RecoveryOutcome::failed: return fill(fill(tr("处理中断的迁移失败: {}: {}"), folder), note.detail);
         case RecoveryOutcome::busy: return note.detail;
         case RecoveryOutcome::kept_copy:
             return fill(fill(tr("旧副本仍无法删除，下次启动时再试: {}: {}"), folder), note.detail);
+        case RecoveryOutcome::set_aside:
+            return fill(tr("修复时占据旧位置的文件夹已移到 {}，请从中取走需要的内容"), folder);
     }
     return {};
 }

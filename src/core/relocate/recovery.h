@@ -17,13 +17,14 @@ enum class RecoveryOutcome {
     failed,       // an action was tried and failed: the record stays for the next start
     busy,         // another process holds the journal: nothing was looked at
     kept_copy,    // an old copy still cannot be deleted: `folder` is the copy, `detail` why
+    set_aside,    // Repair set a folder aside and was stopped before it said so: `folder` is that folder
 };
 
 struct RecoveryNote {
     RecoveryOutcome outcome = RecoveryOutcome::mismatch;
     bool move_back = false;
     std::filesystem::path folder;  // the old place (or the record's file when unreadable)
-    std::string detail;            // why, for failures
+    std::string detail;            // why, for failures; mismatch: the backup still there (the original data)
 };
 
 // Works through the journal; one note per record that was not already done,

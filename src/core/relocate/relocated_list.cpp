@@ -44,24 +44,24 @@ RootEntries root_entries() {
 
 // A subfolder linked by the child-link fallback: it leads to the subfolder of
 // the same name in "<kind root>/<the folder's name>".
-std::optional<fs::path> child_link_parent(const fs::path& folder, const fs::path& child) {
+std::optional<fs::path> child_link_parent(const fs::path& folder, const fs::path& child, bool dangling_too) {
     auto text = platform().read_link(child);
     if (!text || !text->is_absolute() || text->filename() != child.filename()) return std::nullopt;
     const fs::path moved = text->parent_path();
     const fs::path kind = moved.parent_path().filename();
     if (moved.filename() != folder.filename() || (kind != "Local" && kind != "Roaming")) return std::nullopt;
-    if (!is_folder(*text)) return std::nullopt;
+    if (!dangling_too && !is_folder(*text)) return std::nullopt;
     return moved;
 }
 
 }  // namespace
 
-std::optional<fs::path> partly_moved_target(const fs::path& folder) {
+std::optional<fs::path> partly_moved_target(const fs::path& folder, bool dangling_too) {
     auto entries = platform().list_folder(folder);
     if (!entries) return std::nullopt;
     for (const auto& e : *entries) {
         if (!e.meta || !e.meta->is_link()) continue;
-        if (auto moved = child_link_parent(folder, folder / e.name)) return moved;
+        if (auto moved = child_link_parent(folder, folder / e.name, dangling_too)) return moved;
     }
     return std::nullopt;
 }

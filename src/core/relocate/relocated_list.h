@@ -21,8 +21,11 @@ struct RelocatedFolder {
     FolderHealth health = FolderHealth::healthy;
 };
 
-// Where the moved part of a half-moved folder lives; nothing for any other folder.
-[[nodiscard]] std::optional<std::filesystem::path> partly_moved_target(const std::filesystem::path& folder);
+// Where the moved part of a half-moved folder lives; nothing for any other
+// folder. With `dangling_too`, also a child link whose data is not there now
+// (a drive not connected, a copy deleted by hand).
+[[nodiscard]] std::optional<std::filesystem::path> partly_moved_target(const std::filesystem::path& folder,
+                                                                       bool dangling_too = false);
 
 // In the journal's order, then the roots' links and half-moved folders by
 // name; each old place once. Checks each one's health and walks each target

@@ -27,12 +27,6 @@ Error refusal(std::string_view key, const Args&... args) {
     return Error(fmt::format(fmt::runtime(tr(key)), path_text(args)...));
 }
 
-// The staging folder got the target's name, and the move ended before its marker went.
-bool renamed_from_staging(const RelocationPaths& paths, const JournalRecord& own) {
-    return own.step == JournalStep::copying && paths.staging.marked() &&
-           !platform().read_link_metadata(paths.staging.path());
-}
-
 // A journal that cannot be read answers nothing about whose a folder is: the
 // checks then refuse rather than guess.
 Result<std::vector<JournalRecord>> other_records(const fs::path& own_source) {
@@ -47,8 +41,7 @@ Result<std::vector<JournalRecord>> other_records(const fs::path& own_source) {
 // Where an unfinished move left this folder's complete copy, under another
 // target root than this move's: at its target (copied) or in staging (staged).
 std::optional<fs::path> copy_left_elsewhere(const JournalRecord& own, const RelocationPaths& paths) {
-    if (own.step == JournalStep::copied && own.target != paths.target && own.target_id &&
-        own.target_id == folder_identity(own.target))
+    if (own.step == JournalStep::copied && own.target != paths.target && is_recorded_folder(own.target_id, own.target))
         return own.target;
     if (own.step == JournalStep::staged && own.staging != paths.staging.path() &&
         StagingFolder(own.staging.parent_path(), own.source).holds_ours())
@@ -72,6 +65,16 @@ Status refuse_target_of_another(const RelocationPaths& paths) {
 Status refuse_own_copy_elsewhere(const RelocationPaths& paths) {
     const auto own = find_record(paths.source);
     if (!own || own->direction != JournalDirection::out) return {};
+    // A finished move's data: a new record would be the only list it was on.
+    if (own->step == JournalStep::done && own->target != paths.target) {
+        if (!folder_identity(own->target))
+            return fail(refusal("此文件夹已迁移到 {}，但那里现在找不到它（所在磁盘可能未连接），已拒绝迁移到别处。"
+                                "请连接该磁盘后使用“修复”，或将它迁回",
+                                own->target));
+        return fail(refusal("此文件夹已迁移到 {}，而旧位置 {} 现在是另一个文件夹，已拒绝迁移到别处。"
+                            "请使用“修复”放回链接，或将它迁回",
+                            own->target, paths.source));
+    }
     if (auto left = copy_left_elsewhere(*own, paths))
         return fail(refusal("此文件夹上次未完成的迁移在 {} 留有一份副本。请迁移到同一目标根目录以继续，"
                             "或先删除该副本后再迁移到别处",
@@ -82,11 +85,11 @@ Status refuse_own_copy_elsewhere(const RelocationPaths& paths) {
 Status claim_existing_target(const RelocationPaths& paths) {
     const auto own = find_record(paths.source);
     const bool own_target = own && own->target == paths.target;
-    // The very folder the record's copy was made as, not one put at its path since.
-    const auto here = folder_identity(paths.target);
-    const bool same_copy = own_target && own->target_id && own->target_id == here;
-    if (own_target && own->direction == JournalDirection::out && here &&
-        ((holds_own_copy(own->step) && same_copy) || renamed_from_staging(paths, *own))) {
+    // The very folder the record's copy was made as (or its staging folder,
+    // renamed there just before the move ended), not one put at its path since.
+    const bool same_copy = own_target && is_recorded_folder(own->target_id, paths.target);
+    if (same_copy && own->direction == JournalDirection::out &&
+        (holds_own_copy(own->step) || own->step == JournalStep::copying)) {
         log_line(fmt::format("target is this folder's own earlier copy, resumed {}", path_text(paths.target)));
         return {};
     }
@@ -98,6 +101,15 @@ Status claim_existing_target(const RelocationPaths& paths) {
     return fail(refusal("目标文件夹 {} 已存在，但不是本程序为此文件夹创建的，已拒绝写入。"
                         "请将它移走或改名，或另选目标根目录后重试",
                         paths.target));
+}
+
+Status refuse_over_recorded_backup(const std::filesystem::path& source) {
+    const auto own = find_record(source);
+    if (!own || (own->step != JournalStep::backing_up && own->step != JournalStep::swapping)) return {};
+    if (own->backup.empty() || !platform().read_link_metadata(own->backup)) return {};
+    return fail(refusal("此文件夹上次中断的迁移把原来的数据留在备份 {} 中，而旧位置 {} 现在另有内容，已拒绝。"
+                        "请关闭使用它的程序，把旧位置的内容移走（取走其中需要的部分），然后重新启动本程序完成恢复",
+                        own->backup, source));
 }
 
 Status refuse_inside_relocated(const fs::path& place, const fs::path& own_source) {

@@ -16,8 +16,9 @@ struct RelocationPaths;
 // Another folder's record names the target (whether or not it is there now):
 // two links would lead to one folder. Refused, naming that folder.
 [[nodiscard]] Status refuse_target_of_another(const RelocationPaths& paths);
-// This folder's own copy from an unfinished move lies under another target
-// root: a move elsewhere would leave it unrecorded. Refused, naming it.
+// This folder's own copy from an unfinished move, or its finished move's
+// data, lies under another target root: a move elsewhere would leave it
+// unrecorded. Refused, naming it and what to do.
 [[nodiscard]] Status refuse_own_copy_elsewhere(const RelocationPaths& paths);
 // The target exists: it may be resumed only when this folder's own unfinished
 // record (or its staging marker) says this program made it for this folder.
@@ -35,6 +36,9 @@ inline constexpr std::string_view link_gone_text =
 inline constexpr std::string_view left_by_move_back_text =
     "目标文件夹 {} 是此文件夹未完成的迁回留下的，迁回的文件夹已在旧位置 {}，已拒绝覆盖。"
     "请确认旧位置有需要的内容后删除目标文件夹，再迁移";
+// This folder's interrupted move left its original data in a backup that is
+// still there: a new record would forget it. Refused, naming the backup.
+[[nodiscard]] Status refuse_over_recorded_backup(const std::filesystem::path& source);
 
 // `place` lies inside a folder another record moved out (its target): what is
 // put there would leave with that folder when it is moved back.

@@ -120,6 +120,11 @@ public:
         }
         if (!opened) return opened;
         auto& folder = static_cast<PosixFolder&>(**opened);
+        // A file system mounted here is not part of the tree: its rights stay as they are.
+        struct ::stat parent{};
+        struct ::stat child{};
+        if (::fstat(fd_.get(), &parent) != 0 || ::fstat(folder.fd_.get(), &child) != 0) return fail(os_error(errno));
+        if (parent.st_dev != child.st_dev) return fail(os_error(EXDEV));
         if (auto given = make_owner_writable(folder.fd_.get()); !given) return fail(given.error());
         return opened;
     }

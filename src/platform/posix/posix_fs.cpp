@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,7 +21,25 @@ Status ok_or_errno(int rc) {
     return fail(os_error(errno));
 }
 
+// With the birth time where the file system keeps one: an inode number is
+// reused once its folder is gone, the time it was made is not.
 Result<Metadata> stat_path(const fs::path& p, bool follow) {
+    struct ::statx sx{};
+    const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::statx(AT_FDCWD, p.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+        struct ::stat st{};
+        st.st_mode = sx.stx_mode;
+        st.st_size = static_cast<off_t>(sx.stx_size);
+        st.st_mtim = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
+        st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        st.st_ino = sx.stx_ino;
+        st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+        Metadata m = metadata_from_stat(st);
+        if (sx.stx_mask & STATX_BTIME)
+            m.born = static_cast<std::uint64_t>(sx.stx_btime.tv_sec) * 1'000'000'000u + sx.stx_btime.tv_nsec;
+        return m;
+    }
+    if (errno != ENOSYS) return fail(os_error(errno));
     struct ::stat st{};
     int rc = follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
     if (rc != 0) return fail(os_error(errno));

@@ -163,7 +163,11 @@ Result<Metadata> metadata_of(HANDLE h) {
     const std::uint64_t length = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     Metadata m = metadata_from(info.dwFileAttributes, tag.ReparseTag, length, info.ftLastWriteTime);
     m.device = info.dwVolumeSerialNumber;
+    // On NTFS the index holds a sequence number that a reused record changes;
+    // the creation time covers file systems whose index is a position (FAT).
     m.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    m.born = (static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+             info.ftCreationTime.dwLowDateTime;
     FILE_STANDARD_INFO standard{};
     if (::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard))
         m.allocated = static_cast<std::uint64_t>(standard.AllocationSize.QuadPart);

@@ -12,6 +12,7 @@
 #include "core/relocate/folder_health.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/move_road.h"
+#include "core/relocate/recovery.h"
 #include "core/relocate/relocated_list.h"
 #include "move_fixture.h"
 
@@ -120,6 +121,33 @@ TEST_F(Health, RepairSetsTheNewFolderAsideAndLinksAgain) {
     EXPECT_TRUE(holds_reference(target())) << "the moved data is untouched";
     EXPECT_TRUE(same_tree(fresh.path(), aside())) << "the newcomer is kept whole, apart";
     EXPECT_EQ(only_listed().health, FolderHealth::healthy);
+}
+
+// Stopped between setting the newcomer aside and linking (here the link and
+// the way back are both refused, as a kill leaves it), the set-aside folder
+// is named at every start until the link stands, then no more.
+TEST_F(Health, AFolderSetAsideIsToldAtEachStartUntilTheLinkStands) {
+    make_source(source());
+    ASSERT_TRUE(move_out(source()));
+    replace_link_by_folder();
+    fake.fail_path(Op::create_symlink, source(), windows_error(ErrorClass::access_denied));
+    fake.fail_path(Op::rename_entry, aside(), windows_error(ErrorClass::access_denied));
+    EXPECT_FALSE(repair_link(source()));
+    fake.clear_faults();
+    ASSERT_TRUE(same_tree(fresh.path(), aside()));
+
+    for (int start = 0; start < 2; ++start) {
+        const auto notes = recover_moves();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].outcome, RecoveryOutcome::set_aside);
+        EXPECT_NE(recovery_text(notes[0]).find(path_text(aside())), std::string::npos) << recovery_text(notes[0]);
+    }
+    auto repaired = repair_link(source());
+    ASSERT_TRUE(repaired) << repaired.error().message();
+    EXPECT_TRUE(links_to(source(), target()));
+    EXPECT_TRUE(recover_moves().empty());
+    EXPECT_TRUE(same_tree(fresh.path(), aside())) << "never deleted";
+    EXPECT_TRUE(holds_reference(target()));
 }
 
 // A deleted link is put back; a link that stands (a move finished since the

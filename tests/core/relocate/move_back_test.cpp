@@ -74,6 +74,34 @@ TEST_F(MoveBack, TheFolderReturnsWithWhatWasWrittenThroughTheLink) {
     }
 }
 
+// What another file system mounted inside the target holds is not the
+// folder's: never copied home, never deleted with the target copy.
+TEST_F(MoveBack, RefusedWhereAFileSystemIsMountedInsideTheTarget) {
+    const std::vector<std::pair<std::string, fs::path>> cases{
+        {"same file system", disk / "T" / "Local"},
+        {"across file systems", other / "T" / "Local"},
+    };
+    for (const auto& [name, kind_root] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path source = make_source(disk / name / "Local" / "Foo");
+        fs::create_directories(kind_root);
+        ASSERT_TRUE(move_out(source, kind_root));
+        const TmpfsMount mount(kind_root / "Foo" / "mnt");
+        if (!mount.mounted) GTEST_SKIP() << "mounting needs root";
+        write_file(mount.point / "keep.txt", "kept");
+        const fs::path before = reference / name;
+        fs::copy(kind_root / "Foo", before, fs::copy_options::recursive);
+
+        auto back = bring_back(source);
+
+        ASSERT_FALSE(back);
+        EXPECT_NE(back.error().message().find(path_text(mount.point)), std::string::npos) << back.error().message();
+        EXPECT_TRUE(links_to(source, kind_root / "Foo"));
+        EXPECT_TRUE(same_tree(before, kind_root / "Foo"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(StagingFolder(source.parent_path(), source).path())));
+    }
+}
+
 // Only a link this program left is undone: anything else at the old place
 // stays exactly as it is.
 TEST_F(MoveBack, RefusedWhereTheOldPlaceIsNotOurLink) {
@@ -115,6 +143,37 @@ TEST_F(MoveBack, ALinkFromBeforeTheJournalIsUndone) {
     ASSERT_TRUE(back) << back.error().message();
     EXPECT_TRUE(holds_reference(link));
     EXPECT_FALSE(fs::exists(target));
+}
+
+// A program that opens a file of the folder after the first in-use check
+// (here, once the data has been renamed beside the link) is found by the
+// check just before the swap, wherever the data is by then.
+TEST_F(MoveBack, AProgramThatCameDuringTheMoveBackIsFoundBeforeTheSwap) {
+    for (const auto& [name, kind_root] : std::vector<std::pair<std::string, fs::path>>{
+             {"same file system", disk / "T" / "Local"}, {"across file systems", other / "T" / "Local"}}) {
+        SCOPED_TRACE(name);
+        const fs::path source = make_source(disk / name / "Local" / "Foo");
+        fs::create_directories(kind_root);
+        ASSERT_TRUE(move_out(source, kind_root));
+        const fs::path staging = StagingFolder(source.parent_path(), source).path();
+        // Only in what the move back made (a rename) or is about to leave (a copy).
+        const fs::path late = kind_root.parent_path() == disk / "T" ? staging : kind_root / "Foo";
+        bool begun = false;
+        fake.set_pids_using([&](const fs::path& folder) -> Result<std::vector<std::uint32_t>> {
+            if (fs::exists(fs::symlink_status(staging))) begun = true;
+            if (begun && folder == late) return std::vector<std::uint32_t>{4321};
+            return std::vector<std::uint32_t>{};
+        });
+        fake.set_process_names({{4321, "latecomer"}});
+
+        auto back = bring_back(source);
+        fake.set_pids_using({});
+
+        ASSERT_FALSE(back) << "moved back while a program had a file open";
+        EXPECT_NE(back.error().message().find("latecomer"), std::string::npos) << back.error().message();
+        EXPECT_TRUE(links_to(source, kind_root / "Foo"));
+        EXPECT_TRUE(holds_reference(kind_root / "Foo"));
+    }
 }
 
 // When the folder cannot be put in the link's place, the link is restored

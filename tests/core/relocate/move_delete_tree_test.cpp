@@ -29,6 +29,25 @@ TEST_F(MoveDeleteTree, RemovesAWideAndDeepTreeButNeverFollowsLinks) {
     EXPECT_TRUE(same_tree(reference / "Foo", outside));
 }
 
+// A mount inside the tree (or at its top) is another file system's data:
+// left whole, its folder's rights untouched, and the deletion reports it.
+TEST_F(MoveDeleteTree, AFileSystemMountedInsideIsNeverEmptied) {
+    for (const fs::path& inner : {fs::path("a") / "mnt", fs::path()}) {
+        SCOPED_TRACE(inner.string());
+        const auto doomed = disk / "doomed";
+        write_file(doomed / "a" / "f.txt", "x");
+        const TmpfsMount mount(doomed / inner);
+        if (!mount.mounted) GTEST_SKIP() << "mounting needs root";
+        write_file(mount.point / "keep.txt", "kept");
+        fs::permissions(mount.point, fs::perms::owner_read | fs::perms::owner_exec);
+
+        EXPECT_FALSE(delete_tree_parallel(doomed));
+
+        EXPECT_EQ(read_file(mount.point / "keep.txt"), "kept");
+        EXPECT_EQ(fs::status(mount.point).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+}
+
 TEST_F(MoveDeleteTree, ALinkGivenAsTheTreeIsRemovedAlone) {
     const auto outside = make_source(disk / "outside");
     fs::create_directory_symlink(outside, disk / "link");

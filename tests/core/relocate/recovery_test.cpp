@@ -36,6 +36,8 @@ struct Row {
     Stg stg;
     RecoveryOutcome outcome;
     After after;
+    // out: the record named the target folder (as just before the staging folder's rename).
+    bool named = false;
 };
 
 class Recovery : public MoveFixture {
@@ -52,7 +54,8 @@ protected:
         return JournalRecord{.direction = r.direction, .step = r.step, .source = source(), .target = target(),
                              .staging = staging(r.direction).path(),
                              .backup = r.bak == Bak::none && r.step == JournalStep::swapping ? fs::path() : backup(),
-                             .stamp = 0, .renamed = r.renamed};
+                             .stamp = 0, .renamed = r.renamed,
+                             .target_id = r.named ? folder_identity(target()) : std::nullopt};
     }
 
     void lay_out(const Row& r) const {
@@ -107,7 +110,10 @@ const std::vector<Row> rows{
     {"killed while copying into staging", D::out, J::copying, false, Src::folder, Tgt::absent, Bak::none, Stg::ours,
      O::rolled_back, After::data_at_source},
     {"staging renamed to the target, marker not yet gone", D::out, J::copying, false, Src::folder, Tgt::data,
-     Bak::none, Stg::marker, O::rolled_back, After::data_at_source},
+     Bak::none, Stg::marker, O::rolled_back, After::data_at_source, true},
+    // The user removed the staging folder; its marker stayed; someone else's folder is at the target.
+    {"a marker left, another folder at the target", D::out, J::copying, false, Src::folder, Tgt::data, Bak::none,
+     Stg::marker, O::rolled_back, After::data_at_source},
     {"backup not yet made", D::out, J::backing_up, false, Src::folder, Tgt::data, Bak::none, Stg::none,
      O::rolled_back, After::data_at_source},
     {"backed up, copy not known complete", D::out, J::backing_up, false, Src::absent, Tgt::data, Bak::data,
@@ -132,6 +138,9 @@ const std::vector<Row> rows{
      O::mismatch, After::untouched},
     {"a link elsewhere at the old place", D::out, J::swapping, false, Src::other_link, Tgt::data, Bak::data,
      Stg::none, O::mismatch, After::untouched},
+    // The program made its folder again after the backup rename: the original is in the backup only.
+    {"a new folder at the old place after the backup", D::out, J::backing_up, false, Src::folder, Tgt::data,
+     Bak::data, Stg::none, O::mismatch, After::untouched},
     // back: the folder returns, the link goes
     {"back: target renamed into staging", D::back, J::copying, true, Src::link, Tgt::absent, Bak::none, Stg::ours,
      O::rolled_back, After::link_at_source},
@@ -161,6 +170,10 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_EQ(notes[0].outcome, r.outcome) << notes[0].detail;
         EXPECT_EQ(notes[0].folder, source());
+        if (r.outcome == O::mismatch && r.bak == Bak::data) {
+            EXPECT_NE(recovery_text(notes[0]).find(path_text(backup())), std::string::npos)
+                << "the user is told where the original data is: " << recovery_text(notes[0]);
+        }
         check_after(r);
 
         const auto kept = find_record(source());
@@ -171,19 +184,41 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
             ASSERT_TRUE(kept) << "a relocated folder stays listed";
             EXPECT_EQ(kept->step, J::done);
             EXPECT_EQ(kept->direction, D::out);
-        } else if (r.direction == D::out && r.tgt == Tgt::data) {
+        } else if (r.direction == D::out && r.tgt == Tgt::data && (r.stg != Stg::marker || r.named)) {
             // The old folder is back; the complete copy stays this folder's own, for the next move to resume.
             ASSERT_TRUE(kept);
             EXPECT_EQ(kept->step, J::copied);
             EXPECT_TRUE(holds_reference(target()));
         } else {
+            // A marker alone proves nothing: the folder at the target is left as it is, not recorded as ours.
             EXPECT_FALSE(kept);
+            if (r.direction == D::out && r.tgt == Tgt::data) {
+                EXPECT_TRUE(holds_reference(target()));
+            }
         }
         // A second start finds nothing left to do but what it could not do before.
         const auto again = recover_moves();
         EXPECT_EQ(again.size(), r.outcome == O::mismatch ? 1u : 0u);
         remove_record(source());
     }
+}
+
+// A record write killed before its rename leaves its temporary file: the
+// next start deletes it, and only files of that name.
+TEST_F(Recovery, AWriteKilledBeforeItsRenameLeavesNothingInTheJournal) {
+    auto folder = journal_folder();
+    ASSERT_TRUE(folder);
+    write_file(*folder / "move_00000000000000aa.json.tmp", "{\"version\":1,");
+    write_file(*folder / "notes.tmp", "not ours");
+    write_file(far / "elsewhere.json.tmp", "not ours either");
+    fs::create_symlink(far / "elsewhere.json.tmp", *folder / "move_00000000000000bb.json.tmp");
+
+    EXPECT_TRUE(recover_moves().empty());
+
+    EXPECT_FALSE(fs::exists(*folder / "move_00000000000000aa.json.tmp"));
+    EXPECT_TRUE(fs::exists(*folder / "notes.tmp"));
+    EXPECT_TRUE(fs::is_symlink(*folder / "move_00000000000000bb.json.tmp"));
+    EXPECT_EQ(read_file(far / "elsewhere.json.tmp"), "not ours either");
 }
 
 TEST_F(Recovery, TheStatusTextNamesTheFolderInEitherLanguage) {

@@ -105,6 +105,16 @@ public:  // the cases' set-ups move folders too
         const CancelFlag cancel = make_cancel_flag();
         return move_back(link, CopySettings{tx, pause, 1, false, cancel});
     }
+    // Moved to a first root beside `kind_root`, then its link replaced by a
+    // fresh folder (an updater); returns that root.
+    fs::path moved_elsewhere_and_replaced(const fs::path& source, const fs::path& kind_root) {
+        const fs::path first = kind_root.parent_path() / "first" / "Local";
+        fs::create_directories(first);
+        EXPECT_TRUE(relocate(source, first));
+        fs::remove(source);
+        write_file(source / "a.txt", "made again by an updater");
+        return first;
+    }
 protected:
     static std::string refusal_of(const Result<MoveOutcome>& moved) {
         return moved ? std::string("(moved)") : moved.error().message();
@@ -187,10 +197,76 @@ TEST_F(TargetOwner, AnExistingTargetIsResumedOnlyAsThisFoldersOwnEarlierCopy) {
              EXPECT_TRUE(staging.mark());
              EXPECT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::copying,
                                       .source = source, .target = kind_root / "Foo", .staging = staging.path(),
-                                      .backup = {}, .stamp = 0, .renamed = false}));
+                                      .backup = {}, .stamp = 0, .renamed = false,
+                                      .target_id = folder_identity(kind_root / "Foo")}));
              return {};
          },
          true},
+        {"a staging marker left, its folder removed, another folder at the target",
+         [](TargetOwner&, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             const StagingFolder staging(kind_root, source);
+             EXPECT_TRUE(staging.mark());
+             EXPECT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::copying,
+                                      .source = source, .target = kind_root / "Foo", .staging = staging.path(),
+                                      .backup = {}, .stamp = 0, .renamed = false}));
+             write_file(kind_root / "Foo" / "precious.doc", "the user's own");
+             return {path_text(kind_root / "Foo")};
+         },
+         false},
+        {"a folder the user made where this folder's own copy was, given its inode number again",
+         [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             fs::copy(source, kind_root / "Foo", fs::copy_options::recursive);
+             record_own_copy(source, kind_root);
+             const auto id = find_record(source)->target_id;
+             fs::remove_all(kind_root / "Foo");
+             write_file(kind_root / "Foo" / "notes.txt", "the user's own");
+             if (id) t.fake.report_inode(kind_root / "Foo", id->device, id->inode);
+             return {path_text(kind_root / "Foo")};
+         },
+         false},
+        {"this folder's interrupted move, its original in the backup, a new folder at the old place",
+         [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             const fs::path backup = t.disk / "backups" / kind_root.parent_path().filename() / "Foo.velmora_bak_1";
+             fs::create_directories(backup.parent_path());
+             fs::copy(source, backup, fs::copy_options::recursive);
+             fs::copy(source, kind_root / "Foo", fs::copy_options::recursive);
+             write_file(source / "a.txt", "made again by the program");
+             EXPECT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::backing_up,
+                                      .source = source, .target = kind_root / "Foo", .staging = {},
+                                      .backup = backup, .stamp = 0, .renamed = false}));
+             return {path_text(backup)};
+         },
+         false},
+        {"this folder's finished move to another root, that drive not connected",
+         [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             const fs::path first = t.moved_elsewhere_and_replaced(source, kind_root);
+             fs::rename(first.parent_path(), kind_root.parent_path() / "unplugged");
+             return {path_text(first / "Foo")};
+         },
+         false},
+        {"this folder's finished move to another root, its link replaced by a folder",
+         [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             return {path_text(t.moved_elsewhere_and_replaced(source, kind_root) / "Foo")};
+         },
+         false},
+        {"a partly moved folder whose linked subfolder's data is gone from the earlier root",
+         [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             const fs::path first = t.disk / "first" / kind_root.parent_path().filename() / "Local";
+             fs::remove_all(source / "sub");
+             fs::create_directory_symlink(first / "Foo" / "sub", source / "sub");
+             return {path_text(source)};
+         },
+         false},
+        {"a partly moved folder, its own copy recorded in the earlier root",
+         [](TargetOwner& t, const fs::path& source, const fs::path& kind_root) -> std::vector<std::string> {
+             const fs::path first = t.disk / "first" / kind_root.parent_path().filename() / "Local";
+             fs::create_directories(first / "Foo");
+             fs::rename(source / "sub", first / "Foo" / "sub");
+             fs::create_directory_symlink(first / "Foo" / "sub", source / "sub");
+             record_own_copy(source, first);
+             return {path_text(source), path_text(first / "Foo")};
+         },
+         false},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -211,7 +287,8 @@ TEST_F(TargetOwner, AnExistingTargetIsResumedOnlyAsThisFoldersOwnEarlierCopy) {
             EXPECT_EQ(hashes(kind_root / "Foo"), source_before);
             continue;
         }
-        ASSERT_FALSE(moved) << "an existing target that is not this folder's own copy was written";
+        EXPECT_FALSE(moved) << "an existing target that is not this folder's own copy was written";
+        if (moved) continue;  // the other cases are still tried
         for (const auto& name : names) EXPECT_NE(refusal_of(moved).find(name), std::string::npos) << refusal_of(moved);
         EXPECT_EQ(hashes(kind_root / "Foo"), target_before);
         EXPECT_EQ(hashes(source), source_before);
