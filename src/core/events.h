@@ -39,6 +39,17 @@ struct ItemMoved {
     std::uint64_t skipped_specials = 0;
     std::string backup_kept{};  // the old copy that stayed, and why; "" when it went
 };
+// A moved folder's old copy is deleted behind the run, while the next folder
+// copies: how far (bytes of its files gone since the previous report)...
+struct FreeingProgress {
+    std::size_t index = 0;
+    std::uint64_t bytes = 0;
+};
+// ...and that it is over: gone, or kept (why, as in ItemMoved) for the next start.
+struct ItemFreed {
+    std::size_t index = 0;
+    std::string backup_kept{};
+};
 struct MoveFinished {};
 // The steps of one folder after its copy, each told as it begins. The old
 // place stands empty from the last pass until the link is placed, so only
@@ -75,7 +86,8 @@ struct OpenFailed {
 };
 
 using WorkerEvent = std::variant<ScanProgress, ScanDone, ScanError, MoveStarted, MoveProgress, ItemMoved,
-                                 MoveFinished, MoveError, RelocatedListed, Repaired, MovePhase, OpenFailed>;
+                                 MoveFinished, MoveError, RelocatedListed, Repaired, MovePhase, OpenFailed,
+                                 FreeingProgress, ItemFreed>;
 
 using EventSender = Sender<WorkerEvent>;
 using EventReceiver = Receiver<WorkerEvent>;

@@ -33,14 +33,22 @@ constexpr int deletion_threads = 8;
 // for a link is removed as a link, never followed, and a tree of any depth
 // goes. Each folder is made writable for its owner on the way down, or a
 // read-only folder of a copy would keep its entries.
+// Only reaches the log: the one who set the flag knows why it stopped.
+constexpr std::string_view stopped_text = "deletion stopped";
+
 class TreeDeleter {
 public:
-    explicit TreeDeleter(PauseFlag pause_flag) : pause_flag_(std::move(pause_flag)) {}
+    explicit TreeDeleter(PauseFlag pause_flag, DeleteWatch watch = {})
+        : pause_flag_(std::move(pause_flag)), watch_(std::move(watch)) {}
 
     // False when something at or below `name` stayed.
     bool remove_entry(Folder& parent, const fs::path& name, EntryType type) {
         if (type == EntryType::directory) return remove_folder(parent, name);
-        return note(parent.remove_entry(name), parent, name);
+        if (stopped()) return note(Error(std::string(stopped_text)), parent, name);
+        const std::uint64_t length = watch_.freed && type == EntryType::file ? length_of(parent, name) : 0;
+        if (!note(parent.remove_entry(name), parent, name)) return false;
+        if (length > 0) watch_.freed->fetch_add(length, std::memory_order_relaxed);
+        return true;
     }
 
     Status result() {
@@ -49,6 +57,15 @@ public:
     }
 
 private:
+    bool stopped() const { return watch_.cancel && watch_.cancel->load(std::memory_order_relaxed); }
+
+    // Only asked when someone shows the bytes freed; a file that cannot be
+    // asked counts as empty.
+    static std::uint64_t length_of(Folder& parent, const fs::path& name) {
+        auto meta = parent.read_metadata(name);
+        return meta ? meta->length : 0;
+    }
+
     bool remove_folder(Folder& parent, const fs::path& name) {
         auto folder = parent.open_folder_to_clear(name);
         if (!folder) return note(folder.error(), parent, name);
@@ -94,29 +111,45 @@ private:
     }
 
     PauseFlag pause_flag_;
+    DeleteWatch watch_;
     std::mutex mutex_;
     std::optional<Error> first_error_;
 };
 
-}  // namespace
 
-Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag) {
+Status delete_entry(Folder& parent, const fs::path& name, EntryType type, TreeDeleter& deleter) {
+    tbb::global_control allow(tbb::global_control::max_allowed_parallelism, deletion_threads);
+    tbb::task_arena arena(deletion_threads);
+    arena.execute([&] { (void)deleter.remove_entry(parent, name, type); });
+    return deleter.result();
+}
+
+Status delete_path(const fs::path& path, TreeDeleter& deleter) {
     const fs::path target = path.has_filename() ? path : path.parent_path();
     const fs::path parent_path = target.has_parent_path() ? target.parent_path() : fs::path(".");
     auto parent = platform().open_folder(parent_path);
     if (!parent) return fail(with_cause(parent.error(), path_text(path)));
     auto meta = (*parent)->read_metadata(target.filename());
     if (!meta) return fail(with_cause(meta.error(), path_text(path)));
-    return delete_entry_parallel(**parent, target.filename(), meta->type, pause_flag);
+    return delete_entry(**parent, target.filename(), meta->type, deleter);
+}
+
+}  // namespace
+
+Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag) {
+    TreeDeleter deleter(pause_flag);
+    return delete_path(path, deleter);
 }
 
 Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type,
                              const PauseFlag& pause_flag) {
     TreeDeleter deleter(pause_flag);
-    tbb::global_control allow(tbb::global_control::max_allowed_parallelism, deletion_threads);
-    tbb::task_arena arena(deletion_threads);
-    arena.execute([&] { (void)deleter.remove_entry(parent, name, type); });
-    return deleter.result();
+    return delete_entry(parent, name, type, deleter);
+}
+
+Status delete_tree_watched(const std::filesystem::path& path, const DeleteWatch& watch) {
+    TreeDeleter deleter(nullptr, watch);
+    return delete_path(path, deleter);
 }
 
 }  // namespace qv

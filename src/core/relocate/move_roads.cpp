@@ -42,6 +42,7 @@ Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, M
     const SwapWatch watch{
         .entering = [events = copy.events](MoveStep step) mutable { (void)events.send(MovePhase{step}); },
         .pause_flag = copy.pause_flag,
+        .free_later = copy.free_later,
     };
     auto placed = place_junction(paths.source, paths.target, copy.auto_kill, copy.verify, &journal, pass, watch);
     if (placed) return {};

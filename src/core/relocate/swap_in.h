@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/events.h"
 #include "core/pause.h"
+#include "core/relocate/kept_copies.h"
 
 namespace qv {
 
@@ -23,6 +24,9 @@ class MoveJournal;
 struct SwapWatch {
     std::function<void(MoveStep)> entering;
     PauseFlag pause_flag;
+    // When set, the old copy is not deleted here: once the link stands it is
+    // listed as kept and handed to this, which deletes it later.
+    std::function<void(const KeptCopy&)> free_later{};
 };
 
 struct SwapSteps {
