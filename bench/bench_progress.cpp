@@ -3,13 +3,17 @@
 #include <cstdio>
 
 #include "core/relocate/recovery.h"
+#include "platform/platform.h"
 
 ProgressCounter::ProgressCounter() {
     auto [tx, rx] = qv::make_channel<qv::WorkerEvent>();
     tx_ = std::move(tx);
     counter_ = std::thread([this, rx = std::move(rx)]() mutable {
-        while (auto e = rx.recv())
+        while (auto e = rx.recv()) {
             if (auto* p = std::get_if<qv::MoveProgress>(&*e)) copied_ += p->bytes;
+            if (auto* f = std::get_if<qv::ItemFreed>(&*e))
+                freed_[f->index] = {qv::platform().monotonic_now(), f->backup_kept};
+        }
     });
 }
 
