@@ -77,12 +77,12 @@ single_folder() {
 
   echo "flush (syncfs) of the copied target: $flush s"
   python3 - "$files" "$ours" "$peer" <<'PY'
-  import sys
-  files, ours, peer = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
-  ratio = ours / peer
-  print(f"move {files} files across file systems: quorvane {ours:.2f} s, cp -a + rm -rf + ln -s {peer:.2f} s, "
-        f"ratio {ratio:.2f} (goal <= 0.50: {'met' if ratio <= 0.5 else 'NOT met'})")
-  PY
+import sys
+files, ours, peer = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
+ratio = ours / peer
+print(f"move {files} files across file systems: quorvane {ours:.2f} s, cp -a + rm -rf + ln -s {peer:.2f} s, "
+      f"ratio {ratio:.2f} (goal <= 0.50: {'met' if ratio <= 0.5 else 'NOT met'})")
+PY
 }
 
 # Three folders moved one after the other; prints the seconds.

@@ -29,13 +29,13 @@ constexpr std::size_t entries_per_task = 32;
 // more threads than cores keep the disk busier (measured: 8 beat 2 by ~20%).
 constexpr int deletion_threads = 8;
 
+// Only reaches the log: the one who set the flag knows why it stopped.
+constexpr std::string_view stopped_text = "deletion stopped";
+
 // Every entry is removed by name in its open parent folder: a folder swapped
 // for a link is removed as a link, never followed, and a tree of any depth
 // goes. Each folder is made writable for its owner on the way down, or a
 // read-only folder of a copy would keep its entries.
-// Only reaches the log: the one who set the flag knows why it stopped.
-constexpr std::string_view stopped_text = "deletion stopped";
-
 class TreeDeleter {
 public:
     explicit TreeDeleter(PauseFlag pause_flag, DeleteWatch watch = {})
@@ -115,7 +115,6 @@ private:
     std::mutex mutex_;
     std::optional<Error> first_error_;
 };
-
 
 Status delete_entry(Folder& parent, const fs::path& name, EntryType type, TreeDeleter& deleter) {
     tbb::global_control allow(tbb::global_control::max_allowed_parallelism, deletion_threads);

@@ -15,7 +15,6 @@ namespace qv {
 // Goes on past failures and returns the first one, naming the entry that stayed.
 // While `pause_flag` is set no further entry goes.
 [[nodiscard]] Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag = nullptr);
-// The same for the entry `name` (of the listed `type`) of the open `parent`.
 
 // What a deletion run on its own thread is told and tells: a set `cancel`
 // leaves the rest where it is (the deletion fails), and `freed` (when given)
@@ -26,6 +25,7 @@ struct DeleteWatch {
 };
 [[nodiscard]] Status delete_tree_watched(const std::filesystem::path& path, const DeleteWatch& watch);
 
+// The same as delete_tree_parallel for the entry `name` (of the listed `type`) of the open `parent`.
 [[nodiscard]] Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type,
                                           const PauseFlag& pause_flag = nullptr);
 
