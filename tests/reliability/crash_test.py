@@ -262,7 +262,7 @@ def main():
 
     roads = (args.road,) if args.road else ROADS
     base_seed = args.seed if args.seed is not None else int(os.environ.get("QV_CRASH_SEED", "1"))
-    rounds = 1 if args.seed is not None else max(1, args.kills // len(roads))
+    rounds = 1 if args.seed is not None else max(1, -(-args.kills // len(roads)))
     tally = {r: collections.Counter() for r in roads}
     failures = []
     for road in roads:
