@@ -2,9 +2,13 @@
 
 #include <cstdio>
 
+#include "platform/platform.h"
+
 ProgressCounter::ProgressCounter()
     : pump_([this](const qv::WorkerEvent& e) {
           if (const auto* p = std::get_if<qv::MoveProgress>(&e)) copied_ += p->bytes;
+          if (const auto* f = std::get_if<qv::ItemFreed>(&e))
+              freed_[f->index] = {qv::platform().monotonic_now(), f->backup_kept};
       }) {}
 
 std::uint64_t ProgressCounter::finish() {

@@ -2,7 +2,10 @@
 // The receiving end of a move's events for the benchmark: counts the bytes
 // the copy reports, on the console programs' event pump.
 
+#include <chrono>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,17 @@ public:
     // Closes the channel and waits for the last event: the total copied.
     std::uint64_t finish();
 
+    // When each folder's old copy was over (by row), and why one stayed; read after finish.
+    struct Freed {
+        std::chrono::steady_clock::time_point at;
+        std::string kept;
+    };
+    const std::map<std::size_t, Freed>& freed() const { return freed_; }
+
 private:
-    std::uint64_t copied_ = 0;  // written by the pump's thread until finish
+    // Written by the pump's thread until finish.
+    std::uint64_t copied_ = 0;
+    std::map<std::size_t, Freed> freed_;
     qv::EventPump pump_;
 };
 

@@ -39,6 +39,17 @@ struct ItemMoved {
     std::uint64_t skipped_specials = 0;
     std::string backup_kept{};  // the old copy that stayed, and why; "" when it went
 };
+// A moved folder's old copy is deleted behind the run, while the next folder
+// copies: how far (bytes of its files gone since the previous report)...
+struct FreeingProgress {
+    std::size_t index = 0;
+    std::uint64_t bytes = 0;
+};
+// ...and that it is over: gone, or kept (why, as in ItemMoved) for the next start.
+struct ItemFreed {
+    std::size_t index = 0;
+    std::string backup_kept{};
+};
 struct MoveFinished {
     // What the user must know of a job that succeeded (a copy that stayed), or "".
     std::string note{};
@@ -85,7 +96,7 @@ struct OpenFailed {
 
 using WorkerEvent = std::variant<ScanProgress, ScanDone, ScanError, MoveStarted, MoveProgress, ItemMoved,
                                  MoveFinished, MoveError, RelocatedListed, Repaired, MovePhase, OpenFailed,
-                                 StepProgress>;
+                                 StepProgress, FreeingProgress, ItemFreed>;
 
 using EventSender = Sender<WorkerEvent>;
 using EventReceiver = Receiver<WorkerEvent>;

@@ -35,6 +35,9 @@ struct RowState {
     std::string cause;                  // why a folder failed, as the engine said it
     std::uint64_t skipped_specials = 0;  // sockets and devices a moved folder lost
     std::string backup_kept{};           // the old copy a moved folder left, and why
+    // Its old copy is being deleted behind the run (the events may come before ItemMoved).
+    bool freeing = false;
+    std::uint64_t freed_bytes = 0;
 };
 
 enum class SortKey : std::uint8_t { size, name, root, path, status };
@@ -103,6 +106,7 @@ struct AppState {
     std::size_t scan_total = 0;
     std::uint64_t total_bytes = 0;
     std::uint64_t copied_bytes = 0;
+    std::uint64_t freed_bytes = 0;  // of the old copies deleted in this run
     double speed = 0.0;  // bytes per second
     std::uint64_t eta_secs = 0;
     std::size_t worker_count = 6;

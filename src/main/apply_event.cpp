@@ -63,6 +63,7 @@ void on(AppState& s, ScanError e) {
 void on(AppState& s, MoveStarted e) {
     s.total_bytes = e.total_bytes;
     s.copied_bytes = 0;
+    s.freed_bytes = 0;
     s.row_start_bytes = 0;
     s.move_started = platform().monotonic_now();
     // The move was started unpaused; a pause clicked before this message
@@ -112,7 +113,7 @@ void on(AppState& s, ItemMoved e) {
     RowState& row = s.rows[item->folder.path];
     row.status = RowStatus::moved;
     row.skipped_specials = e.skipped_specials;
-    row.backup_kept = std::move(e.backup_kept);
+    if (!e.backup_kept.empty()) row.backup_kept = std::move(e.backup_kept);
     row.destination = kind_root_of(s.move_target, item->folder.kind) / item->folder.path.filename();
     s.selected.erase(item->folder.path);
     // Free space and what is left to free have changed.
@@ -168,6 +169,28 @@ void on(AppState& s, MovePhase e) {
 void on(AppState& s, StepProgress e) {
     s.step_done = e.done;
     s.step_total = e.total;
+}
+
+RowState* row_of(AppState& s, std::size_t index) {
+    for (const auto& item : s.move_work)
+        if (item.index == index) return &s.rows[item.folder.path];
+    return nullptr;
+}
+
+void on(AppState& s, FreeingProgress e) {
+    s.freed_bytes += e.bytes;
+    if (RowState* row = row_of(s, e.index)) {
+        row->freeing = true;
+        row->freed_bytes += e.bytes;
+    }
+}
+
+void on(AppState& s, ItemFreed e) {
+    RowState* row = row_of(s, e.index);
+    if (!row) return;
+    row->freeing = false;
+    row->backup_kept = std::move(e.backup_kept);
+    s.target_stale = true;
 }
 
 void on(AppState& s, OpenFailed e) {

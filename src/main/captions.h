@@ -75,6 +75,9 @@ inline constexpr std::string_view row_failed = "失败: {}";
 inline constexpr std::string_view row_skipped = "（跳过 {} 个套接字/设备）";
 inline constexpr std::string_view row_backup_kept = "（旧副本未能删除，下次启动时再试: {}）";
 inline constexpr std::string_view moving_folder = "正在迁移: {}";
+// The old copies deleted behind the run.
+inline constexpr std::string_view freed_so_far = "已释放 {}/{}";
+inline constexpr std::string_view freeing_no_pause = "旧副本的删除不会暂停";
 
 // The relocated folders and their move back.
 inline constexpr std::string_view relocated_title = "已迁移的文件夹";
@@ -87,6 +90,8 @@ inline constexpr std::string_view repair = "修复";
 // Closing during a move.
 inline constexpr std::string_view close_title = "迁移正在进行";
 inline constexpr std::string_view close_question = "停止迁移并关闭窗口吗？已完成的文件夹保持迁移后的状态。";
+inline constexpr std::string_view close_question_freeing =
+    "只剩旧副本的删除。现在关闭窗口吗？未删完的旧副本将在下次启动时删除。";
 inline constexpr std::string_view close_confirm = "停止并关闭";
 inline constexpr std::string_view close_cancel = "继续迁移";
 inline constexpr std::string_view stopping = "正在停止迁移...";
@@ -109,7 +114,7 @@ inline constexpr std::array all = {
     target_unknown, target_open_to_others, no_folder_chooser, folder_chooser_failed, verify_copy, col_name, col_size,
     col_root, col_path, col_status, select_all, select_none, root_total,
     row_waiting, row_moving, row_moved, row_failed, row_skipped, row_backup_kept, moving_folder, close_title, close_question, close_confirm,
-    close_cancel, stopping, relocated_title, col_target, move_back, relocated_measuring, healthy, repair,
+    close_cancel, stopping, freed_so_far, freeing_no_pause, close_question_freeing, relocated_title, col_target, move_back, relocated_measuring, healthy, repair,
 };
 
 // What the control row shows, at its own text size.

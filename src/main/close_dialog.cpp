@@ -16,7 +16,7 @@ namespace {
 constexpr const char* dialog_id = "###close_dialog";
 
 void draw_question(AppState& s) {
-    const std::string question = tr(caption::close_question);
+    const std::string question = tr(only_freeing_left(s) ? caption::close_question_freeing : caption::close_question);
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28);
     text(question);
     ImGui::PopTextWrapPos();

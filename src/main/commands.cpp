@@ -20,7 +20,12 @@ bool scan_enabled(const AppState& s) {
 
 bool move_button_pauses(const AppState& s) { return s.busy && s.busy_kind == BusyKind::Move; }
 
+bool only_freeing_left(const AppState& s) {
+    return s.busy_kind == BusyKind::Move && !s.move_work.empty() && s.move_next >= s.move_work.size();
+}
+
 bool step_can_pause(const AppState& s) {
+    if (only_freeing_left(s)) return false;
     return s.move_step == MoveStep::copying || s.move_step == MoveStep::freeing;
 }
 
@@ -42,6 +47,7 @@ bool move_back_resting(const AppState& s, const std::filesystem::path& link) {
 bool a_button_rests(const AppState& s) { return resting(s) || before(s.repaired_rests_until); }
 
 std::string move_button_reason(const AppState& s) {
+    if (move_button_pauses(s) && !s.paused && only_freeing_left(s)) return tr(caption::freeing_no_pause);
     if (move_button_pauses(s) && !s.paused && !step_can_pause(s)) return tr(caption::cannot_pause);
     return {};
 }

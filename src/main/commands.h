@@ -24,6 +24,8 @@ bool move_button_pauses(const AppState& state);
 // old copy do; from the last pass until the link stands the old place is
 // empty, so nothing may wait there.
 bool step_can_pause(const AppState& state);
+// Every folder of the move is copied and linked; old copies are still being deleted.
+bool only_freeing_left(const AppState& state);
 // Paused, and the step under way has stopped for it.
 bool pause_holds(const AppState& state);
 // Why the move button does nothing now; empty when it does.

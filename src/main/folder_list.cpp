@@ -122,6 +122,16 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
             break;
         }
         case RowStatus::moved: {
+            if (row->freeing) {
+                const float freed = freeing_fraction(*row, item);
+                // Moved already (the link stands); the bar is the old copy going.
+                const std::string bar =
+                    fmt::format("{} {} {}", caption::moved_mark, tr(caption::step_freeing), move_bar_text(freed));
+                ImGui::ProgressBar(freed, ImVec2(-FLT_MIN, 0), bar.c_str());
+                note_item("freeing" + n, bar);
+                tooltip(fill(tr(caption::row_moved), path_text(row->destination)));
+                break;
+            }
             std::string where = fill(tr(caption::row_moved), path_text(row->destination));
             if (row->skipped_specials > 0) where += fill(tr(caption::row_skipped), std::to_string(row->skipped_specials));
             if (!row->backup_kept.empty())

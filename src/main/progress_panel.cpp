@@ -82,6 +82,26 @@ float row_fraction(const AppState& s) {
     return ratio(static_cast<double>(s.copied_bytes - s.row_start_bytes), static_cast<double>(item->folder.size));
 }
 
+float freeing_fraction(const RowState& row, const FolderItem& folder) {
+    return ratio(static_cast<double>(row.freed_bytes), static_cast<double>(folder.size));
+}
+
+namespace {
+// What the old copies being deleted in this run hold.
+std::uint64_t bytes_to_free(const AppState& s) {
+    std::uint64_t total = 0;
+    for (const auto& item : s.move_work) {
+        const RowState* row = row_state(s, item.folder.path);
+        if (row && (row->freeing || row->freed_bytes > 0)) total += item.folder.size;
+    }
+    return total;
+}
+}  // namespace
+
+std::string freed_text(const AppState& s) {
+    return fill(fill(tr(caption::freed_so_far), format_size(s.freed_bytes)), format_size(bytes_to_free(s)));
+}
+
 namespace {
 void label(std::string_view id, const std::string& s) {
     text(s);
@@ -114,6 +134,14 @@ namespace {
 // The figures while the copy runs; else what the move does or waits for.
 void draw_move_state_row(const AppState& s) {
     if (s.closing) return label("paused", tr(caption::stopping));
+    if (only_freeing_left(s)) {
+        label("step", tr(caption::step_freeing));
+        ImGui::SameLine();
+        label("freed", freed_text(s));
+        ImGui::SameLine(0, 24);
+        weak_text(tr(caption::freeing_no_pause));
+        return;
+    }
     const std::string_view step = move_step_caption(s);
     if (step.empty()) return draw_move_stats_row(s);
     label(s.paused ? "paused" : "step", tr(step));

@@ -24,6 +24,10 @@ bool step_progress_known(const AppState& state);
 // How far the folder the move works on is: its bytes copied against its size
 // (the step after the copy tells its own progress beside its name).
 float row_fraction(const AppState& state);
+// How much of a moved folder's old copy is gone, against the folder's size.
+float freeing_fraction(const RowState& row, const FolderItem& folder);
+// The old copies of this run deleted so far, against their folders' sizes: 12.0 MB/1.25 GB.
+std::string freed_text(const AppState& state);
 // The folder the move works on; nothing between folders and after the last.
 const MoveItem* current_move_item(const AppState& state);
 

@@ -1,11 +1,15 @@
+#include <fmt/format.h>
+
 #include <chrono>
 #include <limits>
 #include <string>
 #include <tuple>
 
 #include "app_fixture.h"
+#include "core/format.h"
 #include "main/apply_event.h"
 #include "main/commands.h"
+#include "main/progress_panel.h"
 
 namespace qv::test {
 namespace {
@@ -272,6 +276,53 @@ TEST_F(ApplyEventTest, AFailedFolderKeepsItsCause) {
     apply_event(state, MoveFinished{});
     EXPECT_EQ(row_state(state, "/data/b"), nullptr) << "a folder the move never finished is as it was";
     EXPECT_EQ(state.error_count, 2u);
+}
+
+// An old copy is deleted behind the run: its row says moved at once, then
+// frees with a bar; its events come from another thread and may overtake
+// the row's ItemMoved. Once every folder is linked only the freeing is
+// left: it does not pause, and the panel shows the bytes freed.
+TEST_F(ApplyEventTest, AnOldCopyFreesBehindTheRunInEitherOrderOfItsEvents) {
+    state.items = {folder("a", 400), folder("b", 200)};
+    start_moving(*this, {0, 1});
+    apply_event(state, FreeingProgress{0, 0});
+    apply_event(state, ItemMoved{0});
+    apply_event(state, FreeingProgress{0, 100});
+    const RowState* a = row_state(state, "/data/a");
+    EXPECT_EQ(a->status, RowStatus::moved);
+    EXPECT_TRUE(a->freeing);
+    EXPECT_FLOAT_EQ(freeing_fraction(*a, state.items[0]), 0.25f);
+    EXPECT_EQ(row_state(state, "/data/b")->status, RowStatus::moving);
+    EXPECT_FALSE(only_freeing_left(state));
+    EXPECT_TRUE(step_can_pause(state));
+
+    // b's old copy ends before its ItemMoved arrives.
+    apply_event(state, FreeingProgress{1, 0});
+    apply_event(state, FreeingProgress{1, 200});
+    apply_event(state, ItemFreed{1, {}});
+    apply_event(state, ItemMoved{1});
+    const RowState* b = row_state(state, "/data/b");
+    EXPECT_EQ(b->status, RowStatus::moved);
+    EXPECT_FALSE(b->freeing);
+    EXPECT_TRUE(b->backup_kept.empty());
+
+    EXPECT_TRUE(only_freeing_left(state));
+    EXPECT_FALSE(step_can_pause(state));
+    for (Language lang : {Language::Chinese, Language::English}) {
+        state.language = lang;
+        set_language(lang);
+        const bool zh = lang == Language::Chinese;
+        EXPECT_EQ(move_button_reason(state), zh ? "旧副本的删除不会暂停" : "Freeing the old copies does not pause");
+        EXPECT_EQ(freed_text(state), fmt::format(fmt::runtime(zh ? "已释放 {}/{}" : "Freed {}/{}"), format_size(300), format_size(600)));
+    }
+    set_language(Language::Chinese);
+
+    apply_event(state, ItemFreed{0, "rm: busy"});
+    EXPECT_FALSE(a->freeing);
+    EXPECT_EQ(a->backup_kept, "rm: busy");
+    apply_event(state, MoveFinished{});
+    EXPECT_EQ(row_state(state, "/data/a")->backup_kept, "rm: busy");
+    EXPECT_EQ(row_state(state, "/data/b")->status, RowStatus::moved);
 }
 
 TEST_F(ApplyEventTest, PausedTimeDoesNotCountTowardsTheSpeed) {

@@ -8,7 +8,9 @@
 #include "app_fixture.h"
 #include "support/log_reader.h"
 #include "views_fixture.h"
+#include "core/i18n/i18n.h"
 #include "main/apply_event.h"
+#include "main/captions.h"
 #include "main/commands.h"
 #include "main/focus_ring.h"
 #include "main/folder_pick.h"
@@ -538,6 +540,23 @@ TEST_F(ViewsTest, TheCloseQuestionEndsWithTheMove) {
     EXPECT_TRUE(ready_to_close(state));
     EXPECT_FALSE(state.cancel_flag->load());
     EXPECT_FALSE(logged(home_.path(), "window closed during a move: the move is told to stop"));
+}
+
+// Once every folder is linked only the old copies are being freed: the
+// question says what closing leaves, and the panel shows the bytes freed.
+TEST_F(ViewsTest, TheCloseQuestionSaysWhenOnlyTheFreeingIsLeft) {
+    ask_to_close_during_a_move();
+    ASSERT_TRUE(ui_.shown("close_question"));
+    EXPECT_EQ(at("close_question").caption, tr(caption::close_question));
+    EXPECT_FALSE(ui_.shown("freed"));
+
+    apply_event(state, FreeingProgress{0, 0});
+    apply_event(state, ItemMoved{0});
+    frame();
+    frame();
+    EXPECT_EQ(at("close_question").caption, tr(caption::close_question_freeing));
+    EXPECT_TRUE(ui_.shown("freed"));
+    EXPECT_TRUE(ui_.shown("freeing0"));
 }
 
 // After a move back the folder's row no longer says where it went, and it

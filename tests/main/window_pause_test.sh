@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A move paused the way a user pauses it: the pointer rests on Pause, then a
-# click, once a second into the copy and once while the old copy is freed.
-# Each pause holds the data where it is (nothing more reaches the target, no
-# more of the old copy goes), the window stops drawing and the program uses
-# no processor time; Resume finishes the move with every byte as it was.
+# click a second into the copy. The pause holds the data where it is (nothing
+# more reaches the target), the window stops drawing and the program uses no
+# processor time; Resume finishes the move with every byte as it was. A click
+# once only the old copy's freeing is left holds nothing: the old copy goes.
 set -euo pipefail
 
 app=$1
@@ -80,13 +80,9 @@ check_held copy "$target"
 xdotool click 1  # resume
 
 wait_for_log "junction created" 240 || fail "the link was never placed"
-sleep 0.5  # the window hears that the old copy is being freed
+sleep 0.5  # the window hears that only the freeing is left
 xdotool click 1
-sleep 0.5
-check_held freeing "$backups"
-xdotool click 1
-
-wait_for_log "move_and_link done via staged copy" 240 || fail "the move did not finish after the resume"
+wait_for_log "remove backup ok" 240 || fail "the old copy was not freed after a click on Pause"
 [ "$(files_in "$backups")" = 0 ] || fail "the old copy stayed"
 [ -L "$LOCALAPPDATA/Many" ] || fail "no link at the old place"
 [ "$(tree_hash "$LOCALAPPDATA/Many/")" = "$before" ] || fail "the data changed on its way"

@@ -3,7 +3,9 @@
 road, then checks by content hash that every original file is still whole
 somewhere a user can find it, and that running the move again (which first
 finishes or rolls back the interrupted move from its journal) finishes it
-with nothing left aside.
+with nothing left aside. The `overlap` road is a run of three folders, whose
+old copies are deleted while the next folder copies: there every old copy a
+kill leaves must be named in the journal, so the next start deletes it.
 
     crash_test.py BENCH [--kills N] [--seed S] [--shm DIR] [--disk DIR]
 
@@ -22,7 +24,8 @@ import sys
 import tempfile
 import time
 
-ROADS = ("rename", "staged_copy", "incremental")
+ROADS = ("rename", "staged_copy", "incremental", "overlap")
+OVERLAP_FOLDERS = ("App A", "App B", "App C")
 AWAY_MARKS = (".velmora_bak_", ".velmora_new_", ".partial")
 FINISHED = "finished before the kill"
 NOT_KILLS = (FINISHED,)
@@ -96,13 +99,16 @@ class Case:
 
     def __init__(self, disk, shm, road, rnd, files):
         self.road = road
+        self.names = OVERLAP_FOLDERS if road == "overlap" else ("App Data",)
         self.home = tempfile.mkdtemp(prefix="qv-crash-", dir=disk)
         self.far = tempfile.mkdtemp(prefix="qv-crash-", dir=shm if road != "rename" else disk)
-        self.source = os.path.join(self.home, "Local", "App Data")
         self.kind_root = os.path.join(self.far, "Local")
-        self.target = os.path.join(self.kind_root, "App Data")
+        self.sources = [os.path.join(self.home, "Local", n) for n in self.names]
+        self.targets = [os.path.join(self.kind_root, n) for n in self.names]
+        self.source, self.target = self.sources[0], self.targets[0]
         os.makedirs(os.path.join(self.home, "tmp"), mode=0o700)
-        self.want = make_tree(self.source, rnd, files)
+        self.wants = [make_tree(src, rnd, files) for src in self.sources]
+        self.want = self.wants[0]
         os.makedirs(self.kind_root)
         if road == "incremental":
             # Half the files already there, one of them stale.
@@ -128,32 +134,56 @@ class Case:
 
     def state(self):
         """What a kill left, as a short label (the kind of kill point)."""
-        if os.path.islink(self.source):
-            src = "link"
-        elif os.path.isdir(self.source):
-            src = "folder"
-        else:
-            src = "absent"
-        parts = [f"source={src}"]
-        if os.path.isdir(self.target):
-            parts.append("target")
-        if os.path.isdir(self.target + ".partial"):
-            parts.append("staging")
-        if any(".velmora_bak_" in a for a in away_folders(self.home)):
-            parts.append("backup")
-        return " ".join(parts)
+        parts = []
+        for source, target in zip(self.sources, self.targets):
+            if os.path.islink(source):
+                src = "link"
+            elif os.path.isdir(source):
+                src = "folder"
+            else:
+                src = "absent"
+            part = f"source={src}"
+            if os.path.isdir(target):
+                part += " target"
+            if os.path.isdir(target + ".partial"):
+                part += " staging"
+            parts.append(part)
+        backups = sum(".velmora_bak_" in a for a in away_folders(self.home))
+        if backups:
+            parts.append("backup" if backups == 1 else f"{backups} backups")
+        return ", ".join(parts)
 
     def lost(self):
-        roots = [self.source, self.target] + away_folders(self.home, self.far)
-        return missing_files(self.want, roots)
+        away = away_folders(self.home, self.far)
+        return [f"{name}/{rel}" for name, source, target, want in zip(self.names, self.sources, self.targets, self.wants)
+                for rel in missing_files(want, [source, target] + away)]
+
+    def journal_paths(self):
+        """Every path the journal's records and kept-copy entries name."""
+        folder = os.path.join(self.home, "xdg", "kestrun", "Velmora", "cache", "journal")
+        named = set()
+        for entry in os.listdir(folder) if os.path.isdir(folder) else ():
+            try:
+                with open(os.path.join(folder, entry), encoding="utf-8") as f:
+                    record = json.load(f)
+            except (OSError, ValueError):
+                continue
+            named.update(record.get(k) for k in ("backup", "target", "staging") if record.get(k))
+        return named
+
+    def forgotten(self):
+        """Old copies (backups) a kill left that no journal entry names."""
+        named = self.journal_paths()
+        return [a for a in away_folders(self.home) if ".velmora_bak_" in a and a not in named]
 
     def finished(self):
-        """The old path a link to the target, data identical, nothing left aside."""
+        """Each old path a link to its target, data identical, nothing left aside."""
         problems = []
-        if not (os.path.islink(self.source) and os.path.samefile(self.source, self.target)):
-            problems.append("old path is not a link to the target")
-        if missing_files(self.want, [self.target]):
-            problems.append("target differs from the original")
+        for name, source, target, want in zip(self.names, self.sources, self.targets, self.wants):
+            if not (os.path.islink(source) and os.path.samefile(source, target)):
+                problems.append(f"{name}: old path is not a link to the target")
+            if missing_files(want, [target]):
+                problems.append(f"{name}: target differs from the original")
         left = away_folders(self.home, self.far)
         if left:
             problems.append(f"left behind: {left}")
@@ -165,7 +195,7 @@ class Case:
 
 
 def run_move(bench, case, kill_after=None):
-    cmd = [bench, "move", case.source, case.kind_root]
+    cmd = [bench, "move", *case.sources, case.kind_root]
     p = subprocess.Popen(cmd, env=case.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if kill_after is not None:
         try:
@@ -185,7 +215,7 @@ def timing(bench, args, road, rnd):
     case.drop()
     if problems:
         sys.exit(f"road {road}: an uninterrupted move does not finish: {problems}")
-    if json.loads(out).get("road") != road:
+    if json.loads(out).get("road") != (road if road != "overlap" else "staged_copy"):
         sys.exit(f"road {road}: the move took road {out}")
     return took
 
@@ -210,6 +240,9 @@ def kill_and_rerun(bench, case, delay, tally):
     lost = case.lost()
     if lost:
         return f"LOSS after kill ({kind}): {len(lost)} files, e.g. {lost[:3]}"
+    forgotten = case.forgotten()
+    if forgotten:
+        return f"old copy named nowhere after kill ({kind}): {forgotten}"
     rc, _, err = run_move(bench, case)
     if rc == 0:
         problems = case.finished()
@@ -237,7 +270,7 @@ def main():
 
     roads = (args.road,) if args.road else ROADS
     base_seed = args.seed if args.seed is not None else int(os.environ.get("QV_CRASH_SEED", "1"))
-    rounds = 1 if args.seed is not None else max(1, args.kills // len(roads))
+    rounds = 1 if args.seed is not None else max(1, -(-args.kills // len(roads)))
     tally = {r: collections.Counter() for r in roads}
     failures = []
     for road in roads:

@@ -29,6 +29,9 @@ constexpr std::size_t entries_per_task = 32;
 // more threads than cores keep the disk busier (measured: 8 beat 2 by ~20%).
 constexpr int deletion_threads = 8;
 
+// Only reaches the log: the one who set the flag knows why it stopped.
+constexpr std::string_view stopped_text = "deletion stopped";
+
 // Every entry is removed by name in its open parent folder: a folder swapped
 // for a link is removed as a link, never followed, and a tree of any depth
 // goes. Each folder is made writable for its owner on the way down, or a
@@ -36,13 +39,17 @@ constexpr int deletion_threads = 8;
 // file system than the tree's (a mount) is left whole: its data is not ours.
 class TreeDeleter {
 public:
-    TreeDeleter(PauseFlag pause_flag, const RemovedCount& removed, std::uint64_t device)
-        : pause_flag_(std::move(pause_flag)), removed_(removed), device_(device) {}
+    TreeDeleter(PauseFlag pause_flag, const RemovedCount& removed, std::uint64_t device, DeleteWatch watch = {})
+        : pause_flag_(std::move(pause_flag)), removed_(removed), device_(device), watch_(std::move(watch)) {}
 
     // False when something at or below `name` stayed.
     bool remove_entry(Folder& parent, const fs::path& name, EntryType type) {
         if (type == EntryType::directory) return remove_folder(parent, name);
-        return note(parent.remove_entry(name), parent, name);
+        if (stopped()) return note(Error(std::string(stopped_text)), parent, name);
+        const std::uint64_t length = watch_.freed && type == EntryType::file ? length_of(parent, name) : 0;
+        if (!note(parent.remove_entry(name), parent, name)) return false;
+        if (length > 0) watch_.freed->fetch_add(length, std::memory_order_relaxed);
+        return true;
     }
 
     Status result() {
@@ -56,6 +63,15 @@ public:
     }
 
 private:
+    bool stopped() const { return watch_.cancel && watch_.cancel->load(std::memory_order_relaxed); }
+
+    // Only asked when someone shows the bytes freed; a file that cannot be
+    // asked counts as empty.
+    static std::uint64_t length_of(Folder& parent, const fs::path& name) {
+        auto meta = parent.read_metadata(name);
+        return meta ? meta->length : 0;
+    }
+
     bool remove_folder(Folder& parent, const fs::path& name) {
         auto folder = parent.open_folder_to_clear(name);
         if (!folder) return note(folder.error(), parent, name);
@@ -120,34 +136,55 @@ private:
     const RemovedCount& removed_;
     std::atomic<std::uint64_t> removed_count_{0};
     std::uint64_t device_;
+    DeleteWatch watch_;
     std::mutex mutex_;
     std::optional<Error> first_error_;
 };
 
-}  // namespace
+// What one deletion is told: its pause, whom it tells the count, and its watch.
+struct DeleteAsk {
+    PauseFlag pause_flag;
+    const RemovedCount& removed;
+    DeleteWatch watch;
+};
 
-Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag,
-                            const RemovedCount& removed) {
+Status delete_entry(Folder& parent, const fs::path& name, EntryType type, const DeleteAsk& ask) {
+    // The parent's: a mount at the entry itself is not emptied either.
+    auto here = parent.metadata();
+    if (!here) return fail(with_cause(here.error(), path_text(parent.path())));
+    TreeDeleter deleter(ask.pause_flag, ask.removed, here->device, ask.watch);
+    tbb::global_control allow(tbb::global_control::max_allowed_parallelism, deletion_threads);
+    tbb::task_arena arena(deletion_threads);
+    arena.execute([&] { (void)deleter.remove_entry(parent, name, type); });
+    deleter.report_total();
+    return deleter.result();
+}
+
+Status delete_path(const fs::path& path, const DeleteAsk& ask) {
     const fs::path target = path.has_filename() ? path : path.parent_path();
     const fs::path parent_path = target.has_parent_path() ? target.parent_path() : fs::path(".");
     auto parent = platform().open_folder(parent_path);
     if (!parent) return fail(with_cause(parent.error(), path_text(path)));
     auto meta = (*parent)->read_metadata(target.filename());
     if (!meta) return fail(with_cause(meta.error(), path_text(path)));
-    return delete_entry_parallel(**parent, target.filename(), meta->type, pause_flag, removed);
+    return delete_entry(**parent, target.filename(), meta->type, ask);
+}
+
+}  // namespace
+
+Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag,
+                            const RemovedCount& removed) {
+    return delete_path(path, {pause_flag, removed, {}});
 }
 
 Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type,
                              const PauseFlag& pause_flag, const RemovedCount& removed) {
-    // The parent's: a mount at the entry itself is not emptied either.
-    auto here = parent.metadata();
-    if (!here) return fail(with_cause(here.error(), path_text(parent.path())));
-    TreeDeleter deleter(pause_flag, removed, here->device);
-    tbb::global_control allow(tbb::global_control::max_allowed_parallelism, deletion_threads);
-    tbb::task_arena arena(deletion_threads);
-    arena.execute([&] { (void)deleter.remove_entry(parent, name, type); });
-    deleter.report_total();
-    return deleter.result();
+    return delete_entry(parent, name, type, {pause_flag, removed, {}});
+}
+
+Status delete_tree_watched(const std::filesystem::path& path, const DeleteWatch& watch) {
+    static const RemovedCount nobody;
+    return delete_path(path, {nullptr, nobody, watch});
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,7 +20,17 @@ namespace qv {
 using RemovedCount = std::function<void(std::uint64_t removed)>;
 [[nodiscard]] Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag = nullptr,
                                           const RemovedCount& removed = {});
-// The same for the entry `name` (of the listed `type`) of the open `parent`.
+
+// What a deletion run on its own thread is told and tells: a set `cancel`
+// leaves the rest where it is (the deletion fails), and `freed` (when given)
+// grows by each regular file's length as it goes.
+struct DeleteWatch {
+    CancelFlag cancel{};
+    std::atomic<std::uint64_t>* freed = nullptr;
+};
+[[nodiscard]] Status delete_tree_watched(const std::filesystem::path& path, const DeleteWatch& watch);
+
+// The same as delete_tree_parallel for the entry `name` (of the listed `type`) of the open `parent`.
 [[nodiscard]] Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type,
                                           const PauseFlag& pause_flag = nullptr, const RemovedCount& removed = {});
 

@@ -153,6 +153,12 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"停止并关闭", "Stop and close"},
     {"继续迁移", "Keep moving"},
     {"正在停止迁移...", "Stopping the move..."},
+    {"只剩旧副本的删除。现在关闭窗口吗？未删完的旧副本将在下次启动时删除。",
+     "Only the old copies are still being deleted. Close the window now? What is left of them is deleted at the "
+     "next start."},
+    {"已释放 {}/{}", "Freed {}/{}"},
+    {"旧副本的删除不会暂停", "Freeing the old copies does not pause"},
+    {"迁移已停止，旧副本将在下次启动时删除", "The move was stopped; the old copy is deleted at the next start"},
     // Folders in use: who holds them.
     {"未找到占用的进程", "no process using it was found"},
     {"备份源目录失败: {}。可能被占用，相关进程: {}", "Could not set the folder aside: {}. It may be in use by: {}"},

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "core/folder.h"
 #include "core/folder_overlap.h"
 #include "core/fs_checks.h"
@@ -161,8 +163,12 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     if (!source || !kind_root) return fail(source ? kind_root.error() : source.error());
     log_line(fmt::format("move_and_link start source={} target_root={}", path_text(*source), path_text(*kind_root)));
     // Held until the record below is settled: a second process must not take this move for an interrupted one.
-    auto lock = lock_journal();
-    if (!lock) return fail(lock.error());
+    std::optional<JournalLock> lock;
+    if (!copy.journal_held) {
+        auto held = lock_journal();
+        if (!held) return fail(held.error());
+        lock.emplace(std::move(*held));
+    }
     auto paths = relocation_paths(*source, *kind_root);
     if (!paths) return fail(paths.error());
     if (auto checked = check_before_moving(*paths, *kind_root); !checked) return fail(checked.error());

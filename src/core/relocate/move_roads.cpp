@@ -45,6 +45,7 @@ Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, M
         .freeing = [events = copy.events](std::uint64_t removed, std::uint64_t total) mutable {
             (void)events.send(StepProgress{removed, total});
         },
+        .free_later = copy.free_later,
     };
     auto placed = place_junction(paths.source, paths.target, copy.auto_kill, copy.verify, &journal, pass, watch);
     if (placed) return {};

@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "core/copy/copy.h"
 #include "core/copy/verify_tree.h"
 #include "core/error.h"
 #include "core/events.h"
+#include "core/relocate/kept_copies.h"
 #include "core/relocate/staging_folder.h"
 #include "core/pause.h"
 
@@ -33,6 +35,10 @@ struct CopySettings {
     // What the source holds, when the scan measured it: the room check then
     // need not walk it again. Unknown (the benchmark, a move back): walked.
     std::optional<std::uint64_t> source_size = std::nullopt;
+    // Where the old copy goes once the link stands (none: deleted before the move returns).
+    std::function<void(const KeptCopy&)> free_later{};
+    // The caller holds the journal lock for a whole run of folders.
+    bool journal_held = false;
 };
 
 // The source is already at the target (one rename); link it, or put it back.

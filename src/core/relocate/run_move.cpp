@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/log/log.h"
+#include "core/relocate/folder_run.h"
 #include "core/relocate/full_path.h"
 #include "core/relocate/move.h"
 #include "core/relocate/move_road.h"
@@ -28,7 +29,7 @@ std::vector<RootKind> kinds_of(const std::vector<MoveItem>& items) {
 }
 
 // False once the window is gone: the run ends there.
-bool move_one(MoveOptions& options, const MoveItem& item) {
+bool move_one(MoveOptions& options, FolderRun& run, const MoveItem& item) {
     const auto kind_root = kind_root_of(options.target_root, item.folder.kind);
     const CopySettings copy{
         .events = options.events,
@@ -40,7 +41,7 @@ bool move_one(MoveOptions& options, const MoveItem& item) {
         // The scan measured the folder: the room check need not walk it again.
         .source_size = item.folder.size,
     };
-    auto moved = relocate_folder_reporting(item.folder.path, kind_root, copy);
+    auto moved = run.move(item.index, item.folder.path, kind_root, copy);
     if (moved) return options.events.send(ItemMoved{item.index, moved->skipped_specials, moved->backup_kept});
     return options.events.send(
         MoveError{fmt::format("{} 失败: {}", item.folder.name, moved.error().message()), item.index});
@@ -61,6 +62,7 @@ void run_move(MoveOptions options) {
         return;
     }
 
+    FolderRun run(options.events, options.cancel_flag);
     for (std::size_t i = 0; i < options.items.size(); ++i) {
         // The user ended the move: the item under way stopped at its next file
         // and removed its staging copy; the rest are not started.
@@ -68,8 +70,10 @@ void run_move(MoveOptions options) {
             log_line(fmt::format("move cancelled, {} folder(s) not started", options.items.size() - i));
             break;
         }
-        if (!move_one(options, options.items[i])) return;
+        if (!move_one(options, run, options.items[i])) return;
     }
+    // The run ends when the last old copy is gone.
+    run.finish();
     if (!options.events.send(MoveFinished{})) return;
     request_redraw(options);
 }

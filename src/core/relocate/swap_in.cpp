@@ -142,6 +142,16 @@ void tell(const SwapWatch& watch, MoveStep step) {
     if (watch.entering) watch.entering(step);
 }
 
+// Listed before it is handed over: should the deletion never end, the next
+// start finds it. Not listed: deleted here and now, as without a deleter.
+bool handed_over(const fs::path& source, const fs::path& backup, const SwapWatch& watch) {
+    if (!watch.free_later) return false;
+    const KeptCopy old{source, backup, {}};
+    if (!remember_kept_copy(old)) return false;
+    watch.free_later(old);
+    return true;
+}
+
 Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std::uint64_t stamp,
                             const SwapSteps& steps, MoveJournal* journal) {
     tell(steps.watch, MoveStep::last_pass);
@@ -153,6 +163,7 @@ Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std:
     tell(steps.watch, MoveStep::linking);
     if (auto put = steps.put_in(); !put) return restore_backup(source, backup, stamp, put.error());
     // The link stands: from here a pause leaves nothing without a home.
+    if (handed_over(source, backup, steps.watch)) return {};
     tell(steps.watch, MoveStep::freeing);
     RemovedCount removed_count;
     if (steps.watch.freeing) {

@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/events.h"
 #include "core/pause.h"
+#include "core/relocate/kept_copies.h"
 
 namespace qv {
 
@@ -26,6 +27,9 @@ struct SwapWatch {
     // How far the freeing of the old copy is: entries removed of the total
     // (0: not known); called now and then, on any thread.
     std::function<void(std::uint64_t removed, std::uint64_t total)> freeing;
+    // When set, the old copy is not deleted here: once the link stands it is
+    // listed as kept and handed to this, which deletes it later.
+    std::function<void(const KeptCopy&)> free_later{};
 };
 
 struct SwapSteps {

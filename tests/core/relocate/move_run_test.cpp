@@ -2,12 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 
 #include "core/format.h"
+#include "core/relocate/kept_copies.h"
 #include "core/relocate/move.h"
+#include "core/relocate/recovery.h"
 #include "core/relocate/target_roots.h"
 #include "move_fixture.h"
 #include "support/fs_abilities.h"
@@ -26,15 +30,22 @@ std::string describe(const WorkerEvent& e) {
     if (auto* err = std::get_if<MoveError>(&e))
         return "error " + (err->index ? fmt::format("#{} ", *err->index) : "") + err->message;
     if (std::holds_alternative<MoveFinished>(e)) return "finished";
+    if (auto* f = std::get_if<ItemFreed>(&e))
+        return f->backup_kept.empty() ? fmt::format("freed {}", f->index) : fmt::format("kept {}", f->index);
     return "other";
 }
 
-std::vector<std::string> run_events(const std::vector<WorkerEvent>& events) {
+// The old copies' ends come from another thread, at no fixed place among
+// the rest: only the tests of that thread ask for them.
+std::vector<std::string> run_events(const std::vector<WorkerEvent>& events, bool with_freed = false) {
     std::vector<std::string> out;
-    for (const auto& e : events)
-        if (!std::holds_alternative<MoveProgress>(e) && !std::holds_alternative<MovePhase>(e) &&
-            !std::holds_alternative<StepProgress>(e))
-            out.push_back(describe(e));
+    for (const auto& e : events) {
+        if (std::holds_alternative<MoveProgress>(e) || std::holds_alternative<MovePhase>(e) ||
+            std::holds_alternative<StepProgress>(e) || std::holds_alternative<FreeingProgress>(e))
+            continue;
+        if (std::holds_alternative<ItemFreed>(e) && !with_freed) continue;
+        out.push_back(describe(e));
+    }
     return out;
 }
 
@@ -56,10 +67,10 @@ protected:
         o.total_bytes = 300;
         return o;
     }
-    std::vector<std::string> run(MoveOptions o) {
+    std::vector<std::string> run(MoveOptions o, bool with_freed = false) {
         tx.close();
         run_move(std::move(o));
-        return run_events(drain(rx));
+        return run_events(drain(rx), with_freed);
     }
 
     EventSender tx;
@@ -281,9 +292,10 @@ TEST_F(MoveRun, SocketsLeftOutOfACopyAreCountedInTheItemsResultAndTheLog) {
 }
 
 // The old place stands empty from the last pass until the link is placed,
-// so those steps run through a pause; the freeing of the old copy, with the
-// link in place, waits for the resume. The steps are told in their order.
-TEST_F(MoveRun, APauseHoldsTheFreeingOfTheOldCopyOnlyOnceTheLinkStands) {
+// so those steps run through a pause. A pause holds only the copy: the old
+// copy, with the link in place, is deleted behind the run while paused. The
+// steps are told in their order.
+TEST_F(MoveRun, APauseDoesNotHoldTheFreeingOfTheOldCopy) {
     auto foo = make_source(disk / "Local" / "Foo");
     auto o = options({item(0, foo)}, shm / "AppData");
     PauseFlag pause = o.pause_flag;
@@ -294,30 +306,33 @@ TEST_F(MoveRun, APauseHoldsTheFreeingOfTheOldCopyOnlyOnceTheLinkStands) {
     });
     std::thread mover([o = std::move(o)]() mutable { run_move(std::move(o)); });
     tx.close();
+    // Should the freeing wait for a resume after all, the test still ends.
+    std::atomic<bool> over{false};
+    std::thread resumer([&] {
+        for (int i = 0; i < 200 && !over; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pause->store(false);
+    });
 
     std::vector<MoveStep> steps;
-    while (steps.empty() || steps.back() != MoveStep::freeing) {
-        auto e = rx.recv();
-        ASSERT_TRUE(e.has_value());
+    bool freed_while_paused = false;
+    while (auto e = rx.recv()) {
         if (auto* phase = std::get_if<MovePhase>(&*e)) steps.push_back(phase->step);
+        if (std::holds_alternative<ItemFreed>(*e)) freed_while_paused = pause->load();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const bool old_copy_kept = !is_empty_or_missing(backups()) &&
-                               holds_reference(fs::directory_iterator(backups())->path());
-    pause->store(false);
+    over = true;
+    resumer.join();
     mover.join();
 
-    EXPECT_EQ(steps, (std::vector<MoveStep>{MoveStep::last_pass, MoveStep::linking, MoveStep::freeing}));
-    EXPECT_TRUE(old_copy_kept);
+    EXPECT_EQ(steps, (std::vector<MoveStep>{MoveStep::last_pass, MoveStep::linking}));
+    EXPECT_TRUE(freed_while_paused);
     EXPECT_TRUE(links_to(foo, shm / "AppData" / "Local" / "Foo"));
     EXPECT_TRUE(holds_reference(shm / "AppData" / "Local" / "Foo"));
     EXPECT_TRUE(is_empty_or_missing(backups()));
 }
 
-// The freeing of the old copy tells how far it is: the entries removed, of
-// the entries the last pass walked, rising to the whole, after the step
-// began. A tree of 1,200 files in 3 folders: a report before the first
-// entry goes, reports along the way and one at the end.
+// The freeing of the old copy, behind the run, tells how far it is: the bytes
+// of its files gone, rising to the whole, each report before the folder's
+// ItemFreed. A tree of 1,200 one-byte files in 3 folders.
 TEST_F(MoveRun, TheFreeingOfTheOldCopyTellsItsProgress) {
     const fs::path many = disk / "Local" / "Many";
     for (int d = 0; d < 3; ++d)
@@ -325,22 +340,120 @@ TEST_F(MoveRun, TheFreeingOfTheOldCopyTellsItsProgress) {
     auto o = options({item(0, many)}, shm / "AppData");
     tx.close();
     run_move(std::move(o));
-    bool freeing = false;
-    std::vector<StepProgress> reports;
+    std::uint64_t freed = 0;
+    bool over = false;
     for (const WorkerEvent& e : drain(rx)) {
-        if (auto* phase = std::get_if<MovePhase>(&e)) freeing = phase->step == MoveStep::freeing;
-        if (auto* step = std::get_if<StepProgress>(&e)) {
-            EXPECT_TRUE(freeing) << "told only while the old copy is freed";
-            reports.push_back(*step);
+        if (auto* step = std::get_if<FreeingProgress>(&e)) {
+            EXPECT_FALSE(over) << "told before the old copy is over";
+            EXPECT_EQ(step->index, 0u);
+            freed += step->bytes;
+        }
+        if (auto* end = std::get_if<ItemFreed>(&e)) {
+            over = true;
+            EXPECT_EQ(end->backup_kept, "");
         }
     }
-    ASSERT_GE(reports.size(), 3u);
-    EXPECT_EQ(reports.front().done, 0u) << "the whole is told before the first entry goes";
-    EXPECT_EQ(reports.front().total, 1203u);
-    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].done, reports[i - 1].done);
-    EXPECT_EQ(reports.back().total, 1203u) << "3 folders and their files";
-    EXPECT_EQ(reports.back().done, reports.back().total);
+    EXPECT_TRUE(over);
+    EXPECT_EQ(freed, 1200u) << "every file's bytes, once";
     EXPECT_TRUE(links_to(many, shm / "AppData" / "Local" / "Many"));
+}
+
+}  // namespace qv::test
+
+namespace qv::test {
+
+// Three folders across file systems, the first one's old copy held up in its
+// deletion (through the platform) until the last folder's link stands: the
+// copies of the second and third go on meanwhile, in order, and the run ends
+// only when every old copy is gone.
+class FreeBehind : public MoveRun {
+protected:
+    void SetUp() override {
+        MoveRun::SetUp();
+        for (const char* name : {"A", "B", "C"}) sources.push_back(make_source(disk / "Local" / name));
+    }
+
+    MoveOptions three() {
+        return options({item(0, sources[0]), item(1, sources[1]), item(2, sources[2])}, shm / "AppData");
+    }
+
+    // The first file removed from A's old copy waits for C's link (or, should
+    // the run never get there, gives up after a while so the test ends).
+    void hold_first_deletion(std::function<void()> then = {}) {
+        fake.fail_when(Op::remove_file, [this, then](const fs::path& p) -> std::optional<Error> {
+            if (p.string().find("A.velmora_bak_") == std::string::npos || held.exchange(true)) return std::nullopt;
+            for (int i = 0; i < 300 && !fs::is_symlink(sources[2]); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            released_by_link = fs::is_symlink(sources[2]);
+            if (then) then();
+            return std::nullopt;
+        });
+    }
+
+    fs::path target_of(std::size_t i) const { return shm / "AppData" / "Local" / sources[i].filename(); }
+
+    // The run's events in an order the two threads guarantee: each thread's
+    // own in sequence, and the second folder moved before the first old copy
+    // is over (the third's ItemMoved and its old copy's end may come either way).
+    static void expect_overlapped(const std::vector<std::string>& events, const std::string& end) {
+        ASSERT_EQ(events.size(), 8u);
+        EXPECT_EQ(events.front(), "started 300");
+        EXPECT_EQ(events.back(), "finished");
+        std::vector<std::string> moved, ended;
+        for (const auto& e : events) (e.starts_with("moved") ? moved : ended).push_back(e);
+        EXPECT_EQ(moved, (std::vector<std::string>{"moved 0", "moved 1", "moved 2"}));
+        EXPECT_EQ(ended, (std::vector<std::string>{"started 300", end + " 0", end + " 1", end + " 2", "finished"}));
+        const auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+        EXPECT_LT(at("moved 1"), at(end + " 0"));
+        EXPECT_LT(at("moved 1"), at(end + " 1"));
+    }
+
+    std::vector<fs::path> sources;
+    std::atomic<bool> held{false};
+    std::atomic<bool> released_by_link{false};
+};
+
+TEST_F(FreeBehind, TheNextFolderCopiesWhileTheOldCopyIsDeleted) {
+    hold_first_deletion();
+
+    auto events = run(three(), true);
+
+    EXPECT_TRUE(released_by_link);
+    expect_overlapped(events, "freed");
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        EXPECT_TRUE(links_to(sources[i], target_of(i))) << i;
+        EXPECT_TRUE(holds_reference(target_of(i))) << i;
+    }
+    EXPECT_TRUE(is_empty_or_missing(backups()));
+    EXPECT_TRUE(kept_copies().empty());
+}
+
+// The window closed while old copies were still being deleted: what is left
+// of them stays listed, and the next start deletes it.
+TEST_F(FreeBehind, AStoppedRunLeavesItsOldCopiesListedForTheNextStart) {
+    auto o = three();
+    CancelFlag cancel = o.cancel_flag;
+    hold_first_deletion([cancel] { cancel->store(true); });
+
+    auto events = run(std::move(o), true);
+
+    EXPECT_TRUE(released_by_link);
+    expect_overlapped(events, "kept");
+    const auto kept = kept_copies();
+    ASSERT_EQ(kept.size(), 3u);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].folder, sources[i]);
+        EXPECT_TRUE(fs::exists(kept[i].copy)) << i;
+    }
+
+    fake.clear_faults();
+    (void)recover_moves();
+    EXPECT_TRUE(kept_copies().empty());
+    EXPECT_TRUE(is_empty_or_missing(backups()));
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        EXPECT_TRUE(links_to(sources[i], target_of(i))) << i;
+        EXPECT_TRUE(holds_reference(target_of(i))) << i;
+    }
 }
 
 }  // namespace qv::test

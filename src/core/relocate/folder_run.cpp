@@ -1,0 +1,26 @@
+#include "core/relocate/folder_run.h"
+
+namespace qv {
+
+FolderRun::FolderRun(EventSender events, CancelFlag cancel, bool overlap) : events_(events), lock_(lock_journal()) {
+    if (overlap) deleter_.emplace(std::move(events), std::move(cancel));
+}
+
+Result<MoveOutcome> FolderRun::move(std::size_t index, const std::filesystem::path& source,
+                                    const std::filesystem::path& kind_root, CopySettings copy) {
+    if (!lock_) return fail(lock_.error());
+    copy.journal_held = true;
+    if (deleter_)
+        copy.free_later = [this, index](const KeptCopy& old) {
+            // Told from this thread, before the folder's ItemMoved: its row frees from here on.
+            (void)events_.send(FreeingProgress{index, 0});
+            deleter_->hand_over(OldCopy{index, old});
+        };
+    return relocate_folder_reporting(source, kind_root, copy);
+}
+
+void FolderRun::finish() {
+    if (deleter_) deleter_->wait_until_done();
+}
+
+}  // namespace qv

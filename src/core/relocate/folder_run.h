@@ -1,0 +1,36 @@
+#pragma once
+// One run of several folders, as the window and the benchmark start it: the
+// journal lock is held from the first folder until the last old copy is gone,
+// and (with `overlap`) one deleter frees each moved folder's old copy while
+// the next folder copies.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+
+#include "core/error.h"
+#include "core/events.h"
+#include "core/pause.h"
+#include "core/relocate/journal_lock.h"
+#include "core/relocate/move_road.h"
+#include "core/relocate/old_copy_deleter.h"
+
+namespace qv {
+
+class FolderRun {
+public:
+    FolderRun(EventSender events, CancelFlag cancel, bool overlap = true);
+    // move_and_link for the folder of row `index`; with overlap it returns once
+    // the link stands, and the old copy's FreeingProgress and ItemFreed follow.
+    [[nodiscard]] Result<MoveOutcome> move(std::size_t index, const std::filesystem::path& source,
+                                           const std::filesystem::path& kind_root, CopySettings copy);
+    // Returns once the last old copy is gone or kept.
+    void finish();
+
+private:
+    EventSender events_;
+    Result<JournalLock> lock_;
+    std::optional<OldCopyDeleter> deleter_;
+};
+
+}  // namespace qv
