@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/utf8_text.h"
 #include "main/captions.h"
+#include "main/know_commands.h"
 #include "main/shell_actions.h"
 #include "main/status_texts.h"
 #include "platform/platform.h"
@@ -253,6 +254,7 @@ void type_target(AppState& s) {
 }
 
 void set_tick(AppState& s, const FolderItem& item, bool ticked) {
+    if (ticked && !s.selected.contains(item.path) && tick_asks(s, item)) return;
     if (ticked && can_tick(s, item))
         s.selected.insert(item.path);
     else

@@ -13,6 +13,7 @@
 #include "main/folder_order.h"
 #include "main/item_probe.h"
 #include "main/progress_panel.h"
+#include "main/row_badges.h"
 #include "main/shell_actions.h"
 #include "main/views.h"
 #include "main/widgets.h"
@@ -181,6 +182,7 @@ void draw_folder_row(AppState& s, std::size_t index, const FolderItem& item, std
 
     ImGui::TableSetColumnIndex(name_col);
     if (link("name" + row, item.name)) show_folder(s, item.path);
+    draw_row_badges(s, index, item);
     ImGui::TableSetColumnIndex(size_col);
     draw_size_cell(item, largest);
     ImGui::TableSetColumnIndex(root_col);
@@ -228,6 +230,7 @@ void draw_folder_table(AppState& s) {
             if (s.items[i].kind == kind) draw_folder_row(s, i, s.items[i], largest);
     }
     ImGui::EndTable();
+    draw_tick_question(s);
 }
 
 }  // namespace qv

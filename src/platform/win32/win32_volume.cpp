@@ -91,8 +91,20 @@ Result<VolumeInfo> Win32Platform::volume_info(const fs::path& p) {
     info.total_bytes = total.QuadPart;
     info.mount_point = narrow(*root);
     wchar_t type[MAX_PATH + 1] = {};
-    if (::GetVolumeInformationW(root->c_str(), nullptr, 0, nullptr, nullptr, nullptr, type, MAX_PATH + 1))
+    DWORD flags = 0;
+    if (::GetVolumeInformationW(root->c_str(), nullptr, 0, nullptr, nullptr, &flags, type, MAX_PATH + 1)) {
         info.file_system = narrow(type);
+        info.read_only = (flags & FILE_READ_ONLY_VOLUME) != 0;
+    }
+    switch (::GetDriveTypeW(root->c_str())) {
+        case DRIVE_REMOTE: info.kind = VolumeKind::network; break;
+        case DRIVE_REMOVABLE:
+        case DRIVE_CDROM: info.kind = VolumeKind::removable; break;
+        default: break;
+    }
+    // A share reached by its \\server\share name (\\?\UNC\server\share when long).
+    const std::wstring plain = comparable(*root);
+    if (plain.starts_with(L"\\\\") || plain.starts_with(L"unc\\")) info.kind = VolumeKind::network;
     return info;
 }
 
