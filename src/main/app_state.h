@@ -38,7 +38,7 @@ struct RowState {
     std::string backup_kept{};           // the old copy a moved folder left, and why
 };
 
-enum class SortKey : std::uint8_t { size, name, root, path, status };
+enum class SortKey : std::uint8_t { size, name, root, path, status, growth };
 
 using Clock = std::chrono::steady_clock;
 

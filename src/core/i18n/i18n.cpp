@@ -151,6 +151,12 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"增长", "Growth"},
     {"{} 自 {}前", "{} since {} ago"},
     {"无法写入此处", "cannot write here"},
+    {"1 天", "1 day"},
+    {"{} 天", "{} days"},
+    {"1 小时", "1 hour"},
+    {"{} 小时", "{} hours"},
+    {"1 分钟", "1 minute"},
+    {"{} 分钟", "{} minutes"},
     // The window's own texts beyond the table above.
     {"文件系统: {}", "File system: {}"},
     {"可用: {}", "Free: {}"},
