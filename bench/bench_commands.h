@@ -8,3 +8,4 @@ int bench_move(int argc, char** argv);
 int bench_restore(int argc, char** argv);
 int bench_relocated(int argc, char** argv);
 int bench_repair(int argc, char** argv);
+int bench_users(int argc, char** argv);

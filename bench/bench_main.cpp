@@ -21,7 +21,8 @@ int usage() {
         "  quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill] [--verify]\n"
         "  quorvane-bench restore LINK_PATH [--workers N] [--auto-kill]\n"
         "  quorvane-bench relocated\n"
-        "  quorvane-bench repair LINK_PATH\n",
+        "  quorvane-bench repair LINK_PATH\n"
+        "  quorvane-bench users FOLDER...\n",
         stderr);
     return 2;
 }
@@ -47,5 +48,6 @@ int main(int raw_argc, char** raw_argv) {
     if (std::strcmp(cmd, "restore") == 0) return bench_restore(argc - 1, argv + 1);
     if (std::strcmp(cmd, "relocated") == 0) return bench_relocated(argc - 1, argv + 1);
     if (std::strcmp(cmd, "repair") == 0) return bench_repair(argc - 1, argv + 1);
+    if (std::strcmp(cmd, "users") == 0) return bench_users(argc - 1, argv + 1);
     return usage();
 }

@@ -108,15 +108,6 @@ void draw_size_cell(const FolderItem& item, std::uint64_t largest) {
     text(format_size(item.size));
 }
 
-void tooltip(const std::string& s) {
-    if (!ImGui::IsItemHovered()) return;
-    ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35);
-    text(s);
-    ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
-}
-
 // One short line that fits the column; the whole story on hover.
 void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& item) {
     const RowState* row = row_state(s, item.path);
@@ -146,14 +137,14 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
             if (kept) warning_line(shown, false);
             else text(shown);
             note_item("moved" + n, caption::moved_mark);
-            tooltip(where);
+            hover_text(where);
             break;
         }
         case RowStatus::failed: {
             const std::string cause = localize(row->cause, s.language);
             warning_line(tr(caption::row_failed_short), true);
             note_item("failed" + n, cause);
-            tooltip(fill(tr(caption::row_failed), cause));
+            hover_text(fill(tr(caption::row_failed), cause));
             break;
         }
     }

@@ -17,15 +17,6 @@ namespace qv {
 
 namespace {
 
-void hover_text(const std::string& s) {
-    if (!ImGui::IsItemHovered()) return;
-    ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35);
-    text(s);
-    ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
-}
-
 void draw_risk(const FolderVerdict& v, const std::string& row, Language language) {
     const bool refused = v.risk == FolderRisk::refused;
     ImGui::SameLine();
