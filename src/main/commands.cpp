@@ -124,6 +124,8 @@ std::optional<std::string> target_refusal(const AppState& s) {
     const TargetReport& t = s.target;
     if (t.relative) return tr(caption::target_relative);
     if (t.same_file_system) return tr(caption::target_same_fs);
+    for (const auto& note : t.drive)
+        if (note.refused) return localize(note.text, s.language);
     if (t.too_small()) return fill(tr(caption::target_too_small), format_size(t.ticked_bytes));
     return std::nullopt;
 }

@@ -40,7 +40,7 @@ float status_width() {
 
 // "+999.99 MB since 30 days ago" in the current language.
 float growth_width() {
-    const std::string widest = fill(fill(tr(caption::growth_since), "+999.99 MB"), fill(tr("{} 天"), "30"));
+    const std::string widest = fill(fill(tr(caption::growth_since), "+999.99 MB"), fill(tr(caption::days), "30"));
     return ImGui::CalcTextSize(widest.c_str()).x + ImGui::GetStyle().CellPadding.x * 2;
 }
 

@@ -14,16 +14,18 @@ namespace {
 std::string age_text(std::uint64_t seconds) {
     struct Unit {
         std::uint64_t length;
-        const char* one;
-        const char* many;
+        std::string_view one;
+        std::string_view many;
     };
-    constexpr Unit units[] = {{86400, "1 天", "{} 天"}, {3600, "1 小时", "{} 小时"}, {60, "1 分钟", "{} 分钟"}};
+    constexpr Unit units[] = {{86400, caption::one_day, caption::days},
+                              {3600, caption::one_hour, caption::hours},
+                              {60, caption::one_minute, caption::minutes}};
     for (const auto& u : units) {
         const std::uint64_t n = seconds / u.length;
         if (n == 1) return tr(u.one);
         if (n > 1) return fill(tr(u.many), std::to_string(n));
     }
-    return fill(tr("{} 分钟"), "0");
+    return fill(tr(caption::minutes), "0");
 }
 
 }  // namespace

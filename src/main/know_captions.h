@@ -19,10 +19,16 @@ inline constexpr std::string_view tick_cancel = "不勾选";
 inline constexpr std::string_view col_growth = "增长";
 inline constexpr std::string_view growth_since = "{} 自 {}前";
 inline constexpr std::string_view cannot_write_here = "无法写入此处";
+inline constexpr std::string_view one_day = "1 天";
+inline constexpr std::string_view days = "{} 天";
+inline constexpr std::string_view one_hour = "1 小时";
+inline constexpr std::string_view hours = "{} 小时";
+inline constexpr std::string_view one_minute = "1 分钟";
+inline constexpr std::string_view minutes = "{} 分钟";
 
 inline constexpr std::array know = {
     risk_refused, risk_warned, in_use_by, in_use_list, in_use_advice, tick_title, tick_anyway,
-    tick_cancel, col_growth, growth_since, cannot_write_here,
+    tick_cancel, col_growth, growth_since, cannot_write_here, one_day, days, one_hour, hours, one_minute, minutes,
 };
 
 }  // namespace qv::caption

@@ -134,6 +134,10 @@ TEST_F(KnowViewTest, AFat32TargetNamesTheFileItCannotHold) {
         << at("target_drive2").caption;
     EXPECT_FALSE(state.target.usable());
     EXPECT_EQ(at("will_free").caption, "Will free 0 B on the system drive");
+    // The move does not start, and says why.
+    start_move(state, ui);
+    EXPECT_TRUE(fake.moves.empty());
+    EXPECT_TRUE(contains(state.status, "disk.img")) << state.status;
 }
 
 TEST_F(KnowViewTest, GrowthSinceTheScanBeforeIsShownAndSortable) {

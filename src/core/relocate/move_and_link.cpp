@@ -105,9 +105,15 @@ Status check_before_moving(const RelocationPaths& paths, const fs::path& kind_ro
 // refused, when its old copy cannot be set aside: refused here, before the
 // first byte, and the window's row told who uses it now.
 Status refuse_busy(const fs::path& source, const CopySettings& copy) {
-    if (copy.auto_kill) return {};
-    const ProcessList users = find_locking_processes(source);
-    if (users.empty()) return {};
+    // A source that is already our link (an earlier move being finished):
+    // its users work on the target, which stays where it is.
+    if (copy.auto_kill || is_link_entry(source)) return {};
+    // One question to the system: the lock files' holders are asked for only
+    // when a step fails (a walk and a lookup per lock file cost every move).
+    auto found = platform().pids_using_each({source});
+    if (!found || found->size() != 1 || found->front().empty()) return {};
+    ProcessList users;
+    for (auto pid : found->front()) users.push_back({pid, platform().process_name(pid).value_or(std::string())});
     EventSender events = copy.events;
     (void)events.send(FolderUsers{source, users});
     return fail(fill(fill(tr("{} 正被其他程序使用: {}。请先关闭这些程序，或勾选“自动结束占用进程”后重试"),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -128,6 +129,29 @@ TEST(Win32Process, TerminateEndsAProcessWithCodeOne) {
     auto gone = sys().terminate_process(0xFFFFFFF0u);
     ASSERT_FALSE(gone);
     EXPECT_TRUE(gone.error().is_os_error());
+}
+
+// A process whose program lies inside a folder uses that folder; this
+// process is left out, and a folder beside it has no users.
+TEST(Win32Process, ProcessesWhoseProgramLiesInsideAFolderUseIt) {
+    ChildRole role("sleep");
+    std::wstring line = win32::command_line(self_path(), {"--gtest_filter=Child.Role"});
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    win32::Handle process(info.hProcess), thread(info.hThread);
+    test::TempDir other;
+
+    auto users = sys().pids_using_each({fs::path(self_path()).parent_path(), other.path()});
+    ASSERT_TRUE(users) << users.error().message();
+    ASSERT_EQ(users->size(), 2u);
+    EXPECT_NE(std::find((*users)[0].begin(), (*users)[0].end(), info.dwProcessId), (*users)[0].end());
+    EXPECT_EQ(std::find((*users)[0].begin(), (*users)[0].end(), ::GetCurrentProcessId()), (*users)[0].end());
+    EXPECT_TRUE((*users)[1].empty());
+    EXPECT_EQ(sys().process_name(info.dwProcessId), fs::path(self_path()).filename().string());
+
+    ASSERT_TRUE(sys().terminate_process(info.dwProcessId));
 }
 
 // Auto-kill ends what the Restart Manager names; this program is never among the ended.
