@@ -57,6 +57,15 @@ struct ChildRole {
     ~ChildRole() { ::SetEnvironmentVariableW(L"QV_CHILD_ROLE", nullptr); }
 };
 
+// This program again, in the child role that sleeps until it is ended.
+bool start_sleeping_child(PROCESS_INFORMATION& info) {
+    ChildRole role("sleep");
+    std::wstring line = win32::command_line(self_path(), {"--gtest_filter=Child.Role"});
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    return ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+}
+
 TEST(Win32Process, BothStreamsCapturedAtOnce) {
     ChildRole role("write");
     auto run = sys().run_captured(self_path(), {"--gtest_filter=Child.Role"});
@@ -111,12 +120,8 @@ TEST(Win32Process, ConsoleTextIsReadInTheConsoleCodePage) {
 }
 
 TEST(Win32Process, TerminateEndsAProcessWithCodeOne) {
-    ChildRole role("sleep");
-    std::wstring line = win32::command_line(self_path(), {"--gtest_filter=Child.Role"});
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    ASSERT_TRUE(start_sleeping_child(info));
     win32::Handle process(info.hProcess), thread(info.hThread);
 
     ASSERT_TRUE(sys().terminate_process(info.dwProcessId));
@@ -134,12 +139,8 @@ TEST(Win32Process, TerminateEndsAProcessWithCodeOne) {
 // A process whose program lies inside a folder uses that folder; this
 // process is left out, and a folder beside it has no users.
 TEST(Win32Process, ProcessesWhoseProgramLiesInsideAFolderUseIt) {
-    ChildRole role("sleep");
-    std::wstring line = win32::command_line(self_path(), {"--gtest_filter=Child.Role"});
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    ASSERT_TRUE(start_sleeping_child(info));
     win32::Handle process(info.hProcess), thread(info.hThread);
     test::TempDir other;
 
