@@ -256,7 +256,7 @@ void type_target(AppState& s) {
 }
 
 void set_tick(AppState& s, const FolderItem& item, bool ticked) {
-    if (ticked && !s.selected.contains(item.path) && tick_asks(s, item)) return;
+    if (ticked && can_tick(s, item) && !s.selected.contains(item.path) && tick_asks(s, item)) return;
     if (ticked && can_tick(s, item))
         s.selected.insert(item.path);
     else
