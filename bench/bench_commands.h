@@ -5,3 +5,4 @@
 int bench_scan(int argc, char** argv);
 int bench_copy(int argc, char** argv);
 int bench_move(int argc, char** argv);
+int bench_users(int argc, char** argv);

@@ -18,7 +18,8 @@ int usage() {
         "  quorvane-bench --version\n"
         "  quorvane-bench scan\n"
         "  quorvane-bench copy SRC DST [--workers N]\n"
-        "  quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill] [--verify]\n",
+        "  quorvane-bench move SRC KIND_ROOT [--workers N] [--auto-kill] [--verify]\n"
+        "  quorvane-bench users FOLDER...\n",
         stderr);
     return 2;
 }
@@ -41,5 +42,6 @@ int main(int raw_argc, char** raw_argv) {
     if (std::strcmp(cmd, "scan") == 0) return bench_scan(argc - 1, argv + 1);
     if (std::strcmp(cmd, "copy") == 0) return bench_copy(argc - 1, argv + 1);
     if (std::strcmp(cmd, "move") == 0) return bench_move(argc - 1, argv + 1);
+    if (std::strcmp(cmd, "users") == 0) return bench_users(argc - 1, argv + 1);
     return usage();
 }

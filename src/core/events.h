@@ -7,11 +7,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "core/channel.h"
 #include "core/folder.h"
+#include "core/locks/locks.h"
 #include "core/relocate/relocated_list.h"
 
 namespace qv {
@@ -94,9 +96,21 @@ struct OpenFailed {
     bool log = false;
 };
 
+// Who uses the listed folders, looked up after a scan; only the answer to the
+// latest `request` counts.
+struct FoldersInUse {
+    std::uint64_t request = 0;
+    std::vector<std::pair<std::filesystem::path, ProcessList>> users;
+};
+// One folder's users, as its move found them.
+struct FolderUsers {
+    std::filesystem::path folder;
+    ProcessList users;
+};
+
 using WorkerEvent = std::variant<ScanProgress, ScanDone, ScanError, MoveStarted, MoveProgress, ItemMoved,
                                  MoveFinished, MoveError, RelocatedListed, Repaired, MovePhase, OpenFailed,
-                                 StepProgress, FreeingProgress, ItemFreed>;
+                                 StepProgress, FreeingProgress, ItemFreed, FoldersInUse, FolderUsers>;
 
 using EventSender = Sender<WorkerEvent>;
 using EventReceiver = Receiver<WorkerEvent>;

@@ -60,6 +60,10 @@ void note_visible_texts(const AppState& s, FontBook& fonts) {
         fonts.need(item.name);
         fonts.need(path_text(item.path));
     }
+    for (const auto& [path, verdict] : s.know.verdicts) fonts.need(verdict.reason);
+    for (const auto& [path, users] : s.know.users)
+        for (const auto& user : users) fonts.need(user.name);
+    for (const auto& note : s.target.drive) fonts.need(note.text);
 }
 
 }  // namespace qv

@@ -27,7 +27,7 @@ const RowState* row_state(const AppState& s, const std::filesystem::path& folder
 
 bool can_tick(const AppState& s, const FolderItem& item) {
     const RowState* row = row_state(s, item.path);
-    return !row || row->status != RowStatus::moved;
+    return (!row || row->status != RowStatus::moved) && !is_refused(s.know, item.path);
 }
 
 void set_target_root(AppState& s, std::filesystem::path root) {

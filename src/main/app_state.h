@@ -18,6 +18,7 @@
 #include "core/relocate/move.h"
 #include "core/relocate/relocated_list.h"
 #include "core/pause.h"
+#include "main/folder_knowledge.h"
 #include "main/target_check.h"
 
 namespace qv {
@@ -40,7 +41,7 @@ struct RowState {
     std::uint64_t freed_bytes = 0;
 };
 
-enum class SortKey : std::uint8_t { size, name, root, path, status };
+enum class SortKey : std::uint8_t { size, name, root, path, status, growth };
 
 using Clock = std::chrono::steady_clock;
 
@@ -83,6 +84,7 @@ struct AppState {
     std::optional<Clock::time_point> paused_since;
     Clock::duration paused_total{};
     TargetReport target;
+    FolderKnowledge know;
     bool target_stale = true;
     // Folders living under a target root, with a "move back" each; listed
     // again on a worker once no job holds the window. Until the answer comes

@@ -13,6 +13,7 @@
 #include "main/captions.h"
 #include "main/commands.h"
 #include "main/folder_order.h"
+#include "main/know_commands.h"
 #include "main/numbers.h"
 #include "main/status_texts.h"
 #include "platform/platform.h"
@@ -51,6 +52,7 @@ void on(AppState& s, ScanDone e) {
     s.items = std::move(e.items);
     sort_items(s);
     keep_listed(s);
+    know_listed(s);
     s.target_stale = true;
     s.status = scan_done_status(s.language, s.items.size());
 }
@@ -112,6 +114,7 @@ void on(AppState& s, ItemMoved e) {
     if (!item) return;
     RowState& row = s.rows[item->folder.path];
     row.status = RowStatus::moved;
+    s.know.users.erase(item->folder.path);
     row.skipped_specials = e.skipped_specials;
     if (!e.backup_kept.empty()) row.backup_kept = std::move(e.backup_kept);
     row.destination = kind_root_of(s.move_target, item->folder.kind) / item->folder.path.filename();
@@ -132,6 +135,7 @@ void on(AppState& s, MoveFinished e) {
     forget_moved_back(s);
     s.move_button_rests_until = platform().monotonic_now() + move_button_rest;
     s.move_step = MoveStep::copying;
+    s.know.users_stale = !s.items.empty();  // who uses them may have changed with the move
     s.busy = false;
     s.paused = false;
     s.busy_kind = BusyKind::Idle;
@@ -215,6 +219,9 @@ void on(AppState& s, Repaired e) {
     s.status = std::move(e.message);
     s.relocated_stale = true;
 }
+
+void on(AppState& s, FoldersInUse e) { take_users(s, std::move(e)); }
+void on(AppState& s, FolderUsers e) { take_users(s, std::move(e)); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "core/log/log.h"
 #include "core/utf8_text.h"
 #include "main/captions.h"
+#include "main/know_commands.h"
 #include "main/shell_actions.h"
 #include "main/status_texts.h"
 #include "platform/platform.h"
@@ -256,6 +257,7 @@ void type_target(AppState& s) {
 }
 
 void set_tick(AppState& s, const FolderItem& item, bool ticked) {
+    if (ticked && can_tick(s, item) && !s.selected.contains(item.path) && tick_asks(s, item)) return;
     if (ticked && can_tick(s, item))
         s.selected.insert(item.path);
     else

@@ -11,17 +11,21 @@
 #include "main/captions.h"
 #include "main/commands.h"
 #include "main/folder_order.h"
+#include "main/growth_text.h"
+#include "main/know_captions.h"
 #include "main/item_probe.h"
 #include "main/progress_panel.h"
+#include "main/row_badges.h"
 #include "main/shell_actions.h"
 #include "main/views.h"
 #include "main/widgets.h"
+#include "platform/platform.h"
 
 namespace qv {
 
 namespace {
 
-enum Column : int { tick_col, name_col, size_col, root_col, path_col, status_col, column_count };
+enum Column : int { tick_col, name_col, size_col, root_col, path_col, status_col, growth_col, column_count };
 
 // As wide as the longest short status of the current language.
 float status_width() {
@@ -32,6 +36,12 @@ float status_width() {
         widest = std::max(widest, ImGui::CalcTextSize(shown.c_str()).x);
     }
     return widest + ImGui::GetStyle().CellPadding.x * 2;
+}
+
+// "+999.99 MB since 30 days ago" in the current language.
+float growth_width() {
+    const std::string widest = fill(fill(tr(caption::growth_since), "+999.99 MB"), fill(tr(caption::days), "30"));
+    return ImGui::CalcTextSize(widest.c_str()).x + ImGui::GetStyle().CellPadding.x * 2;
 }
 
 void setup_columns() {
@@ -50,6 +60,8 @@ void setup_columns() {
     ImGui::TableSetupColumn(tr(caption::col_status).c_str(),
                             ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_PreferSortAscending,
                             status_width());
+    ImGui::TableSetupColumn(tr(caption::col_growth).c_str(),
+                            ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_PreferSortDescending, growth_width());
     // The header row by hand, so each header is noted like any widget.
     ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
     for (int column = 0; column < column_count; ++column) {
@@ -66,6 +78,7 @@ SortKey sort_key_of(int column) {
         case root_col: return SortKey::root;
         case path_col: return SortKey::path;
         case status_col: return SortKey::status;
+        case growth_col: return SortKey::growth;
         default: return SortKey::size;
     }
 }
@@ -93,15 +106,6 @@ void draw_size_cell(const FolderItem& item, std::uint64_t largest) {
                                               ImGui::GetColorU32(colour));
     ImGui::AlignTextToFramePadding();
     text(format_size(item.size));
-}
-
-void tooltip(const std::string& s) {
-    if (!ImGui::IsItemHovered()) return;
-    ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35);
-    text(s);
-    ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
 }
 
 // One short line that fits the column; the whole story on hover.
@@ -143,17 +147,25 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
             if (kept) warning_line(shown, false);
             else text(shown);
             note_item("moved" + n, caption::moved_mark);
-            tooltip(where);
+            hover_text(where);
             break;
         }
         case RowStatus::failed: {
             const std::string cause = localize(row->cause, s.language);
             warning_line(tr(caption::row_failed_short), true);
             note_item("failed" + n, cause);
-            tooltip(fill(tr(caption::row_failed), cause));
+            hover_text(fill(tr(caption::row_failed), cause));
             break;
         }
     }
+}
+
+void draw_growth_cell(const FolderItem& item, const std::string& row) {
+    const std::string grown = growth_text(item, unix_seconds(platform().system_now()));
+    if (grown.empty()) return;
+    ImGui::AlignTextToFramePadding();
+    weak_text(grown);
+    note_item("growth" + row, grown);
 }
 
 void draw_group_row(const AppState& s, RootKind kind) {
@@ -192,6 +204,7 @@ void draw_folder_row(AppState& s, const UiContext& ui, std::size_t index, const 
 
     ImGui::TableSetColumnIndex(name_col);
     if (link("name" + row, item.name)) show_folder(s, ui, item.path);
+    draw_row_badges(s, index, item);
     ImGui::TableSetColumnIndex(size_col);
     draw_size_cell(item, largest);
     ImGui::TableSetColumnIndex(root_col);
@@ -201,6 +214,8 @@ void draw_folder_row(AppState& s, const UiContext& ui, std::size_t index, const 
     if (link("path" + row, path_text(item.path))) show_folder(s, ui, item.path);
     ImGui::TableSetColumnIndex(status_col);
     draw_status_cell(s, index, item);
+    ImGui::TableSetColumnIndex(growth_col);
+    draw_growth_cell(item, row);
     ImGui::PopID();
 }
 
@@ -239,6 +254,7 @@ void draw_folder_table(AppState& s, const UiContext& ui) {
             if (s.items[i].kind == kind) draw_folder_row(s, ui, i, s.items[i], largest);
     }
     ImGui::EndTable();
+    draw_tick_question(s);
 }
 
 }  // namespace qv

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string_view>
+
+#include "main/growth_text.h"
 
 namespace qv {
 
@@ -35,6 +38,7 @@ bool key_less(const AppState& s, const FolderItem& a, const FolderItem& b) {
         case SortKey::root: return a.kind < b.kind;
         case SortKey::path: return less_text(path_text(a.path), path_text(b.path));
         case SortKey::status: return status_rank(s, a) < status_rank(s, b);
+        case SortKey::growth: return growth_of(a).value_or(INT64_MIN) < growth_of(b).value_or(INT64_MIN);
     }
     return false;
 }

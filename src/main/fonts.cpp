@@ -9,6 +9,7 @@
 
 #include "core/utf8_text.h"
 #include "main/captions.h"
+#include "main/know_captions.h"
 #include "main/status_texts.h"
 #include "platform/platform.h"
 
@@ -91,6 +92,7 @@ bool FontBook::load() {
     wanted_.AddRanges(latin);
     wanted_.AddChar(0xFFFD);
     for (auto caption : caption::all) need(caption);
+    for (auto caption : caption::know) need(caption);
     // Every glyph costs atlas build time; the control row shows few texts.
     ImFontGlyphRangesBuilder large;
     large.AddRanges(ascii);

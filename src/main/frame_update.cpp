@@ -5,6 +5,7 @@
 #include "main/apply_event.h"
 #include "main/commands.h"
 #include "main/focus_ring.h"
+#include "main/know_commands.h"
 #include "main/views.h"
 
 namespace qv {
@@ -22,6 +23,7 @@ void update_frame(AppState& state, UiContext& ui) {
     const bool more_events = drain_events(state);
     if (state.target_stale) refresh_target(state);
     if (state.relocated_stale && !state.busy) start_relocated_listing(state, ui);
+    if (state.know.users_stale && !state.busy) start_users_lookup(state, ui);
 
     begin_focus_ring();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

@@ -4,6 +4,7 @@
 
 #include "core/folder.h"
 #include "core/i18n/i18n.h"
+#include "core/locks/locks.h"
 #include "core/relocate/folder_health.h"
 #include "core/relocate/move_back.h"
 #include "core/relocate/relocated_list.h"
@@ -36,6 +37,14 @@ Jobs real_jobs() {
         std::string message = repaired ? std::move(*repaired)
                                        : fill(fill(tr("修复失败: {}: {}"), path_text(link)), repaired.error().message());
         if (events.send(Repaired{std::move(link), std::move(message)}) && redraw) redraw();
+    };
+    // One pass over the system's processes for all folders at once.
+    jobs.users = [](EventSender events, RedrawRequest redraw, std::uint64_t request,
+                    std::vector<std::filesystem::path> folders) {
+        auto found = find_folder_users(folders);
+        FoldersInUse answer{request, {}};
+        for (std::size_t i = 0; i < folders.size(); ++i) answer.users.emplace_back(std::move(folders[i]), std::move(found[i]));
+        if (events.send(std::move(answer)) && redraw) redraw();
     };
     return jobs;
 }

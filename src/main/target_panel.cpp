@@ -11,6 +11,7 @@
 #include "main/commands.h"
 #include "main/folder_pick.h"
 #include "main/item_probe.h"
+#include "main/know_captions.h"
 #include "main/views.h"
 #include "main/widgets.h"
 
@@ -38,22 +39,30 @@ void draw_target_facts(const AppState& s) {
         note_item("target_fs", tr(caption::target_unknown));
         ImGui::SameLine(0, 24);
     }
-    label("will_free", fill(tr(caption::will_free), format_size(t.usable() ? t.ticked_bytes : 0)));
+    label("will_free", fill(tr(caption::will_free), format_size(t.usable() ? t.ticked_allocated : 0)));
 }
 
 struct Warning {
-    std::string_view id;
+    std::string id;
     std::string text;
     bool severe;
 };
 
+// The drive's own notes, each once; "cannot write here" already said the first.
+void add_drive_warnings(const TargetReport& t, std::vector<Warning>& out) {
+    for (std::size_t i = t.cannot_write ? 1 : 0; i < t.drive.size(); ++i)
+        out.push_back({"target_drive" + std::to_string(i), localize(t.drive[i].text, current_language()), t.drive[i].refused});
+}
+
 std::vector<Warning> target_warnings(const TargetReport& t) {
     if (t.relative) return {{"target_warning", tr(caption::target_relative), true}};
     std::vector<Warning> out;
+    if (t.cannot_write) out.push_back({"target_cannot_write", tr(caption::cannot_write_here), true});
     if (t.same_file_system) out.push_back({"target_warning", tr(caption::target_same_fs), true});
     if (t.too_small()) out.push_back({"target_space", fill(tr(caption::target_too_small), format_size(t.ticked_bytes)), true});
-    if (!t.exists) out.push_back({"target_missing", tr(caption::target_missing), false});
+    if (!t.exists && !t.cannot_write) out.push_back({"target_missing", tr(caption::target_missing), false});
     if (t.open_to_others) out.push_back({"target_open", tr(caption::target_open_to_others), false});
+    add_drive_warnings(t, out);
     return out;
 }
 

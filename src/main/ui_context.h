@@ -3,7 +3,9 @@
 // way to wake the window from any thread, and how background jobs start.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "core/error.h"
 #include "core/events.h"
@@ -27,6 +29,8 @@ struct Jobs {
     std::function<void(EventSender, RedrawRequest, std::uint64_t)> relocated;
     // Puts a relocated folder's link back and answers with Repaired.
     std::function<void(EventSender, RedrawRequest, std::filesystem::path)> repair;
+    // Who uses each of the folders; answers with FoldersInUse.
+    std::function<void(EventSender, RedrawRequest, std::uint64_t, std::vector<std::filesystem::path>)> users;
     std::function<Status(std::function<void()>)> start = start_detached;
 };
 

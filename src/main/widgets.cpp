@@ -85,4 +85,13 @@ void warning_text(std::string_view s, bool severe) {
     ImGui::PopTextWrapPos();
 }
 
+void hover_text(std::string_view s) {
+    if (!ImGui::IsItemHovered()) return;
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35);
+    text(s);
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
 }  // namespace qv

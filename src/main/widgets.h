@@ -18,6 +18,8 @@ void weak_text(std::string_view s);
 bool link(std::string_view id, std::string_view s);
 // A one-line edit field over `value`; true when the text changed.
 bool text_field(std::string_view id, std::string& value);
+// Wrapped text shown while the pointer rests on the last item.
+void hover_text(std::string_view s);
 // Text in a warning colour (`severe`: the move is refused), wrapped at the window's edge.
 void warning_text(std::string_view s, bool severe);
 // The same on one line, cut where the space ends.

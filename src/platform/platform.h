@@ -176,12 +176,18 @@ struct CommandOutput {
     std::string err;  // raw bytes
 };
 
+// Where a volume's data lives: on this machine for good, on a drive that
+// can be unplugged, or on another machine.
+enum class VolumeKind : std::uint8_t { fixed, removable, network };
+
 // The file system that holds a path.
 struct VolumeInfo {
     std::uint64_t free_bytes = 0;   // what an unprivileged user may still write
     std::uint64_t total_bytes = 0;
-    std::string file_system;        // its type, e.g. "ext4"; empty when unknown
+    std::string file_system;        // its type, e.g. "ext4", "vfat", "FAT32"; empty when unknown
     std::string mount_point;        // where it is mounted; empty when unknown
+    VolumeKind kind = VolumeKind::fixed;
+    bool read_only = false;         // mounted (or write-protected) read-only
 };
 
 class Platform {
@@ -274,6 +280,18 @@ public:
     // file held open or mapped, their working folder. This process is left out.
     [[nodiscard]] virtual Result<std::vector<std::uint32_t>> pids_using(const fs::path& folder) {
         return fail(Error("the processes using a folder cannot be listed here: " + folder.string()));
+    }
+    // The same for many folders at once, answered in their order; the system
+    // is asked once where it can be, not once per folder.
+    [[nodiscard]] virtual Result<std::vector<std::vector<std::uint32_t>>> pids_using_each(
+        const std::vector<fs::path>& folders) {
+        std::vector<std::vector<std::uint32_t>> users;
+        for (const auto& folder : folders) {
+            auto one = pids_using(folder);
+            if (!one) return fail(one.error());
+            users.push_back(std::move(*one));
+        }
+        return users;
     }
     // The program a process runs, for messages; nothing when it cannot be read.
     virtual std::optional<std::string> process_name(std::uint32_t) { return std::nullopt; }

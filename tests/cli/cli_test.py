@@ -74,7 +74,8 @@ class CliCase(unittest.TestCase):
         return subprocess.Popen([CLI, *args], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
     def journal_lock(self):
-        return os.path.join(self.env["XDG_DATA_HOME"], "kestrun", "Velmora", "cache", "journal.lock")
+        # The lock is taken on the journal folder itself.
+        return os.path.join(self.env["XDG_DATA_HOME"], "kestrun", "Velmora", "cache", "journal")
 
     def disk_state(self):
         return {"local": tree_state(self.local), "roaming": tree_state(self.roaming),
@@ -192,14 +193,17 @@ class Refusals(CliCase):
 
     def test_a_held_journal_refuses_the_move(self):
         self.folders()
-        os.makedirs(os.path.dirname(self.journal_lock()))
-        with open(os.open(self.journal_lock(), os.O_RDWR | os.O_CREAT, 0o600), "w") as held:
+        os.makedirs(self.journal_lock(), mode=0o700)
+        held = os.open(self.journal_lock(), os.O_RDONLY | os.O_DIRECTORY)
+        try:
             fcntl.flock(held, fcntl.LOCK_EX)
             before = self.disk_state()
             run = self.cli("move", "Alpha", "--to", self.target)
             self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
             self.assertIn("Another Quorvane process", run.stderr)
             self.assertEqual(self.disk_state(), before)
+        finally:
+            os.close(held)
 
 
 class Usage(CliCase):
@@ -234,13 +238,15 @@ class TwoAtOnce(CliCase):
         held = False
         deadline = time.monotonic() + 60
         while not held and time.monotonic() < deadline and first.poll() is None:
-            if os.path.exists(self.journal_lock()):
-                with open(self.journal_lock()) as probe:
-                    try:
-                        fcntl.flock(probe, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                        fcntl.flock(probe, fcntl.LOCK_UN)
-                    except BlockingIOError:
-                        held = True
+            if os.path.isdir(self.journal_lock()):
+                probe = os.open(self.journal_lock(), os.O_RDONLY | os.O_DIRECTORY)
+                try:
+                    fcntl.flock(probe, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                    fcntl.flock(probe, fcntl.LOCK_UN)
+                except BlockingIOError:
+                    held = True
+                finally:
+                    os.close(probe)
             time.sleep(0.005)
         self.assertTrue(held, "the first move never held the journal lock")
         second = self.cli("move", "Small", "--to", self.target)

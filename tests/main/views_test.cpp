@@ -213,7 +213,7 @@ TEST_F(ViewsTest, HeaderSortsBySizeAndName) {
 TEST_F(ViewsTest, TargetPanelWarnsBeforeTheMove) {
     TempDir disk;
     std::filesystem::create_directories(disk / "app");
-    state.items = {FolderItem{disk / "app", "app", 10, RootKind::Local}};
+    state.items = {FolderItem{disk / "app", "app", 10, RootKind::Local, {.allocated = 10}}};
     tick({0});
     set_target_root(state, disk / "AppData");
     frame();
@@ -265,7 +265,8 @@ TEST_F(ViewsTest, TargetPanelDuringAMove) {
     TempDir other = TempDir::on_shm();
     std::filesystem::create_directories(disk / "a");
     std::filesystem::create_directories(disk / "b");
-    state.items = {FolderItem{disk / "a", "a", 10, RootKind::Local}, FolderItem{disk / "b", "b", 20, RootKind::Local}};
+    state.items = {FolderItem{disk / "a", "a", 10, RootKind::Local, {.allocated = 10}},
+                   FolderItem{disk / "b", "b", 20, RootKind::Local, {.allocated = 20}}};
     tick({0, 1});
     set_target_root(state, other / "AppData");
     frame();

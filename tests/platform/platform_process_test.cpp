@@ -104,3 +104,36 @@ TEST(PlatformProcess, FolderWithAFileOpenInAnotherProcessIsNotRenamed) {
 }
 
 }  // namespace qv
+
+namespace qv {
+
+// One pass over the processes answers for every folder: a file held open, a
+// working folder; a folder nobody uses and one that is missing have none.
+TEST(PlatformProcess, OnePassNamesTheUsersOfEachFolder) {
+    test::TempDir d;
+    test::write_file(d / "held" / "sub" / "data.db", "x");
+    fs::create_directories(d / "cwd");
+    fs::create_directories(d / "idle");
+    const std::string held = (d / "held" / "sub" / "data.db").string();
+    ASSERT_TRUE(system_platform().spawn_detached("sh", {"-c", "exec sleep 30 < \"$0\"", held}));
+    ASSERT_TRUE(system_platform().spawn_detached("sh", {"-c", "cd \"$0\" && exec sleep 30", (d / "cwd").string()}));
+    const std::vector<fs::path> folders{d / "held", d / "cwd", d / "idle", d / "missing"};
+    std::vector<std::vector<std::uint32_t>> users;
+    for (int i = 0; i < 100; ++i) {
+        users = system_platform().pids_using_each(folders).value();
+        if (users[0].size() == 1 && users[1].size() == 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(users.size(), 4u);
+    ASSERT_EQ(users[0].size(), 1u);
+    ASSERT_EQ(users[1].size(), 1u);
+    EXPECT_NE(users[0], users[1]);
+    EXPECT_TRUE(users[2].empty());
+    EXPECT_TRUE(users[3].empty());
+    // The same as asking folder by folder.
+    EXPECT_EQ(users[0], system_platform().pids_using(d / "held").value());
+    EXPECT_EQ(system_platform().process_name(users[0][0]), "sleep");
+    for (auto pid : {users[0][0], users[1][0]}) EXPECT_TRUE(system_platform().terminate_process(pid));
+}
+
+}  // namespace qv

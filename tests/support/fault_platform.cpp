@@ -369,6 +369,11 @@ Result<std::vector<std::uint32_t>> FaultPlatform::pids_using(const fs::path& fol
     if (using_) return using_(folder);
     return real_.pids_using(folder);
 }
+// Folder by folder, as a system without one pass answers: each call then
+// counts, fails or is made up like any other pids_using.
+Result<std::vector<std::vector<std::uint32_t>>> FaultPlatform::pids_using_each(const std::vector<fs::path>& folders) {
+    return Platform::pids_using_each(folders);
+}
 std::optional<std::string> FaultPlatform::process_name(std::uint32_t pid) {
     if (!names_) return real_.process_name(pid);
     auto it = names_->find(pid);

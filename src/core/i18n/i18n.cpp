@@ -114,6 +114,59 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"链接没有指向目标: {}", "The link does not lead to the target: {}"},
     {"修复失败，原位置的文件夹在 {}", "Repair failed; the folder from the old place is in {}"},
     {"无法把新文件夹移到一旁: {}: {}。可能被占用，相关进程: {}", "Could not set the new folder aside: {}: {}. It may be in use by: {}"},
+    {"无法把新文件夹移到一旁: {}", "Could not set the new folder aside: {}"},
+    // Folders that break behind a link, and what a target drive cannot hold.
+    {"Microsoft Store 应用的数据在此，它们不跟随目录联接，迁移后这些应用会无法启动或丢失数据，不能迁移: {}",
+     "Microsoft Store apps keep their data here and do not follow a junction: moved, they fail to start or lose "
+     "their data. Cannot be moved: {}"},
+    {"这是临时文件夹：其中的文件应当清理，而不是迁移；迁移后新的临时文件也会写到目标盘",
+     "This is the temporary folder: its files should be cleaned up, not moved; once moved, new temporary files go "
+     "to the target drive too"},
+    {"此文件夹含有程序文件（.exe/.dll）：程序的更新程序可能会删除链接并在原处重新安装，迁移前请确认该程序能接受",
+     "This folder holds programs (.exe/.dll): their updaters may remove the link and install again in the old "
+     "place; make sure the program copes with it before moving"},
+    {"Flatpak 不接受符号链接：迁移后它的应用可能无法安装、更新或启动",
+     "Flatpak refuses symbolic links: once moved, its apps may fail to install, update or start"},
+    {"这是回收站：其中的文件应当清空，而不是迁移；迁移后删除文件将跨盘复制",
+     "This is the trash: it should be emptied, not moved; once moved, every deleted file is copied across drives"},
+    {"无法写入此处：目标是只读的或是系统文件夹（{}）。请另选一个可写的磁盘上的目标根目录",
+     "Cannot write here: the target is read-only or a system folder ({}). Choose a target root on a writable disk"},
+    {"目标位于网络共享上（{}）：目录联接不能指向网络位置，已拒绝。请选择本机的一个磁盘",
+     "The target is on a network share ({}): a junction cannot point there, so it is refused. Choose a disk of "
+     "this computer"},
+    {"目标位于网络文件系统上（{}）：网络断开时，程序将找不到迁移过去的数据。建议选择本机的磁盘",
+     "The target is on a network file system ({}): while the network is down, programs cannot find the moved "
+     "data. A disk of this computer is safer"},
+    {"目标是可移动磁盘：拔出后，程序将找不到迁移过去的数据。建议选择固定磁盘",
+     "The target is a removable drive: while it is unplugged, programs cannot find the moved data. A fixed disk "
+     "is safer"},
+    {"{} 不保存链接、权限和精确的时间：文件夹中的链接会丢失，时间会被取整。建议选择 NTFS 或 ext4 等文件系统",
+     "{} keeps no links, modes or exact times: links inside the folders are lost and times are rounded. NTFS or "
+     "ext4 keep them"},
+    {"FAT32 无法存放 4 GiB 或更大的文件: {}，已拒绝迁移。请选择 NTFS、exFAT 或 ext4 等文件系统的目标",
+     "FAT32 cannot hold a file of 4 GiB or more: {}; the move is refused. Choose a target on NTFS, exFAT or ext4"},
+    {"{} 正被其他程序使用: {}。请先关闭这些程序，或勾选“自动结束占用进程”后重试",
+     "{} is in use by other programs: {}. Close them first, or tick \"Auto-kill locking processes\" and try again"},
+    // What the folder rows and the target panel tell before a move.
+    {"不可迁移", "Cannot move"},
+    {"注意", "Caution"},
+    {"被 {} 使用", "in use by {}"},
+    {"正在使用此文件夹的程序: {}", "Programs using this folder: {}"},
+    {"迁移前请关闭这些程序；或勾选“自动结束占用进程”，迁移开始时将结束它们（未保存的内容会丢失）。",
+     "Close them before moving; or tick \"Auto-kill locking processes\" to end them when the move starts "
+     "(unsaved work is lost)."},
+    {"迁移前请注意", "Before moving"},
+    {"仍然勾选", "Tick anyway"},
+    {"不勾选", "Leave unticked"},
+    {"增长", "Growth"},
+    {"{} 自 {}前", "{} since {} ago"},
+    {"无法写入此处", "cannot write here"},
+    {"1 天", "1 day"},
+    {"{} 天", "{} days"},
+    {"1 小时", "1 hour"},
+    {"{} 小时", "{} hours"},
+    {"1 分钟", "1 minute"},
+    {"{} 分钟", "{} minutes"},
     // The window's own texts beyond the table above.
     {"文件系统: {}", "File system: {}"},
     {"可用: {}", "Free: {}"},

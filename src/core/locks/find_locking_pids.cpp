@@ -47,11 +47,9 @@ Result<PidList> find_locking_pids(const std::filesystem::path& path) {
 }
 
 ProcessList find_locking_processes(const std::filesystem::path& path) {
+    if (auto meta = platform().read_metadata(path); meta && meta->is_directory()) return find_folder_users({path}).front();
     std::set<std::uint32_t> pids;
     if (auto held = find_locking_pids(path)) pids.insert(held->begin(), held->end());
-    if (auto meta = platform().read_metadata(path); meta && meta->is_directory()) {
-        if (auto users = platform().pids_using(path)) pids.insert(users->begin(), users->end());
-    }
     ProcessList found;
     for (auto pid : pids) found.push_back({pid, platform().process_name(pid).value_or(std::string())});
     return found;

@@ -32,6 +32,10 @@ using ProcessList = std::vector<LockingProcess>;
 // be looked up is left out.
 [[nodiscard]] ProcessList find_locking_processes(const std::filesystem::path& path);
 
+// The same for many folders in one pass over the system's processes, in
+// the folders' order: what a window shows beside each listed folder.
+std::vector<ProcessList> find_folder_users(const std::vector<std::filesystem::path>& folders);
+
 // Forceful, and does not wait for the process to go away. Never this
 // process, never one of another user.
 [[nodiscard]] Status terminate_process(std::uint32_t pid);

@@ -15,11 +15,13 @@
 #include "core/relocate/journal.h"
 #include "core/relocate/journal_lock.h"
 #include "core/relocate/junction.h"
+#include "core/relocate/known_folders.h"
 #include "core/relocate/move_road.h"
 #include "core/relocate/move_roads.h"
 #include "core/relocate/relocated_list.h"
 #include "core/relocate/recovery.h"
 #include "core/relocate/target_claims.h"
+#include "core/relocate/target_drive.h"
 #include "core/relocate/target_roots.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
@@ -61,23 +63,16 @@ Status refuse_overlap(const RelocationPaths& paths) {
     return {};
 }
 
-// The cache, log and journal live there: moved, the journal would sit behind
-// the very link it records, and the log would describe the move from inside it.
-Status refuse_own_folder(const fs::path& source) {
-    auto cache = app_cache_dir();
-    if (!cache) return {};
-    // `kestrun/Velmora/cache`: the folder itself, anything in it (the journal,
-    // the backups) and anything holding it.
-    const fs::path own = cache->parent_path().parent_path();
-    if (!lies_within(*cache, source) && !lies_within(source, own)) return {};
-    return fail(fill(tr("此文件夹存放着本程序自己的缓存、日志和迁移记录，不能迁移: {}"), path_text(source)));
+// The kind root's own name says which root the folder came from.
+RootKind kind_of(const fs::path& kind_root) {
+    return kind_root.filename() == root_kind_text(RootKind::Roaming) ? RootKind::Roaming : RootKind::Local;
 }
 
 // Before anything is written under the target root. A kind root inside
 // another relocated folder's data leaves with it when that one is moved back;
 // a folder holding such data strands that folder's link when it moves.
 Status refuse_what_is_not_ours(const RelocationPaths& paths, const fs::path& kind_root) {
-    if (auto own = refuse_own_folder(paths.source); !own) return own;
+    if (auto known = refuse_known_folder(paths.source, kind_of(kind_root)); !known) return known;
     if (auto stranded = refuse_over_recorded_backup(paths.source); !stranded) return stranded;
     if (moved_before(paths)) return {};
     if (auto inside = refuse_inside_relocated(kind_root, paths.source); !inside) return inside;
@@ -106,7 +101,28 @@ Status check_before_moving(const RelocationPaths& paths, const fs::path& kind_ro
                          path_text(*moved)));
     if (auto ours = refuse_what_is_not_ours(paths, kind_root); !ours) return ours;
     if (auto linkable = check_link_can_be_made(paths.source, paths.target); !linkable) return linkable;
+    if (auto drive = refuse_unfit_drive(paths.source, kind_root); !drive) return drive;
     return ensure_target_root(kind_root);
+}
+
+// Without auto-kill a folder in use would be copied in full and only then
+// refused, when its old copy cannot be set aside: refused here, before the
+// first byte, and the window's row told who uses it now.
+Status refuse_busy(const fs::path& source, const CopySettings& copy) {
+    // A source that is already our link (an earlier move being finished):
+    // its users work on the target, which stays where it is.
+    if (copy.auto_kill || is_link_entry(source)) return {};
+    // One question to the system: the lock files' holders are asked for only
+    // when a step fails (a walk and a lookup per lock file cost every move).
+    auto found = platform().pids_using_each({source});
+    if (!found || found->size() != 1 || found->front().empty()) return {};
+    ProcessList users;
+    for (auto pid : found->front()) users.push_back({pid, platform().process_name(pid).value_or(std::string())});
+    EventSender events = copy.events;
+    (void)events.send(FolderUsers{source, users});
+    return fail(fill(fill(tr("{} 正被其他程序使用: {}。请先关闭这些程序，或勾选“自动结束占用进程”后重试"),
+                          path_text(source)),
+                     process_list_text(users)));
 }
 
 // What is still held after this shows up in the move itself.
@@ -172,6 +188,7 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     auto paths = relocation_paths(*source, *kind_root);
     if (!paths) return fail(paths.error());
     if (auto checked = check_before_moving(*paths, *kind_root); !checked) return fail(checked.error());
+    if (auto idle = refuse_busy(paths->source, copy); !idle) return fail(idle.error());
     // Our staging copy of an earlier attempt is resumed where the staged road
     // will run; beside an existing target it is stale.
     if (platform().read_link_metadata(paths->target) || !paths->staging.holds_ours()) {

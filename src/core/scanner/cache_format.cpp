@@ -19,6 +19,14 @@ Result<std::string> serialize_scan_cache(const ScanCache& cache) {
         entry["size"] = e.size;
         entry["modified_time"] = e.modified_time;
         entry["scanned_time"] = e.scanned_time;
+        if (e.facts) {
+            const auto largest = path_utf8(e.facts->largest_file);
+            if (!largest) return fail("scan cache path is not valid UTF-8");
+            entry["allocated"] = e.facts->allocated;
+            entry["largest_file"] = *largest;
+            entry["largest_size"] = e.facts->largest_size;
+            entry["programs"] = e.facts->holds_programs ? 1 : 0;
+        }
         entries.push_back(std::move(entry));
     }
     nlohmann::ordered_json doc;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/folder.h"
 
 namespace qv {
 
@@ -20,6 +21,9 @@ struct CacheEntry {
     std::uint64_t size = 0;
     std::uint64_t modified_time = 0;  // the folder's own last-write time, seconds
     std::uint64_t scanned_time = 0;   // start of the scan that wrote it, seconds
+    // Optional in the file: an older file's entries have none (then `allocated`
+    // is taken as `size`).
+    std::optional<FolderFacts> facts{};
 
     bool operator==(const CacheEntry&) const = default;
 };

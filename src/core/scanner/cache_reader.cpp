@@ -17,7 +17,13 @@ namespace {
 using Json = nlohmann::json;
 
 enum TopKey { k_version, k_created_at, k_local_root, k_roaming_root, k_entries, top_key_count };
-enum EntryKey { k_path, k_size, k_modified_time, k_scanned_time, entry_key_count };
+// The first four are required; the facts after them are kept only when all
+// four are there.
+enum EntryKey {
+    k_path, k_size, k_modified_time, k_scanned_time, k_allocated, k_largest_file, k_largest_size, k_programs,
+    entry_key_count
+};
+constexpr std::size_t required_entry_keys = 4;
 constexpr int unknown_key = -1;
 
 int top_key(const std::string& k) {
@@ -34,6 +40,10 @@ int entry_key(const std::string& k) {
     if (k == "size") return k_size;
     if (k == "modified_time") return k_modified_time;
     if (k == "scanned_time") return k_scanned_time;
+    if (k == "allocated") return k_allocated;
+    if (k == "largest_file") return k_largest_file;
+    if (k == "largest_size") return k_largest_size;
+    if (k == "programs") return k_programs;
     return unknown_key;
 }
 
@@ -56,6 +66,7 @@ public:
         if (at(Where::top, k_local_root)) return store(top_seen_, result.local_root, std::move(s));
         if (at(Where::top, k_roaming_root)) return store(top_seen_, result.roaming_root, std::move(s));
         if (at(Where::entry, k_path)) return store(entry_seen_, entry_.path, path_from_utf8(s));
+        if (at(Where::entry, k_largest_file)) return store(entry_seen_, facts_.largest_file, path_from_utf8(s));
         return other_value();
     }
 
@@ -69,7 +80,12 @@ public:
         if (skipping_ > 0) return ++skipping_, true;
         switch (where_) {
             case Where::start: where_ = Where::top; return true;
-            case Where::entries: where_ = Where::entry; entry_ = {}; entry_seen_.reset(); return true;
+            case Where::entries:
+                where_ = Where::entry;
+                entry_ = {};
+                facts_ = {};
+                entry_seen_.reset();
+                return true;
             case Where::top:
             case Where::entry: return skip_unknown();
             case Where::done: return false;
@@ -80,7 +96,8 @@ public:
     bool end_object() {
         if (skipping_ > 0) return --skipping_, true;
         if (where_ == Where::entry) {
-            if (!entry_seen_.all()) return false;
+            if (entry_seen_.to_ulong() % (1u << required_entry_keys) != (1u << required_entry_keys) - 1) return false;
+            if (entry_seen_.all()) entry_.facts = std::move(facts_);
             result.entries.push_back(std::move(entry_));
             where_ = Where::entries;
             return true;
@@ -127,6 +144,9 @@ private:
         if (at(Where::entry, k_size)) return store(entry_seen_, entry_.size, v);
         if (at(Where::entry, k_modified_time)) return store(entry_seen_, entry_.modified_time, v);
         if (at(Where::entry, k_scanned_time)) return store(entry_seen_, entry_.scanned_time, v);
+        if (at(Where::entry, k_allocated)) return store(entry_seen_, facts_.allocated, v);
+        if (at(Where::entry, k_largest_size)) return store(entry_seen_, facts_.largest_size, v);
+        if (at(Where::entry, k_programs)) return v <= 1 && store(entry_seen_, facts_.holds_programs, v == 1);
         return other_value();
     }
 
@@ -166,6 +186,7 @@ private:
     std::bitset<top_key_count> top_seen_;
     std::bitset<entry_key_count> entry_seen_;
     CacheEntry entry_;
+    FolderFacts facts_;
 };
 
 }  // namespace

@@ -6,10 +6,12 @@
 
 namespace qv {
 
-std::uint64_t folder_size(const std::filesystem::path& folder) {
-    std::uint64_t size = 0;
-    walk_trees({folder}, default_listing_slots(), [&](std::size_t, std::uint64_t bytes) { size = bytes; });
-    return size;
+TreeTotals folder_totals(const std::filesystem::path& folder) {
+    TreeTotals found;
+    walk_trees({folder}, default_listing_slots(), [&](std::size_t, const TreeTotals& totals) { found = totals; });
+    return found;
 }
+
+std::uint64_t folder_size(const std::filesystem::path& folder) { return folder_totals(folder).bytes; }
 
 }  // namespace qv

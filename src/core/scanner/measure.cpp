@@ -17,10 +17,21 @@ std::uint64_t own_modified_time(const std::filesystem::path& p) {
 
 // The folder without the other root inside it. Measured every time: a
 // change deep inside that root leaves this folder's time as it was.
-std::uint64_t size_without_root(const ScanCandidate& c) {
-    const auto whole = folder_size(c.path);
-    const auto inner = folder_size(c.holds_root);
-    return whole > inner ? whole - inner : 0;
+TreeTotals size_without_root(const ScanCandidate& c) {
+    auto whole = folder_totals(c.path);
+    const auto inner = folder_totals(c.holds_root);
+    whole.bytes = whole.bytes > inner.bytes ? whole.bytes - inner.bytes : 0;
+    whole.allocated = whole.allocated > inner.allocated ? whole.allocated - inner.allocated : 0;
+    return whole;
+}
+
+FolderFacts facts_of(const TreeTotals& t) { return {t.allocated, t.largest_file, t.largest_size, t.holds_programs}; }
+
+// A file written before the facts were kept: the length stands in for what
+// the files hold.
+FolderFacts facts_of(const CachedSize& cached) {
+    if (cached.facts) return *cached.facts;
+    return FolderFacts{.allocated = cached.size};
 }
 
 }  // namespace
@@ -48,22 +59,26 @@ std::vector<MeasuredFolder> measure_candidates(const std::vector<ScanCandidate>&
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const auto& c = candidates[i];
         const auto modified = own_modified_time(c.path);
-        measured[i] = MeasuredFolder{c.path, c.root, c.kind, 0, modified, modified};
+        measured[i] = MeasuredFolder{c.path, c.root, c.kind, 0, modified, modified, {}, cache.earlier(c.path)};
         if (!c.holds_root.empty()) {
-            measured[i].size = size_without_root(c);
+            const auto totals = size_without_root(c);
+            measured[i].size = totals.bytes;
+            measured[i].facts = facts_of(totals);
             report(measured[i]);
         } else if (const auto cached = cache.cached_size(c.path, modified)) {
             measured[i].size = cached->size;
             measured[i].size_modified_time = cached->modified_time;
+            measured[i].facts = facts_of(*cached);
             report(measured[i]);
         } else {
             to_walk.push_back(c.path);
             walked_index.push_back(i);
         }
     }
-    walk_trees(to_walk, default_listing_slots(), [&](std::size_t k, std::uint64_t bytes) {
+    walk_trees(to_walk, default_listing_slots(), [&](std::size_t k, const TreeTotals& totals) {
         auto& m = measured[walked_index[k]];
-        m.size = bytes;
+        m.size = totals.bytes;
+        m.facts = facts_of(totals);
         report(m);
     });
     return measured;

@@ -21,6 +21,8 @@ struct MeasuredFolder {
     // when a fresh cache supplied the size. The cache stores this one, so a
     // change made inside the fresh window is measured once the window ends.
     std::uint64_t size_modified_time = 0;
+    FolderFacts facts{};
+    std::optional<EarlierSize> earlier{};
 };
 
 // Results in candidate order; one ScanProgress (then a redraw request) per

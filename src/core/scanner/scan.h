@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/events.h"
+#include "core/scanner/tree_walk.h"
 
 namespace qv {
 
@@ -18,5 +19,7 @@ void run_scan(EventSender events, RedrawRequest redraw);
 // Sum of the logical lengths of the regular files below `folder`; links are
 // neither followed nor counted, unreadable parts are skipped.
 std::uint64_t folder_size(const std::filesystem::path& folder);
+// The same walk, with what it also learnt of the files.
+TreeTotals folder_totals(const std::filesystem::path& folder);
 
 }  // namespace qv

@@ -82,9 +82,14 @@ Status replace_file(const std::filesystem::path& target, const std::string& cont
 
 }  // namespace
 
-void CachedSizes::remember(const std::filesystem::path& path, std::uint64_t size,
-                           std::uint64_t modified_time) {
-    sizes_[path_key(path)] = {size, modified_time};
+void CachedSizes::remember(const CacheEntry& e) {
+    sizes_[path_key(e.path)] = {e.size, e.modified_time, e.scanned_time, e.facts};
+}
+
+std::optional<EarlierSize> CachedSizes::earlier(const std::filesystem::path& path) const {
+    const auto it = sizes_.find(path_key(path));
+    if (it == sizes_.end()) return std::nullopt;
+    return EarlierSize{it->second.size, it->second.scanned_time};
 }
 
 std::optional<CachedSize> CachedSizes::cached_size(const std::filesystem::path& path,
@@ -115,7 +120,7 @@ CachedSizes load_scan_cache(const std::string& local_root, const std::string& ro
                        same_path(path_from_utf8(cache->local_root), path_from_utf8(local_root)) &&
                        same_path(path_from_utf8(cache->roaming_root), path_from_utf8(roaming_root));
     CachedSizes sizes(fresh);
-    for (const auto& e : cache->entries) sizes.remember(e.path, e.size, e.modified_time);
+    for (const auto& e : cache->entries) sizes.remember(e);
     return sizes;
 }
 

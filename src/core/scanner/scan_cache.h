@@ -19,6 +19,8 @@ namespace qv {
 struct CachedSize {
     std::uint64_t size = 0;
     std::uint64_t modified_time = 0;
+    std::uint64_t scanned_time = 0;
+    std::optional<FolderFacts> facts{};  // nothing from a file written before they were kept
 };
 
 // Sizes by folder path, with the freshness flag. Only read while the
@@ -29,11 +31,13 @@ public:
     explicit CachedSizes(bool fresh) : fresh_(fresh) {}
 
     // A later entry for the same path replaces the earlier one.
-    void remember(const std::filesystem::path& path, std::uint64_t size, std::uint64_t modified_time);
+    void remember(const CacheEntry& entry);
     // The trust rule: any known size while fresh, else only one whose
     // folder still has the stored last-write time.
     std::optional<CachedSize> cached_size(const std::filesystem::path& path,
                                           std::uint64_t modified_time) const;
+    // What the previous scan found, whether or not it may be reused.
+    std::optional<EarlierSize> earlier(const std::filesystem::path& path) const;
     bool fresh() const { return fresh_; }
     std::size_t count() const { return sizes_.size(); }
 

@@ -26,7 +26,7 @@ std::vector<FolderItem> select_large(const std::vector<MeasuredFolder>& measured
     for (const auto& m : measured) {
         const auto total = totals[path_key(m.root)];
         if (total != 0 && m.size > size_threshold(total)) {
-            items.push_back(FolderItem{m.path, folder_name(m.path), m.size, m.kind});
+            items.push_back(FolderItem{m.path, folder_name(m.path), m.size, m.kind, m.facts, m.earlier});
         }
     }
     std::stable_sort(items.begin(), items.end(),
@@ -38,7 +38,7 @@ std::vector<CacheEntry> cache_entries(const std::vector<MeasuredFolder>& measure
                                       std::uint64_t scan_time) {
     std::vector<CacheEntry> entries;
     entries.reserve(measured.size());
-    for (const auto& m : measured) entries.push_back({m.path, m.size, m.size_modified_time, scan_time});
+    for (const auto& m : measured) entries.push_back({m.path, m.size, m.size_modified_time, scan_time, m.facts});
     return entries;
 }
 

@@ -6,6 +6,7 @@
 #include "core/scanner/tree_walk.h"
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -29,10 +30,27 @@ struct Pending {
 };
 
 struct Listed {
-    std::uint64_t file_bytes = 0;
+    TreeTotals files;
     std::vector<Pending> subfolders;
     bool waited = false;
 };
+
+// Programs whose updaters may not take kindly to a link in their path.
+bool is_program_file(const fs::path& name) {
+    std::string ext = name.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".exe" || ext == ".dll";
+}
+
+void count_file(TreeTotals& totals, const fs::path& file, const Metadata& meta) {
+    totals.bytes += meta.length;
+    totals.allocated += meta.allocated;
+    if (meta.length > totals.largest_size) {
+        totals.largest_size = meta.length;
+        totals.largest_file = file;
+    }
+    if (!totals.holds_programs && is_program_file(file.filename())) totals.holds_programs = true;
+}
 
 // Lengths of the regular files directly inside, and the folders to visit.
 // Names and types come from the listing alone; only files are looked up.
@@ -51,7 +69,7 @@ Listed list_one(const Pending& at) {
         if (*entry.type == EntryType::file) {
             // Gone or changed type since the listing: not counted.
             const auto meta = folder->read_metadata(entry.name);
-            if (meta && meta->is_file()) out.file_bytes += meta->length;
+            if (meta && meta->is_file()) count_file(out.files, folder->path() / entry.name, *meta);
         } else if (*entry.type == EntryType::directory) {
             out.subfolders.push_back({folder, std::move(entry.name), at.tree});
         }
@@ -61,23 +79,27 @@ Listed list_one(const Pending& at) {
 }
 
 // What a walk starts from: the entry itself, not followed. A file is its own
-// length; anything but a folder (a link among them) is 0 bytes.
-std::variant<std::uint64_t, Pending> start_of(const fs::path& folder, std::size_t tree) {
+// total; anything but a folder (a link among them) is 0 bytes.
+std::variant<TreeTotals, Pending> start_of(const fs::path& folder, std::size_t tree) {
     const auto meta = platform().read_link_metadata(folder);
-    if (!meta) return std::uint64_t{0};
-    if (meta->is_file()) return meta->length;
-    if (!meta->is_directory()) return std::uint64_t{0};
+    if (!meta) return TreeTotals{};
+    if (meta->is_file()) {
+        TreeTotals file;
+        count_file(file, folder, *meta);
+        return file;
+    }
+    if (!meta->is_directory()) return TreeTotals{};
     const fs::path start = folder.has_filename() ? folder : folder.parent_path();
-    if (!start.has_filename()) return std::uint64_t{0};
+    if (!start.has_filename()) return TreeTotals{};
     auto parent = platform().open_folder(start.has_parent_path() ? start.parent_path() : fs::path("."));
-    if (!parent) return std::uint64_t{0};
+    if (!parent) return TreeTotals{};
     return Pending{std::shared_ptr<Folder>(std::move(*parent)), start.filename(), tree};
 }
 
 class TreeWalk {
 public:
     TreeWalk(std::size_t trees, ListingSlots slots, const TreeDone& done)
-        : slots_(slots), done_(done), bytes_(trees, 0), open_(trees, 0) {}
+        : slots_(slots), done_(done), totals_(trees), open_(trees, 0) {}
 
     void add(Pending start) {
         ++open_[start.tree];
@@ -111,15 +133,15 @@ private:
     }
 
     void finish(const Pending& at, Listed listed) {
-        std::optional<std::uint64_t> ended;
+        std::optional<TreeTotals> ended;
         {
             std::lock_guard lock(mutex_);
             slots_.after_listing(listed.waited);
             --in_flight_;
-            bytes_[at.tree] += listed.file_bytes;
+            totals_[at.tree].add(listed.files);
             open_[at.tree] += listed.subfolders.size();
             for (auto& sub : listed.subfolders) stack_.push_back(std::move(sub));
-            if (--open_[at.tree] == 0) ended = bytes_[at.tree];
+            if (--open_[at.tree] == 0) ended = std::move(totals_[at.tree]);
             wake_others();
         }
         if (ended) done_(at.tree, *ended);
@@ -143,19 +165,29 @@ private:
     const TreeDone& done_;
     std::vector<Pending> stack_;
     std::size_t in_flight_ = 0;
-    std::vector<std::uint64_t> bytes_;
+    std::vector<TreeTotals> totals_;
     std::vector<std::size_t> open_;  // folders of each walk listed or pending
 };
 
 }  // namespace
+
+void TreeTotals::add(const TreeTotals& other) {
+    bytes += other.bytes;
+    allocated += other.allocated;
+    if (other.largest_size > largest_size) {
+        largest_size = other.largest_size;
+        largest_file = other.largest_file;
+    }
+    holds_programs = holds_programs || other.holds_programs;
+}
 
 void walk_trees(const std::vector<fs::path>& folders, ListingSlots slots, const TreeDone& done) {
     TreeWalk walk(folders.size(), slots, done);
     std::size_t walked = 0;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         auto start = start_of(folders[i], i);
-        if (auto* bytes = std::get_if<std::uint64_t>(&start)) {
-            done(i, *bytes);
+        if (auto* totals = std::get_if<TreeTotals>(&start)) {
+            done(i, *totals);
         } else {
             walk.add(std::move(std::get<Pending>(start)));
             ++walked;

@@ -112,6 +112,7 @@ public:
     std::uint64_t thread_waits() override;
     Result<std::vector<std::uint32_t>> pids_holding(const fs::path& file) override;
     Result<std::vector<std::uint32_t>> pids_using(const fs::path& folder) override;
+    Result<std::vector<std::vector<std::uint32_t>>> pids_using_each(const std::vector<fs::path>& folders) override;
     std::optional<std::string> process_name(std::uint32_t pid) override;
     Status terminate_process(std::uint32_t pid) override;
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;

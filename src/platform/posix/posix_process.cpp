@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -206,6 +207,62 @@ std::vector<std::uint32_t> processes_in_folder(const fs::path& p, bool first_onl
 }
 
 bool folder_in_use(const fs::path& p) { return !processes_in_folder(p, true).empty(); }
+
+namespace {
+
+bool at_or_below(std::string_view target, const std::string& folder) {
+    return target.starts_with(folder) && (target.size() == folder.size() || target[folder.size()] == '/');
+}
+
+std::optional<std::string> link_text(const fs::path& entry) {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(entry.c_str(), buf, sizeof buf);
+    if (n <= 0) return std::nullopt;
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+// Every path one process uses: its working folder, open files and mapped files.
+std::vector<std::string> paths_in_use(const std::string& pid) {
+    const fs::path proc = fs::path("/proc") / pid;
+    std::vector<std::string> paths;
+    if (auto cwd = link_text(proc / "cwd")) paths.push_back(std::move(*cwd));
+    for (MappedFile& f : mapped_files(pid)) paths.push_back(std::move(f.path));
+    if (DIR* d = ::opendir((proc / "fd").c_str())) {
+        while (struct dirent* de = ::readdir(d))
+            if (all_digits(de->d_name))
+                if (auto target = link_text(proc / "fd" / de->d_name)) paths.push_back(std::move(*target));
+        ::closedir(d);
+    }
+    return paths;
+}
+
+}  // namespace
+
+// One pass over /proc for all folders: each process's paths are read once.
+Result<std::vector<std::vector<std::uint32_t>>> PosixPlatform::pids_using_each(const std::vector<fs::path>& folders) {
+    std::vector<std::vector<std::uint32_t>> users(folders.size());
+    std::vector<std::pair<std::size_t, std::string>> real;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        struct ::stat st{};
+        char resolved[PATH_MAX];
+        if (::lstat(folders[i].c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::realpath(folders[i].c_str(), resolved))
+            real.emplace_back(i, resolved);
+    }
+    if (real.empty()) return users;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return fail(os_error(errno));
+    const std::string self = std::to_string(::getpid());
+    while (struct dirent* de = ::readdir(proc)) {
+        if (!all_digits(de->d_name) || de->d_name == self) continue;
+        const auto paths = paths_in_use(de->d_name);
+        const auto pid = static_cast<std::uint32_t>(std::strtoul(de->d_name, nullptr, 10));
+        for (const auto& [index, folder] : real)
+            if (std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return at_or_below(p, folder); }))
+                users[index].push_back(pid);
+    }
+    ::closedir(proc);
+    return users;
+}
 
 Result<std::vector<std::uint32_t>> PosixPlatform::pids_using(const fs::path& folder) {
     return processes_in_folder(folder, false);

@@ -35,6 +35,10 @@ Result<std::wstring> full_path_name(const std::wstring& p);
 // The full `\\?\` form: many application-data trees are deeper than 260
 // characters, and only this form lifts that limit on every Windows.
 std::wstring long_path(const fs::path& p);
+// Without the `\\?\` prefix and trailing separator, lower-cased: paths compared as Windows compares names.
+std::wstring comparable_path(std::wstring w);
+// `path` is `folder` or lies below it (both comparable_path forms).
+bool at_or_below(const std::wstring& path, const std::wstring& folder);
 
 // An owned kernel handle (null and INVALID_HANDLE_VALUE hold nothing).
 class Handle {
@@ -217,6 +221,8 @@ public:
     std::chrono::steady_clock::time_point monotonic_now() override;
     void sleep(std::chrono::milliseconds d) override;
     Result<std::vector<std::uint32_t>> pids_holding(const fs::path& file) override;
+    Result<std::vector<std::vector<std::uint32_t>>> pids_using_each(const std::vector<fs::path>& folders) override;
+    std::optional<std::string> process_name(std::uint32_t pid) override;
     Status terminate_process(std::uint32_t pid) override;
     Status spawn_detached(const std::string& program, const std::vector<std::string>& args) override;
     Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override;

@@ -8,6 +8,17 @@
 
 namespace qv::win32 {
 
+std::wstring comparable_path(std::wstring w) {
+    if (w.starts_with(L"\\\\?\\")) w.erase(0, 4);
+    while (w.size() > 1 && w.back() == L'\\') w.pop_back();
+    std::transform(w.begin(), w.end(), w.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return w;
+}
+
+bool at_or_below(const std::wstring& path, const std::wstring& folder) {
+    return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == L'\\');
+}
+
 namespace {
 
 // The volume's root as GetVolumePathNameW gives it (`C:\`, or a mounted folder with `\`).
@@ -19,17 +30,6 @@ Result<std::wstring> volume_root(const fs::path& p) {
     return root;
 }
 
-// A path without the `\\?\` prefix and trailing separator, lower-cased, for comparing.
-std::wstring comparable(std::wstring w) {
-    if (w.starts_with(L"\\\\?\\")) w.erase(0, 4);
-    while (w.size() > 1 && w.back() == L'\\') w.pop_back();
-    std::transform(w.begin(), w.end(), w.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-    return w;
-}
-
-bool at_or_below(const std::wstring& path, const std::wstring& folder) {
-    return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == L'\\');
-}
 
 // `p` with every link in it resolved, as the system names the opened folder.
 Result<std::wstring> final_path(const fs::path& p) {
@@ -91,8 +91,20 @@ Result<VolumeInfo> Win32Platform::volume_info(const fs::path& p) {
     info.total_bytes = total.QuadPart;
     info.mount_point = narrow(*root);
     wchar_t type[MAX_PATH + 1] = {};
-    if (::GetVolumeInformationW(root->c_str(), nullptr, 0, nullptr, nullptr, nullptr, type, MAX_PATH + 1))
+    DWORD flags = 0;
+    if (::GetVolumeInformationW(root->c_str(), nullptr, 0, nullptr, nullptr, &flags, type, MAX_PATH + 1)) {
         info.file_system = narrow(type);
+        info.read_only = (flags & FILE_READ_ONLY_VOLUME) != 0;
+    }
+    switch (::GetDriveTypeW(root->c_str())) {
+        case DRIVE_REMOTE: info.kind = VolumeKind::network; break;
+        case DRIVE_REMOVABLE:
+        case DRIVE_CDROM: info.kind = VolumeKind::removable; break;
+        default: break;
+    }
+    // A share reached by its \\server\share name (\\?\UNC\server\share when long).
+    const std::wstring plain = comparable_path(*root);
+    if (plain.starts_with(L"\\\\") || plain.starts_with(L"unc\\")) info.kind = VolumeKind::network;
     return info;
 }
 
@@ -115,10 +127,10 @@ Result<std::vector<fs::path>> Win32Platform::mounts_within(const fs::path& p) {
     if (!resolved) return fail(resolved.error());
     auto mounts = all_mount_paths();
     if (!mounts) return fail(mounts.error());
-    const std::wstring folder = comparable(*resolved);
+    const std::wstring folder = comparable_path(*resolved);
     std::vector<fs::path> within;
     for (const auto& mount : *mounts) {
-        if (at_or_below(comparable(mount), folder)) within.emplace_back(mount);
+        if (at_or_below(comparable_path(mount), folder)) within.emplace_back(mount);
     }
     return within;
 }

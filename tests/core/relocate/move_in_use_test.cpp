@@ -80,18 +80,27 @@ TEST_F(MoveInUse, AMoveOutNamesTheProgramHoldingAFileAndAutoKillEndsIt) {
         ChildProcess holder("exec 3<\"$1\"; exec sleep 60", {(source / "sub" / "deep" / "c.txt").string()});
         ASSERT_TRUE(eventually([&] { return !platform().pids_using(source).value_or(PidList{}).empty(); }));
 
-        auto moved = move_out(source, auto_kill);
+        auto [tx, rx] = make_channel<WorkerEvent>();
+        auto moved = relocate_folder(source, kind_root, tx, make_pause_flag(), 1, auto_kill);
 
         if (!auto_kill) {
             ASSERT_FALSE(moved);
             EXPECT_TRUE(contains(moved.error().message(), fmt::format("sleep (PID {})", holder.pid())))
                 << moved.error().message();
-            // The folder stays (only subfolders nobody uses may be linked one
-            // by one), and the file in use stays where the program has it.
+            // Refused before the first byte is copied: the folder and the file
+            // in use stay where the program has them, and nothing is at the target.
             EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
-            EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source / "sub")));
             EXPECT_EQ(read_file(source / "sub" / "deep" / "c.txt"), "gamma");
-            EXPECT_TRUE(holds_reference(target));
+            EXPECT_FALSE(fs::exists(target));
+            EXPECT_TRUE(is_empty_or_missing(staging.path()));
+            // The window's row hears who uses the folder now.
+            const auto events = drain(rx);
+            const auto told = std::find_if(events.begin(), events.end(), [](const WorkerEvent& e) {
+                return std::holds_alternative<FolderUsers>(e);
+            });
+            ASSERT_NE(told, events.end());
+            EXPECT_EQ(std::get<FolderUsers>(*told).folder, source);
+            EXPECT_EQ(pids_of(std::get<FolderUsers>(*told).users), PidList{static_cast<std::uint32_t>(holder.pid())});
         } else {
             ASSERT_TRUE(moved) << moved.error().message();
             EXPECT_TRUE(ended_by_sigkill(holder));

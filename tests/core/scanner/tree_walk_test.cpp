@@ -83,9 +83,9 @@ TEST(TreeWalkTest, EachTreeIsReportedOnceWithItsOwnSum) {
     for (const auto& [cpu, io] : {std::pair<std::size_t, std::size_t>{1, 1}, {2, 8}, {8, 8}}) {
         std::mutex m;
         std::map<std::size_t, std::vector<std::uint64_t>> reported;
-        walk_trees(trees, ListingSlots(cpu, io), [&](std::size_t i, std::uint64_t bytes) {
+        walk_trees(trees, ListingSlots(cpu, io), [&](std::size_t i, const TreeTotals& totals) {
             std::lock_guard lock(m);
-            reported[i].push_back(bytes);
+            reported[i].push_back(totals.bytes);
         });
         ASSERT_EQ(reported.size(), trees.size()) << cpu << "/" << io;
         for (std::size_t i = 0; i < trees.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -146,6 +147,24 @@ TEST(Win32Process, TerminateEndsAProcessWithCodeOne) {
     auto gone = sys().terminate_process(0xFFFFFFF0u);
     ASSERT_FALSE(gone);
     EXPECT_TRUE(gone.error().is_os_error());
+}
+
+// A process whose program lies inside a folder uses that folder; this
+// process is left out, and a folder beside it has no users.
+TEST(Win32Process, ProcessesWhoseProgramLiesInsideAFolderUseIt) {
+    SleepingChild child;
+    ASSERT_TRUE(child.process) << win32::last_error().message();
+    test::TempDir other;
+
+    auto users = sys().pids_using_each({fs::path(self_path()).parent_path(), other.path()});
+    ASSERT_TRUE(users) << users.error().message();
+    ASSERT_EQ(users->size(), 2u);
+    EXPECT_NE(std::find((*users)[0].begin(), (*users)[0].end(), child.pid), (*users)[0].end());
+    EXPECT_EQ(std::find((*users)[0].begin(), (*users)[0].end(), ::GetCurrentProcessId()), (*users)[0].end());
+    EXPECT_TRUE((*users)[1].empty());
+    EXPECT_EQ(sys().process_name(child.pid), fs::path(self_path()).filename().string());
+
+    ASSERT_TRUE(sys().terminate_process(child.pid));
 }
 
 // Auto-kill ends what the Restart Manager names; this program is never among the ended.
