@@ -133,7 +133,7 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
                     fmt::format("{} {} {}", caption::moved_mark, tr(caption::step_freeing), move_bar_text(freed));
                 ImGui::ProgressBar(freed, ImVec2(-FLT_MIN, 0), bar.c_str());
                 note_item("freeing" + n, bar);
-                tooltip(fill(tr(caption::row_moved), path_text(row->destination)));
+                hover_text(fill(tr(caption::row_moved), path_text(row->destination)));
                 break;
             }
             std::string where = fill(tr(caption::row_moved), path_text(row->destination));
