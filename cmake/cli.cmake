@@ -1,7 +1,7 @@
 # quorvane-cli, and the library it shares with quorvane-bench: the console
-# programs' event pump, recovery notes, lookups, output and commands. The
-# window's target checks are built into it too, so both front ends refuse
-# the same targets the same way.
+# programs' event pump, recovery notes, lookups, output and commands. It
+# links the window's state library (no GUI toolkit) for the target checks,
+# so both front ends refuse the same targets the same way.
 if(WIN32)
   qv_host_headers(qv_cli11_headers CLI)
   add_library(CLI11::CLI11 ALIAS qv_cli11_headers)
@@ -11,8 +11,8 @@ endif()
 
 file(GLOB QV_CONSOLE_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/cli/*.cpp)
 list(REMOVE_ITEM QV_CONSOLE_SRC ${CMAKE_SOURCE_DIR}/src/cli/main.cpp)
-add_library(quorvane_console STATIC ${QV_CONSOLE_SRC} ${CMAKE_SOURCE_DIR}/src/main/target_check.cpp)
-target_link_libraries(quorvane_console PUBLIC quorvane_core CLI11::CLI11)
+add_library(quorvane_console STATIC ${QV_CONSOLE_SRC})
+target_link_libraries(quorvane_console PUBLIC quorvane_state CLI11::CLI11)
 
 add_executable(quorvane-cli ${CMAKE_SOURCE_DIR}/src/cli/main.cpp)
 target_link_libraries(quorvane-cli PRIVATE quorvane_console)

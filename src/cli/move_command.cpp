@@ -13,7 +13,7 @@
 #include "core/relocate/move.h"
 #include "core/relocate/target_roots.h"
 #include "core/utf8_text.h"
-#include "main/target_check.h"
+#include "main/state/target_check.h"
 
 namespace qv {
 

@@ -29,6 +29,12 @@ bool Error::is(FailureKind kind) const {
     return false;
 }
 
+std::string Error::chain() const {
+    std::string text = message_;
+    for (const Error* e = cause_.get(); e; e = e->cause_.get()) text += fmt::format(": {}", e->message_);
+    return text;
+}
+
 const Error& Error::innermost() const {
     const Error* e = this;
     while (e->cause_) e = e->cause_.get();

@@ -24,6 +24,8 @@ enum class ErrorClass {
 enum class FailureKind {
     unmarked,
     verify_failed,  // a finished copy could not be shown to match its original
+    cancelled,      // the user's cancel flag ended the work
+    queue_closed,   // a copy's task queue had no worker left: only a consequence of their failure
 };
 
 class Error {
@@ -45,6 +47,8 @@ public:
     const std::string& message() const { return message_; }
     const Error* cause() const { return cause_.get(); }
     const Error& innermost() const;
+    // The whole chain for the log: "outer: cause: ...: innermost".
+    std::string chain() const;
 
     std::optional<int> os_code() const { return os_code_; }
     ErrorClass error_class() const { return class_; }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/utf8_text.h"  // path_text: how every folder is shown
+
 namespace qv {
 
 enum class RootKind : std::uint8_t { Local = 0, Roaming = 1 };
@@ -44,10 +46,5 @@ struct FolderItem {
 
     bool operator==(const FolderItem&) const = default;
 };
-
-// A path as display text: UTF-8, invalid sequences replaced by U+FFFD.
-std::string path_text(const std::filesystem::path& p);
-// Bytes as UTF-8 text, invalid sequences replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
 
 }  // namespace qv

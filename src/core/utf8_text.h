@@ -17,6 +17,10 @@ bool is_valid_utf8(std::string_view bytes);
 // The path as UTF-8, or nothing when it cannot be represented exactly.
 std::optional<std::string> path_utf8(const std::filesystem::path& p);
 std::filesystem::path path_from_utf8(std::string_view text);
+// A path as display text: UTF-8, invalid sequences replaced by U+FFFD.
+std::string path_text(const std::filesystem::path& p);
+// Bytes as UTF-8 text, invalid sequences replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
 // "\"...\"" with control characters escaped and each invalid byte as \xNN,
 // the way the environment error shows a value.
 std::string debug_quoted(std::string_view bytes);

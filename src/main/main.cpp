@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/log/log.h"
-#include "main/app.h"
-#include "main/instance_name.h"
-#include "main/window_glfw.h"
+#include "main/shell/app.h"
+#include "main/shell/instance_name.h"
+#include "main/shell/window.h"
 #include "platform/platform.h"
 
 int main() {

@@ -15,6 +15,8 @@ TEST(Error, WrapShowsOnlyTheOuterMessageAndKeepsTheCause) {
     EXPECT_EQ(outer.innermost().message(), "in use (os error 32)");
     EXPECT_EQ(outer.innermost().os_code(), 32);
     EXPECT_EQ(outer.innermost().error_class(), ErrorClass::sharing_violation);
+    EXPECT_EQ(outer.chain(), "文件复制失败: 复制文件失败: a: in use (os error 32)");
+    EXPECT_EQ(inner.chain(), "in use (os error 32)");
 }
 
 // A caller decides by the mark, so neither a wrap nor a look-alike text can mislead it.

@@ -12,8 +12,8 @@
 
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
-#include "main/app_state.h"
-#include "main/ui_context.h"
+#include "main/state/app_state.h"
+#include "main/state/ui_context.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"
 

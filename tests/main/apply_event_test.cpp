@@ -7,9 +7,9 @@
 
 #include "app_fixture.h"
 #include "core/format.h"
-#include "main/apply_event.h"
-#include "main/commands.h"
-#include "main/progress_panel.h"
+#include "main/state/apply_event.h"
+#include "main/state/commands.h"
+#include "main/views/progress_panel.h"
 
 namespace qv::test {
 namespace {

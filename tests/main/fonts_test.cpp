@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app_fixture.h"
-#include "main/app.h"
-#include "main/fonts.h"
+#include "main/shell/app.h"
+#include "main/shell/fonts.h"
 
 namespace qv::test {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <string_view>
 
-#include "main/app_state.h"
-#include "main/frame_update.h"
-#include "main/item_probe.h"
-#include "main/ui_context.h"
+#include "main/state/app_state.h"
+#include "main/views/frame_update.h"
+#include "main/views/item_probe.h"
+#include "main/state/ui_context.h"
 
 namespace qv::test {
 

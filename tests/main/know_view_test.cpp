@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "core/format.h"
-#include "main/apply_event.h"
+#include "main/state/apply_event.h"
 #include "views_fixture.h"
 
 namespace qv::test {

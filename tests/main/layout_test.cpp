@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "main/apply_event.h"
-#include "main/commands.h"
-#include "main/folder_pick.h"
-#include "main/fonts.h"
+#include "main/state/apply_event.h"
+#include "main/state/commands.h"
+#include "main/state/folder_pick.h"
+#include "main/shell/fonts.h"
 #include "views_fixture.h"
 
 #include <imgui_internal.h>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/relocate/target_roots.h"
-#include "main/apply_event.h"
-#include "main/commands.h"
+#include "main/state/apply_event.h"
+#include "main/state/commands.h"
 #include "views_fixture.h"
 
 namespace qv::test {

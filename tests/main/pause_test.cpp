@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "main/apply_event.h"
-#include "main/commands.h"
+#include "main/state/apply_event.h"
+#include "main/state/commands.h"
 #include "views_fixture.h"
 
 namespace qv::test {

@@ -2,8 +2,8 @@
 #include <limits>
 
 #include "app_fixture.h"
-#include "main/numbers.h"
-#include "main/progress_panel.h"
+#include "main/state/numbers.h"
+#include "main/views/progress_panel.h"
 
 namespace qv::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "app_fixture.h"
 #include "headless_ui.h"
-#include "main/commands.h"
+#include "main/state/commands.h"
 
 namespace qv::test {
 

@@ -9,11 +9,11 @@
 #include "support/log_reader.h"
 #include "views_fixture.h"
 #include "core/i18n/i18n.h"
-#include "main/apply_event.h"
-#include "main/captions.h"
-#include "main/commands.h"
-#include "main/focus_ring.h"
-#include "main/folder_pick.h"
+#include "main/state/apply_event.h"
+#include "main/state/captions.h"
+#include "main/state/commands.h"
+#include "main/views/focus_ring.h"
+#include "main/state/folder_pick.h"
 #include "core/version.h"
 
 #include <imgui_internal.h>

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "main/frame_pacing.h"
-#include "main/input_queue.h"
+#include "main/shell/frame_pacing.h"
+#include "main/shell/input_queue.h"
 
 namespace qv::test {
 namespace {

@@ -23,7 +23,7 @@ struct CopyReport {
                                                         const EventSender& events, const PauseFlag& pause_flag,
                                                         std::size_t worker_count, const CancelFlag& cancel = {});
 // Sequential below two workers, otherwise a walker feeding `worker_count` copy threads.
-// A set `cancel` ends the copy at the next file with copy_cancelled_text.
+// A set `cancel` ends the copy at the next file with copy_cancelled().
 [[nodiscard]] Status copy_dir_all(const std::filesystem::path& source, const std::filesystem::path& destination,
                                   const EventSender& events, const PauseFlag& pause_flag,
                                   std::size_t worker_count, const CancelFlag& cancel = {});

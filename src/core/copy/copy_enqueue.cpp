@@ -23,7 +23,7 @@ std::size_t count_files(const std::vector<DirEntry>& listing) {
 // Waits while the queue is full; fails once every worker has ended.
 Status send_batch(TreeWalk& walk) {
     if (walk.batch.empty()) return {};
-    if (!walk.tasks.send_all(std::exchange(walk.batch, {}))) return fail(queue_closed_text);
+    if (!walk.tasks.send_all(std::exchange(walk.batch, {}))) return fail(queue_closed());
     return {};
 }
 
@@ -65,7 +65,7 @@ Status enqueue_folder(const EnteredFolder& here, const fs::path& below_roots, Tr
         // A worker failed: its error is the copy's result.
         if (walk.stop_flag.load(std::memory_order_acquire)) return {};
         wait_while_paused(walk.pause_flag, &walk.stop_flag, walk.cancel);
-        if (walk.cancel && walk.cancel->load(std::memory_order_acquire)) return fail(copy_cancelled_text);
+        if (walk.cancel && walk.cancel->load(std::memory_order_acquire)) return fail(copy_cancelled());
         if (!entry.meta) return fail(entry.meta.error());
         if (Status walked = walk_entry(here, below_roots, own_folders, entry, walk); !walked) return walked;
     }

@@ -56,7 +56,7 @@ private:
 void offer_walk_failure(const Status& walked, std::atomic<bool>& stop_flag, FirstError& first_error) {
     if (walked) return;
     const bool first = !stop_flag.exchange(true, std::memory_order_acq_rel);
-    if (first && walked.error().message() != queue_closed_text) first_error.offer(walked.error());
+    if (first && !walked.error().is(FailureKind::queue_closed)) first_error.offer(walked.error());
 }
 
 Result<CopyReport> copy_parallel(const fs::path& source, const fs::path& destination, const EventSender& events,
@@ -85,7 +85,7 @@ Result<CopyReport> copy_parallel(const fs::path& source, const fs::path& destina
     tasks.close();
     workers.join_all();
     // Workers end quietly on a cancel: what they left undone is not an error of theirs.
-    if (cancel && cancel->load(std::memory_order_acquire)) return fail(copy_cancelled_text);
+    if (cancel && cancel->load(std::memory_order_acquire)) return fail(copy_cancelled());
     if (auto error = first_error.take()) return fail(std::move(*error));
     if (!walked) return fail(walked.error());
 

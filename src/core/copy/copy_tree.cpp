@@ -64,7 +64,7 @@ Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::p
     if (!listing) return fail(listing.error());
     for (const DirEntry& entry : *listing) {
         walk.ctx.wait_while_paused();
-        if (walk.ctx.cancelled()) return fail(copy_cancelled_text);
+        if (walk.ctx.cancelled()) return fail(copy_cancelled());
         if (!entry.meta) return fail(entry.meta.error());
         ++walk.entries;
         if (Status copied = copy_entry(walk, *entered, entry); !copied) return copied;

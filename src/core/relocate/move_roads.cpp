@@ -121,7 +121,7 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
         staging.discard();
         if (cancelled(copy)) {
             log_line(fmt::format("move cancelled, staging removed {}", path_text(staging.path())));
-            return fail(copy_cancelled_text);
+            return fail(copy_cancelled());
         }
         return fail(with_place_and_cause(copied.error(), "文件复制失败"));
     }
@@ -161,8 +161,8 @@ Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const Cop
         auto copied =
             copy_dir_all_reporting(paths.source, paths.target, copy.events, copy.pause_flag, copy.worker_count, copy.cancel);
         if (!copied) {
-            log_line(fmt::format("incremental copy failed: {}", with_cause(copied.error(), copied.error().message()).message()));
-            if (cancelled(copy)) return fail(copy_cancelled_text);
+            log_line(fmt::format("incremental copy failed: {}", copied.error().chain()));
+            if (cancelled(copy)) return fail(copy_cancelled());
             return fail(with_place_and_cause(copied.error(), "增量复制失败"));
         }
         report = *copied;

@@ -605,6 +605,7 @@ TEST_F(MoveSafety, ACancelledMoveStopsTheCopyAndRemovesItsStagingFolder) {
 
         ASSERT_FALSE(moved);
         EXPECT_EQ(moved.error().message(), "迁移已取消");
+        EXPECT_TRUE(moved.error().is(FailureKind::cancelled));
         EXPECT_LT(opened.load(), 30);
         EXPECT_FALSE(fs::exists(kind_root / "Foo.partial"));
         EXPECT_FALSE(fs::exists(kind_root / ".Foo.partial.quorvane"));

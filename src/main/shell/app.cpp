@@ -1,0 +1,69 @@
+#include "main/shell/app.h"
+
+#include <imgui.h>
+
+#include "core/i18n/i18n.h"
+#include "core/relocate/folder_health.h"
+#include "core/relocate/recovery.h"
+#include "main/state/commands.h"
+#include "main/views/frame_update.h"
+
+namespace qv {
+
+QuorvaneApp::QuorvaneApp(const CreationContext& context) : state_(make_app_state()) {
+    const bool chinese_font = install_fonts(fonts_, *ImGui::GetIO().Fonts);
+    if (chinese_font) ui_.large_font = fonts_.large();
+    // Without one, every Chinese caption would be drawn as question marks.
+    if (!chinese_font) state_.language = Language::English;
+    ui_.redraw = context.redraw;
+    set_language(state_.language);
+    if (!chinese_font) state_.status = tr("未找到中文字体，界面改用英文显示");
+    // Moves an earlier run left unfinished are settled before anything else;
+    // the status line says what was done, once.
+    if (auto recovered = recovery_status(recover_moves()); !recovered.empty()) state_.status = std::move(recovered);
+}
+
+FrameWish QuorvaneApp::frame(int tab_steps) {
+    ui_.tab_steps = tab_steps;
+    update_frame(state_, ui_);
+    note_visible_texts(state_, fonts_);
+    return ui_.wish;
+}
+
+bool QuorvaneApp::may_close() { return request_close(state_); }
+
+bool QuorvaneApp::refresh_fonts() {
+    if (!fonts_.stale()) return false;
+    fonts_.build(*ImGui::GetIO().Fonts);
+    ui_.large_font = fonts_.large();
+    return true;
+}
+
+std::unique_ptr<WindowApp> create_app(const CreationContext& context) {
+    return std::make_unique<QuorvaneApp>(context);
+}
+
+void note_visible_texts(const AppState& s, FontBook& fonts) {
+    fonts.need(s.status);
+    fonts.need(s.scan_current);
+    fonts.need(s.target_input);
+    for (const auto& [path, row] : s.rows) {
+        fonts.need(path_text(row.destination));
+        fonts.need(row.cause);
+    }
+    for (const auto& folder : s.relocated) {
+        fonts.need(path_text(folder.link));
+        fonts.need(path_text(folder.target));
+        fonts.need(health_text(folder.health, folder.link, folder.target));
+    }
+    for (const auto& item : s.items) {
+        fonts.need(item.name);
+        fonts.need(path_text(item.path));
+    }
+    for (const auto& [path, verdict] : s.know.verdicts) fonts.need(verdict.reason);
+    for (const auto& [path, users] : s.know.users)
+        for (const auto& user : users) fonts.need(user.name);
+    for (const auto& note : s.target.drive) fonts.need(note.text);
+}
+
+}  // namespace qv
