@@ -96,7 +96,8 @@ int bench_move(int argc, char** argv) {
     const qv::CancelFlag cancel;
     std::vector<FolderMoved> moved;
     {
-        qv::FolderRun run(progress.sender(), cancel, args->overlap);
+        qv::FolderRun run(progress.sender(), cancel,
+                          args->overlap ? qv::FreeOldCopies::behind_the_run : qv::FreeOldCopies::at_once);
         for (std::size_t i = 0; i < args->sources.size(); ++i) {
             const qv::CopySettings copy{
                 .events = progress.sender(),

@@ -9,6 +9,7 @@
 #include "core/relocate/journal.h"
 #include "core/relocate/staging_folder.h"
 #include "support/log_reader.h"
+#include "support/move_wrappers.h"
 
 namespace qv::test {
 

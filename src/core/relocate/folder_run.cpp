@@ -2,8 +2,9 @@
 
 namespace qv {
 
-FolderRun::FolderRun(EventSender events, CancelFlag cancel, bool overlap) : events_(events), lock_(lock_journal()) {
-    if (overlap) deleter_.emplace(std::move(events), std::move(cancel));
+FolderRun::FolderRun(EventSender events, CancelFlag cancel, FreeOldCopies when)
+    : events_(events), lock_(lock_journal()) {
+    if (when == FreeOldCopies::behind_the_run) deleter_.emplace(std::move(events), std::move(cancel));
 }
 
 Result<MoveOutcome> FolderRun::move(std::size_t index, const std::filesystem::path& source,

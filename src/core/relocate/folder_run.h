@@ -1,7 +1,7 @@
 #pragma once
 // One run of several folders, as the window and the benchmark start it: the
 // journal lock is held from the first folder until the last old copy is gone,
-// and (with `overlap`) one deleter frees each moved folder's old copy while
+// and (FreeOldCopies::behind_the_run) one deleter frees each moved folder's old copy while
 // the next folder copies.
 
 #include <cstddef>
@@ -17,10 +17,16 @@
 
 namespace qv {
 
+// When a moved folder's old copy is deleted.
+enum class FreeOldCopies : bool {
+    behind_the_run,  // by the run's deleter, while the next folder copies
+    at_once,         // before the next folder starts
+};
+
 class FolderRun {
 public:
-    FolderRun(EventSender events, CancelFlag cancel, bool overlap = true);
-    // move_and_link for the folder of row `index`; with overlap it returns once
+    FolderRun(EventSender events, CancelFlag cancel, FreeOldCopies when = FreeOldCopies::behind_the_run);
+    // move_and_link for the folder of row `index`; behind the run it returns once
     // the link stands, and the old copy's FreeingProgress and ItemFreed follow.
     [[nodiscard]] Result<MoveOutcome> move(std::size_t index, const std::filesystem::path& source,
                                            const std::filesystem::path& kind_root, CopySettings copy);

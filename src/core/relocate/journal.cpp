@@ -187,7 +187,7 @@ Status MoveJournal::aim_backup(const fs::path& backup) {
     return save_record(record_);
 }
 
-void MoveJournal::settle() {
+void MoveJournal::close_after_move() {
     // Nothing stands at the old place: the data is in the backup or the
     // target the record names, and the next start finishes or undoes the move.
     if (record_.step != JournalStep::done && !platform().read_link_metadata(record_.source)) {

@@ -69,7 +69,7 @@ public:
     // with nothing at the old place stays for the next start; one whose target
     // is this move's complete copy stays (as copied), and so does one whose
     // complete copy is still in staging (as staged); any other goes.
-    void settle();
+    void close_after_move();
 
 private:
     bool owns_target() const;

@@ -145,7 +145,7 @@ Result<RelocationPaths> relocation_paths(const fs::path& source_path, const fs::
 
 // A copying road's result; what its copy left out goes to the log, since
 // those entries are gone once the old folder is.
-Result<MoveOutcome> told(const fs::path& source, MoveRoad road, const Result<CopyReport>& copied) {
+Result<MoveOutcome> outcome_of_road(const fs::path& source, MoveRoad road, const Result<CopyReport>& copied) {
     if (!copied) return fail(copied.error());
     if (copied->skipped_specials > 0)
         log_line(fmt::format("move_and_link {} left out {} sockets or devices", path_text(source),
@@ -153,11 +153,11 @@ Result<MoveOutcome> told(const fs::path& source, MoveRoad road, const Result<Cop
     return MoveOutcome{road, copied->skipped_specials, {}};
 }
 
-Result<MoveOutcome> take_a_road(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal) {
+Result<MoveOutcome> move_by_the_road_that_fits(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal) {
     if (platform().read_metadata(paths.target))
-        return told(paths.source, MoveRoad::incremental, take_incremental_road(paths, copy, journal));
+        return outcome_of_road(paths.source, MoveRoad::incremental, take_incremental_road(paths, copy, journal));
     // The copy an earlier attempt left in staging is carried on, not redone.
-    if (paths.staging.holds_ours()) return told(paths.source, MoveRoad::staged_copy, take_staged_road(paths, copy, journal));
+    if (paths.staging.holds_ours()) return outcome_of_road(paths.source, MoveRoad::staged_copy, take_staged_road(paths, copy, journal));
     // One rename puts the folder at the target: the next run finishes the link.
     if (auto noted = journal.enter(JournalStep::renaming); !noted) return fail(noted.error());
     if (platform().rename_entry(paths.source, paths.target)) {
@@ -167,7 +167,7 @@ Result<MoveOutcome> take_a_road(const RelocationPaths& paths, const CopySettings
     // Why the rename failed does not matter: a copy works across volumes and around locks.
     log_line(fmt::format("rename failed {} -> {}, fallback to staged copy", path_text(paths.source),
                          path_text(paths.target)));
-    return told(paths.source, MoveRoad::staged_copy, take_staged_road(paths, copy, journal));
+    return outcome_of_road(paths.source, MoveRoad::staged_copy, take_staged_road(paths, copy, journal));
 }
 
 }  // namespace
@@ -212,26 +212,10 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
         .stamp = 0,
         .renamed = false,
     });
-    auto outcome = take_a_road(*paths, copy, journal);
-    journal.settle();
+    auto outcome = move_by_the_road_that_fits(*paths, copy, journal);
+    journal.close_after_move();
     if (outcome && journal.backup_kept()) outcome->backup_kept = *journal.backup_kept();
     return outcome;
-}
-
-Result<MoveRoad> relocate_folder(const fs::path& source, const fs::path& kind_root, const EventSender& events,
-                                 const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill,
-                                 const CancelFlag& cancel) {
-    const CopySettings copy{events, pause_flag, worker_count, auto_kill, cancel};
-    auto done = relocate_folder_reporting(source, kind_root, copy);
-    if (!done) return fail(done.error());
-    return done->road;
-}
-
-Status move_and_link(const fs::path& source, const fs::path& kind_root, const EventSender& events,
-                     const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill, const CancelFlag& cancel) {
-    auto road = relocate_folder(source, kind_root, events, pause_flag, worker_count, auto_kill, cancel);
-    if (!road) return fail(road.error());
-    return {};
 }
 
 }  // namespace qv

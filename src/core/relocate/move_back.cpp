@@ -182,12 +182,12 @@ Result<MoveOutcome> move_back(const fs::path& link_path, const CopySettings& cop
                                       .backup = {}, .stamp = 0, .renamed = true});
     auto road = bring_beside(h, copy, journal);
     if (!road) {
-        journal.settle();
+        journal.close_after_move();
         return fail(road.error());
     }
     if (auto swapped = swap_for_link(h, *road, copy, journal); !swapped) {
         // Data that could not go back to the target stays in staging, and its record with it.
-        if (undo_beside(h, *road)) journal.settle();
+        if (undo_beside(h, *road)) journal.close_after_move();
         return fail(swapped.error());
     }
     std::string kept = drop_target_copy(h, *road, journal);

@@ -33,15 +33,10 @@ struct MoveOutcome {
     std::string backup_kept{};
 };
 
-// move_and_link, telling what it did; `copy.verify` as place_junction takes it.
+// One folder moved and linked, telling what it did; `copy.verify` as place_junction takes it.
 [[nodiscard]] Result<MoveOutcome> relocate_folder_reporting(const std::filesystem::path& source,
                                                             const std::filesystem::path& kind_root,
                                                             const CopySettings& copy);
 
-// move_and_link, telling which road succeeded.
-[[nodiscard]] Result<MoveRoad> relocate_folder(const std::filesystem::path& source,
-                                               const std::filesystem::path& kind_root, const EventSender& events,
-                                               const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill,
-                                               const CancelFlag& cancel = {});
 
 }  // namespace qv

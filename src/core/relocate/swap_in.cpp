@@ -29,6 +29,9 @@ constexpr int attempts_per_series = 3;
 constexpr auto rename_pause = 200ms;
 constexpr auto after_kill_pause = 300ms;
 
+// What a series of backup renames does when the backup would land on another volume.
+enum class CrossDevice : bool { give_up, retry };
+
 // Moving the source out of the way: where to, and what the last refusal was.
 // The journal hears of each backup path before a rename can put data there.
 class BackupRename {
@@ -36,7 +39,7 @@ public:
     BackupRename(fs::path source, std::string folder_name, std::uint64_t stamp, MoveJournal* journal)
         : source_(std::move(source)), name_(std::move(folder_name)), stamp_(stamp), journal_(journal) {}
 
-    void aim_at(const fs::path& base) {
+    void aim_into(const fs::path& base) {
         backup_ = backup_name(base, name_, stamp_);
         noted_ = false;
     }
@@ -47,7 +50,7 @@ public:
     // Up to three renames, a pause after each refusal; series A alone gives
     // up at once when the backup would land on another volume. No rename
     // into a backup the journal could not name.
-    bool series(bool stop_on_cross_device) {
+    bool try_renames(CrossDevice on_cross_device) {
         last_error_.reset();
         if (auto noted = note_backup(); !noted) {
             last_error_ = noted.error();
@@ -57,7 +60,7 @@ public:
             auto moved = platform().rename_entry(source_, backup_);
             if (moved) return true;
             last_error_ = moved.error();
-            if (stop_on_cross_device && last_error_is(ErrorClass::not_same_device)) return false;
+            if (on_cross_device == CrossDevice::give_up && last_error_is(ErrorClass::not_same_device)) return false;
             platform().sleep(rename_pause);
         }
         return false;
@@ -83,13 +86,13 @@ private:
 
 // Series A to D; true once the source sits at the backup path.
 bool back_up(BackupRename& rename, const fs::path& source, const fs::path& parent, bool auto_kill) {
-    if (rename.series(true)) return true;
+    if (rename.try_renames(CrossDevice::give_up)) return true;
 
     if (rename.last_error_is(ErrorClass::access_denied)) {
-        rename.aim_at(parent);
+        rename.aim_into(parent);
         log_line(fmt::format("backup permission denied, retry in parent {} -> {}", path_text(source),
                              path_text(rename.backup())));
-        if (rename.series(false)) return true;
+        if (rename.try_renames(CrossDevice::retry)) return true;
     }
 
     if (auto_kill) {
@@ -98,15 +101,15 @@ bool back_up(BackupRename& rename, const fs::path& source, const fs::path& paren
             log_line(fmt::format("auto_kill before backup rename pids={}", pid_list_text(pids_of(found))));
             terminate_all(found);
             platform().sleep(after_kill_pause);
-            if (rename.series(false)) return true;
+            if (rename.try_renames(CrossDevice::retry)) return true;
         }
     }
 
     if (rename.last_error_is(ErrorClass::not_same_device)) {
-        rename.aim_at(parent);
+        rename.aim_into(parent);
         log_line(fmt::format("backup crosses devices, retry in parent {} -> {}", path_text(source),
                              path_text(rename.backup())));
-        if (rename.series(false)) return true;
+        if (rename.try_renames(CrossDevice::retry)) return true;
     }
     return false;
 }
@@ -209,7 +212,7 @@ Status swap_in(const fs::path& source, bool auto_kill, const SwapSteps& steps, M
     if (root.empty()) root = parent;
 
     BackupRename rename(source, path_text(*name), stamp, journal);
-    rename.aim_at(root);
+    rename.aim_into(root);
     log_line(fmt::format("place_junction backup {} -> {}", path_text(source), path_text(rename.backup())));
     if (steps.instead_for_link && is_link_entry(source)) return steps.instead_for_link();
 

@@ -15,6 +15,7 @@
 #include "core/relocate/recovery.h"
 #include "core/relocate/relocated_list.h"
 #include "move_fixture.h"
+#include "support/move_wrappers.h"
 
 namespace qv::test {
 

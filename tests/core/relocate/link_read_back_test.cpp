@@ -9,6 +9,7 @@
 
 #include "core/relocate/move.h"
 #include "move_fixture.h"
+#include "support/move_wrappers.h"
 
 namespace qv::test {
 

@@ -12,6 +12,7 @@
 #include "core/relocate/recovery.h"
 #include "core/relocate/staging_folder.h"
 #include "move_fixture.h"
+#include "support/move_wrappers.h"
 
 namespace qv::test {
 

@@ -17,6 +17,7 @@
 #include "core/relocate/move_back.h"
 #include "core/relocate/staging_folder.h"
 #include "move_fixture.h"
+#include "support/move_wrappers.h"
 
 namespace qv::test {
 

@@ -5,6 +5,7 @@
 #include "core/folder_overlap.h"
 #include "core/relocate/move.h"
 #include "move_fixture.h"
+#include "support/move_wrappers.h"
 
 namespace qv::test {
 

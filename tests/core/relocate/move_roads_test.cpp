@@ -8,6 +8,7 @@
 #include "core/relocate/move_road.h"
 #include "core/relocate/target_roots.h"
 #include "move_fixture.h"
+#include "support/move_wrappers.h"
 
 namespace qv::test {
 

@@ -18,6 +18,7 @@
 #include "core/relocate/move_back.h"
 #include "core/relocate/move_road.h"
 #include "move_fixture.h"
+#include "support/move_wrappers.h"
 
 namespace qv::test {
 

@@ -19,6 +19,7 @@
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"
 #include "wine.h"
+#include "support/move_wrappers.h"
 
 namespace qv {
 namespace {
