@@ -23,9 +23,8 @@ struct Busy {
     bool operator==(const Busy&) const = default;
 };
 
-Busy busy_of(const AppState& s) { return {s.busy, s.busy_kind, s.scanning}; }
+Busy busy_of(const AppState& s) { return {s.busy(), s.busy_kind, s.scanning}; }
 void set_busy(AppState& s, Busy b) {
-    s.busy = b.busy;
     s.busy_kind = b.kind;
     s.scanning = b.scanning;
 }
@@ -65,7 +64,7 @@ TEST_F(ApplyEventTest, BusyStateMachineFollowsTheEvents) {
         set_busy(state, c.before);
         apply_event(state, c.event);
         EXPECT_EQ(busy_of(state), c.after);
-        EXPECT_EQ(state.busy, state.busy_kind != BusyKind::Idle);
+        EXPECT_EQ(state.busy(), state.busy_kind != BusyKind::Idle);
     }
 }
 
@@ -102,7 +101,6 @@ TEST_F(ApplyEventTest, StatusTextsInBothLanguages) {
 TEST_F(ApplyEventTest, MoveFinishedWithErrorsNamesTheCountAndTheLog) {
     const std::string log = log_path_text();
     ASSERT_FALSE(log.empty());
-    state.busy = true;
     state.busy_kind = BusyKind::Move;
     apply_event(state, MoveError{"a"});
     apply_event(state, MoveError{"b"});
@@ -175,7 +173,6 @@ TEST_F(ApplyEventTest, MoveProgressWithoutAStartOnlyCounts) {
 }
 
 TEST_F(ApplyEventTest, MoveFinishedFillsTheBarAndKeepsThePauseFlag) {
-    state.busy = true;
     state.busy_kind = BusyKind::Move;
     state.paused = true;
     state.pause_flag->store(true);

@@ -55,7 +55,7 @@ TEST_F(LayoutTest, LinesThatComeAndGoKeepTheirSpace) {
 
     click("tick0");  // the small folder alone fits
     start_move(state, ui);
-    ASSERT_TRUE(state.busy);
+    ASSERT_TRUE(state.busy());
     frame();
     EXPECT_EQ(tops(), before) << "the progress panel of a move";
     apply_event(state, MoveFinished{});
@@ -87,7 +87,7 @@ TEST_F(LayoutTest, APauseClickNeverStartsAMove) {
 
     press_move_and_release([&] { apply_event(state, MoveFinished{}); });
     EXPECT_EQ(fake.moves.size(), 1u) << "ended between press and release";
-    EXPECT_FALSE(state.busy);
+    EXPECT_FALSE(state.busy());
 
     EXPECT_TRUE(at("move").disabled) << "resting just after the end";
     click("move");

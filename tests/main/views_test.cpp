@@ -43,7 +43,6 @@ TEST_F(ViewsTest, CommandCaptionsAndEnabledStatesPerState) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        state.busy = r.busy;
         state.busy_kind = r.kind;
         state.scanning = r.scanning;
         state.paused = r.paused;
@@ -130,7 +129,6 @@ TEST_F(ViewsTest, TickingRows) {
 
 TEST_F(ViewsTest, BusyFreezesTheTicksButNotTheLinks) {
     fill_list(2);
-    state.busy = true;
     state.busy_kind = BusyKind::Move;
     frame();
     EXPECT_TRUE(at("tick0").disabled);
@@ -360,7 +358,6 @@ TEST_F(ViewsTest, WorkerSliderStaysWithinItsBounds) {
 }
 
 TEST_F(ViewsTest, OptionsRespondWhileAMoveRuns) {
-    state.busy = true;
     state.busy_kind = BusyKind::Move;
     frame();
     click("auto_kill");
@@ -376,7 +373,6 @@ TEST_F(ViewsTest, VerifyOptionStartsOffAndIsFixedDuringAMove) {
     EXPECT_FALSE(at("verify_copy").disabled);
     click("verify_copy");
     EXPECT_TRUE(state.verify_copy);
-    state.busy = true;
     state.busy_kind = BusyKind::Move;
     frame();
     EXPECT_TRUE(at("verify_copy").disabled);
@@ -413,7 +409,6 @@ TEST_F(ViewsTest, BrowseReplacesTheTargetRootOnlyWhenAFolderIsChosen) {
     frame();
     EXPECT_EQ(at("target_root").caption, "/media/big/AppData");
 
-    state.busy = true;
     state.busy_kind = BusyKind::Scan;
     frame();
     const std::size_t runs = platform_.commands().size();
@@ -499,7 +494,6 @@ TEST_F(ViewsTest, OpenLogWithoutALogLocationDoesNothing) {
 }
 
 TEST_F(ViewsTest, MoveProgressPanel) {
-    state.busy = true;
     state.busy_kind = BusyKind::Move;
     state.total_bytes = 1000;
     state.copied_bytes = 429;
@@ -519,7 +513,6 @@ TEST_F(ViewsTest, MoveProgressPanel) {
     EXPECT_EQ(at("speed").caption, "Speed: 2.00 KB/s");
     EXPECT_EQ(at("eta").caption, "ETA: 1m 15s");
 
-    state.busy = false;
     state.busy_kind = BusyKind::Idle;
     frame();
     EXPECT_EQ(ui.wish.next, NextFrame::on_input);

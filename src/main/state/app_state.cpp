@@ -43,4 +43,14 @@ std::vector<FolderItem> ticked_folders(const AppState& s) {
     return out;
 }
 
+void begin_job(AppState& s, BusyKind kind) {
+    s.busy_kind = kind;
+    s.paused = false;
+}
+
+void return_to_idle(AppState& s) {
+    s.busy_kind = BusyKind::Idle;
+    s.paused = false;
+}
+
 }  // namespace qv

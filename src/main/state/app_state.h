@@ -114,7 +114,6 @@ struct AppState {
     std::size_t worker_count = 6;
     std::uint32_t error_count = 0;
     bool scanning = false;
-    bool busy = false;
     bool paused = false;
     bool auto_kill = false;
     bool parallel_copy = true;
@@ -127,7 +126,14 @@ struct AppState {
     bool sort_descending = true;
     Language language = Language::Chinese;
     BusyKind busy_kind = BusyKind::Idle;
+
+    // A job owns the window.
+    bool busy() const { return busy_kind != BusyKind::Idle; }
 };
+
+// A job takes the window, unpaused; the one way back to idle.
+void begin_job(AppState& state, BusyKind kind);
+void return_to_idle(AppState& state);
 
 // A fresh state with its own event channel and the start-up defaults.
 AppState make_app_state();

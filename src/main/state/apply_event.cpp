@@ -25,10 +25,7 @@ namespace {
 void end_scan(AppState& s) {
     s.scanning = false;
     // A paused move keeps the window; only a scan of its own gives it back.
-    if (s.busy_kind == BusyKind::Scan) {
-        s.busy = false;
-        s.busy_kind = BusyKind::Idle;
-    }
+    if (s.busy_kind == BusyKind::Scan) return_to_idle(s);
 }
 
 void on(AppState& s, ScanProgress e) {
@@ -136,9 +133,7 @@ void on(AppState& s, MoveFinished e) {
     s.move_button_rests_until = platform().monotonic_now() + move_button_rest;
     s.move_step = MoveStep::copying;
     s.know.users_stale = !s.items.empty();  // who uses them may have changed with the move
-    s.busy = false;
-    s.paused = false;
-    s.busy_kind = BusyKind::Idle;
+    return_to_idle(s);
     s.status = s.error_count > 0 ? finished_with_errors_status(s.language, s.error_count, log_path_text())
                                  : tr(caption::all_done);
     if (!e.note.empty()) s.status = localize(e.note, s.language);

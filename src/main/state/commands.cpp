@@ -16,10 +16,10 @@
 namespace qv {
 
 bool scan_enabled(const AppState& s) {
-    return !s.scanning && (!s.busy || (s.busy_kind == BusyKind::Move && s.paused));
+    return !s.scanning && (!s.busy() || (s.busy_kind == BusyKind::Move && s.paused));
 }
 
-bool move_button_pauses(const AppState& s) { return s.busy && s.busy_kind == BusyKind::Move; }
+bool move_button_pauses(const AppState& s) { return s.busy() && s.busy_kind == BusyKind::Move; }
 
 bool only_freeing_left(const AppState& s) {
     return s.busy_kind == BusyKind::Move && !s.move_work.empty() && s.move_next >= s.move_work.size();
@@ -55,7 +55,7 @@ std::string move_button_reason(const AppState& s) {
 
 bool move_enabled(const AppState& s) {
     if (move_button_pauses(s)) return s.paused || step_can_pause(s);
-    return !s.busy && !resting(s);
+    return !s.busy() && !resting(s);
 }
 
 std::string_view move_caption(const AppState& s) {
@@ -76,8 +76,7 @@ void report_refused_thread(AppState& s, const Error& e) {
 void start_scan(AppState& s, UiContext& ui) {
     s.scanning = true;
     if (s.busy_kind != BusyKind::Move) {
-        s.busy = true;
-        s.busy_kind = BusyKind::Scan;
+        begin_job(s, BusyKind::Scan);
         s.items.clear();
         s.selected.clear();
         s.rows.clear();
@@ -90,10 +89,7 @@ void start_scan(AppState& s, UiContext& ui) {
     });
     if (!started) {
         s.scanning = false;
-        if (s.busy_kind == BusyKind::Scan) {
-            s.busy = false;
-            s.busy_kind = BusyKind::Idle;
-        }
+        if (s.busy_kind == BusyKind::Scan) return_to_idle(s);
         report_refused_thread(s, started.error());
     }
 }
@@ -154,9 +150,7 @@ void start_move(AppState& s, UiContext& ui) {
         s.status_about_target = true;
         return;
     }
-    s.busy = true;
-    s.paused = false;
-    s.busy_kind = BusyKind::Move;
+    begin_job(s, BusyKind::Move);
     s.pause_flag->store(false);
     s.cancel_flag->store(false);
     track_move(s, work);
@@ -165,8 +159,7 @@ void start_move(AppState& s, UiContext& ui) {
             move(std::move(options));
         });
     if (!started) {
-        s.busy = false;
-        s.busy_kind = BusyKind::Idle;
+        return_to_idle(s);
         s.rows.clear();
         s.move_work.clear();
         report_refused_thread(s, started.error());
@@ -174,11 +167,9 @@ void start_move(AppState& s, UiContext& ui) {
 }
 
 void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) {
-    if (s.busy || !ui.jobs.move_back) return;
+    if (s.busy() || !ui.jobs.move_back) return;
     s.moved_back = folder.link;
-    s.busy = true;
-    s.paused = false;
-    s.busy_kind = BusyKind::Move;
+    begin_job(s, BusyKind::Move);
     s.pause_flag->store(false);
     s.cancel_flag->store(false);
     MoveBackOptions options{
@@ -196,15 +187,14 @@ void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) 
         back(std::move(options));
     });
     if (!started) {
-        s.busy = false;
-        s.busy_kind = BusyKind::Idle;
+        return_to_idle(s);
         s.moved_back.clear();
         report_refused_thread(s, started.error());
     }
 }
 
 void start_repair(AppState& s, UiContext& ui, const RelocatedFolder& folder) {
-    if (s.busy || !s.repairing.empty() || !ui.jobs.repair) return;
+    if (s.busy() || !s.repairing.empty() || !ui.jobs.repair) return;
     s.repairing = folder.link;
     auto started = ui.jobs.start([repair = ui.jobs.repair, events = s.events_tx, redraw = ui.redraw,
                                   link = folder.link]() mutable {
@@ -245,7 +235,7 @@ void refresh_target(AppState& s) {
     s.target = check_target(s.target_root, ticked_folders(s));
     s.target_stale = false;
     // What was said of the old target or ticks no longer holds.
-    if (s.status_about_target && !s.busy) s.status = tr(caption::ready);
+    if (s.status_about_target && !s.busy()) s.status = tr(caption::ready);
     s.status_about_target = false;
 }
 

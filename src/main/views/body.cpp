@@ -50,7 +50,7 @@ void draw_version() {
 void draw_progress_or_status(AppState& s) {
     const float height = ImGui::GetFrameHeightWithSpacing() * 3;
     ImGui::BeginChild("##progress_area", ImVec2(0, height));
-    if (s.busy) {
+    if (s.busy()) {
         draw_progress_panel(s);
     } else {
         ImGui::PushTextWrapPos(0.0f);

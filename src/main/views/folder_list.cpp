@@ -197,7 +197,7 @@ void draw_folder_row(AppState& s, const UiContext& ui, std::size_t index, const 
 
     ImGui::TableSetColumnIndex(tick_col);
     bool ticked = s.selected.contains(item.path) && can_tick(s, item);
-    ImGui::BeginDisabled(s.busy || !can_tick(s, item));
+    ImGui::BeginDisabled(s.busy() || !can_tick(s, item));
     if (ImGui::Checkbox("##tick", &ticked)) set_tick(s, item, ticked);
     note_item("tick" + row, "");
     ImGui::EndDisabled();
@@ -220,7 +220,7 @@ void draw_folder_row(AppState& s, const UiContext& ui, std::size_t index, const 
 }
 
 void draw_selection_row(AppState& s) {
-    ImGui::BeginDisabled(s.busy || s.items.empty());
+    ImGui::BeginDisabled(s.busy() || s.items.empty());
     const std::string all = tr(caption::select_all);
     if (ImGui::Button(labelled(all, "select_all").c_str())) select_all(s, true);
     note_item("select_all", all);

@@ -22,8 +22,8 @@ NextFrame next_frame(const AppState& s) {
 void update_frame(AppState& state, UiContext& ui) {
     const bool more_events = drain_events(state);
     if (state.target_stale) refresh_target(state);
-    if (state.relocated_stale && !state.busy) start_relocated_listing(state, ui);
-    if (state.know.users_stale && !state.busy) start_users_lookup(state, ui);
+    if (state.relocated_stale && !state.busy()) start_relocated_listing(state, ui);
+    if (state.know.users_stale && !state.busy()) start_users_lookup(state, ui);
 
     begin_focus_ring();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

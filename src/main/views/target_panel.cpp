@@ -85,7 +85,7 @@ void draw_target_warnings(const std::vector<Warning>& warnings) {
 
 void draw_verify_option(AppState& s) {
     const std::string caption = tr(caption::verify_copy);
-    ImGui::BeginDisabled(s.busy);
+    ImGui::BeginDisabled(s.busy());
     ImGui::Checkbox(labelled(caption, "verify_copy").c_str(), &s.verify_copy);
     ImGui::EndDisabled();
     note_item("verify_copy", caption);
@@ -100,7 +100,7 @@ void draw_target_root_row(AppState& s) {
     const std::string browse = tr(caption::browse);
     const ImGuiStyle& style = ImGui::GetStyle();
     const float browse_width = ImGui::CalcTextSize(browse.c_str()).x + style.FramePadding.x * 2;
-    ImGui::BeginDisabled(s.busy);
+    ImGui::BeginDisabled(s.busy());
     ImGui::SetNextItemWidth(-(browse_width + style.ItemSpacing.x));
     if (std::exchange(s.focus_target, false)) ImGui::SetKeyboardFocusHere();
     if (text_field("target_root", s.target_input)) type_target(s);

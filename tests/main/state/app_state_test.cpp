@@ -17,7 +17,7 @@ TEST_F(AppStateTest, FreshStartDefaults) {
     EXPECT_EQ(s.worker_count, 6u);
     EXPECT_EQ(s.language, Language::Chinese);
     EXPECT_EQ(s.busy_kind, BusyKind::Idle);
-    EXPECT_FALSE(s.busy || s.scanning || s.paused);
+    EXPECT_FALSE(s.busy() || s.scanning || s.paused);
     EXPECT_FALSE(s.move_started.has_value());
     ASSERT_TRUE(s.pause_flag);
     EXPECT_FALSE(s.pause_flag->load());

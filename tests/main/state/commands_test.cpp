@@ -24,10 +24,10 @@ struct Mode {
 };
 
 void set_mode(AppState& s, const Mode& m) {
-    s.busy = m.busy;
     s.busy_kind = m.kind;
     s.scanning = m.scanning;
     s.paused = m.paused;
+    EXPECT_EQ(s.busy(), m.busy) << m.name << ": busy follows the job";
 }
 
 const Mode idle{"idle", false, BusyKind::Idle, false, false};
@@ -76,7 +76,7 @@ TEST_F(CommandsTest, StartScanFromIdleEmptiesTheList) {
     start_scan(state, ui);
     EXPECT_EQ(fake.scans, 1);
     EXPECT_TRUE(state.scanning);
-    EXPECT_TRUE(state.busy);
+    EXPECT_TRUE(state.busy());
     EXPECT_EQ(state.busy_kind, BusyKind::Scan);
     EXPECT_TRUE(state.items.empty());
     EXPECT_TRUE(state.selected.empty());
@@ -114,7 +114,7 @@ TEST_F(CommandsTest, StartMoveWithoutTicksOnlyAsks) {
                                                           : "Please select folders to move first");
     }
     EXPECT_TRUE(fake.moves.empty());
-    EXPECT_FALSE(state.busy);
+    EXPECT_FALSE(state.busy());
 }
 
 TEST_F(CommandsTest, StartMoveHandsOverTheTickedRowsInOrder) {
@@ -146,7 +146,7 @@ TEST_F(CommandsTest, StartMoveHandsOverTheTickedRowsInOrder) {
     EXPECT_EQ(o.cancel_flag, state.cancel_flag) << "the same shared flag";
     EXPECT_TRUE(o.ui != nullptr);
 
-    EXPECT_TRUE(state.busy);
+    EXPECT_TRUE(state.busy());
     EXPECT_EQ(state.busy_kind, BusyKind::Move);
     EXPECT_FALSE(state.paused);
     EXPECT_FALSE(state.pause_flag->load());
@@ -206,7 +206,7 @@ TEST_F(CommandsTest, RefusedThreadIsReportedAndTheWindowStaysUsable) {
     fake.refuse = true;
     start_scan(state, ui);
     EXPECT_FALSE(state.scanning);
-    EXPECT_FALSE(state.busy);
+    EXPECT_FALSE(state.busy());
     EXPECT_EQ(state.busy_kind, BusyKind::Idle);
     EXPECT_EQ(state.status, "无法启动后台线程: Resource temporarily unavailable");
 
@@ -214,7 +214,7 @@ TEST_F(CommandsTest, RefusedThreadIsReportedAndTheWindowStaysUsable) {
     state.items = {folder("a", 1)};
     tick({0});
     start_move(state, ui);
-    EXPECT_FALSE(state.busy);
+    EXPECT_FALSE(state.busy());
     EXPECT_EQ(state.busy_kind, BusyKind::Idle);
     EXPECT_EQ(state.status, "Could not start a background thread: Resource temporarily unavailable");
     EXPECT_TRUE(fake.moves.empty());
@@ -281,7 +281,7 @@ TEST_F(CommandsTest, TheTargetIsCheckedBeforeAMove) {
         set_target_root(state, c.target);
         start_move(state, ui);
         EXPECT_EQ(fake.moves.size(), c.starts ? 1u : 0u);
-        EXPECT_EQ(state.busy, c.starts);
+        EXPECT_EQ(state.busy(), c.starts);
         if (!c.starts) {
             EXPECT_EQ(state.status, c.status);
         }
@@ -300,7 +300,6 @@ TEST_F(CommandsTest, ClosingDuringAMoveAsksThenStopsTheMove) {
     EXPECT_TRUE(request_close(state)) << "a scan changes no data";
 
     state.items = {folder("a", 1)};
-    state.busy = false;
     state.busy_kind = BusyKind::Idle;
     tick({0});
     start_move(state, ui);
