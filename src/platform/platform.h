@@ -248,6 +248,11 @@ public:
     [[nodiscard]] virtual Result<std::vector<fs::path>> mounts_within(const fs::path& p) = 0;
 
     // --- places
+    // The program's own folder names: `kestrun/Velmora` in the local
+    // application-data folder, with `cache` and `backups` inside.
+    static constexpr const char* vendor_folder_name = "kestrun";
+    static constexpr const char* own_folder_name = "Velmora";
+    static constexpr const char* backups_folder_name = "backups";
     // The user's private temporary folder with Velmora/backups inside it:
     // each level a folder owned by the user, not a link, mode 0700 (made so
     // when missing or looser). Fails when one level is not.

@@ -53,7 +53,7 @@ void make_private_folders(const fs::path& p) {
 Result<fs::path> app_cache_dir() {
     auto base = platform().local_app_data();
     if (!base) return fail(base.error());
-    return *base / "kestrun" / "Velmora" / "cache";
+    return *base / Platform::vendor_folder_name / Platform::own_folder_name / "cache";
 }
 
 std::optional<fs::path> log_file_path() {

@@ -64,7 +64,7 @@ fs::path backup_root() {
     auto cache = app_cache_dir();
     if (!cache) return {};
     const fs::path data = cache->parent_path();
-    const fs::path root = data / "backups";
+    const fs::path root = data / Platform::backups_folder_name;
     (void)platform().make_folder_tree(data);
     (void)platform().make_folder(root, 0700);
     // A link or a file at one of our names (someone else's folder behind

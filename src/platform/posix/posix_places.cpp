@@ -61,7 +61,7 @@ Result<fs::path> PosixPlatform::temp_folder() {
     fs::path base = absolute_env("TMPDIR").value_or(fs::path("/tmp"));
     const fs::path mine = "quorvane-" + std::to_string(::geteuid());
     // The backups of moved folders are renamed through every one of these.
-    if (auto r = ensure_private_tree(base, {mine, "Velmora", "backups"}); !r) return fail(r.error());
+    if (auto r = ensure_private_tree(base, {mine, own_folder_name, backups_folder_name}); !r) return fail(r.error());
     return base / mine;
 }
 
