@@ -306,4 +306,38 @@ TEST_F(MoveRoads, FailedStagedCopyLogsTheCopyErrorAndReportsTheSystemsCause) {
     EXPECT_TRUE(logged_starting("copy_dir_all failed: 复制文件失败: "));
 }
 
+// A file another program keeps from being read stops the copy: the text
+// names that file and, when the system says, the programs holding it.
+TEST_F(MoveRoads, AFileInUseIsNamedWithTheProgramsHoldingIt) {
+    struct Case {
+        ErrorClass cls;
+        std::vector<std::uint32_t> holders;
+        std::string who;
+    };
+    const std::vector<Case> cases{
+        {ErrorClass::sharing_violation, {4242, 77}, "WeChat.exe (PID 77), WeChat.exe (PID 4242)"},
+        {ErrorClass::lock_violation, {}, "未找到占用的进程"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        auto source = make_source(disk / "Local" / "Foo");
+        const fs::path held = source / "sub" / "deep" / "c.txt";
+        fake.fail_path(Op::open_read, held, windows_error(c.cls));
+        fake.set_pids_holding([&](const fs::path& p) -> Result<std::vector<std::uint32_t>> {
+            return p == held ? c.holders : std::vector<std::uint32_t>{};
+        });
+        fake.set_pids_using([](const fs::path&) -> Result<std::vector<std::uint32_t>> { return {}; });
+        fake.set_process_names({{4242, "WeChat.exe"}, {77, "WeChat.exe"}});
+
+        auto moved = relocate(source, other / "Local");
+
+        ASSERT_FALSE(moved.road);
+        EXPECT_EQ(moved.road.error().message(),
+                  fmt::format("文件复制失败: 文件正在被使用: {}。相关进程: {}", path_text(held), c.who));
+        EXPECT_TRUE(holds_reference(source));
+        fake.clear_faults();
+        fs::remove_all(source);
+    }
+}
+
 }  // namespace qv::test
