@@ -4,10 +4,12 @@
 
 #include <functional>
 
+#include "core/fs_checks.h"
 #include "core/relocate/move.h"
 #include "core/relocate/move_road.h"
 #include "core/relocate/target_roots.h"
 #include "move_fixture.h"
+#include "support/under_wine.h"
 
 namespace qv::test {
 
@@ -38,6 +40,7 @@ protected:
 };
 
 TEST_F(MoveRoads, RenameRoadOnOneFileSystemLeavesALinkAndSendsNoProgress) {
+    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = disk / "T" / "Local";
     fs::create_directories(kind_root);
@@ -59,6 +62,7 @@ TEST_F(MoveRoads, RenameRoadOnOneFileSystemLeavesALinkAndSendsNoProgress) {
 }
 
 TEST_F(MoveRoads, MovingAMovedFolderAgainCopiesNothingOntoItself) {
+    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = other / "T" / "Local";
     ASSERT_TRUE(relocate(source, kind_root, 2).road);
@@ -86,6 +90,21 @@ TEST_F(MoveRoads, StagedRoadAcrossFileSystemsCopiesBacksUpAndCleansUp) {
 
         auto moved = relocate(source, kind_root, workers);
 
+        if (under_wine()) {
+            // No junction can stand there: the copy is staged, renamed into
+            // place and read back, and the failed link puts the folder back.
+            ASSERT_FALSE(moved.road);
+            EXPECT_NE(moved.road.error().message().find(path_text(source)), std::string::npos)
+                << moved.road.error().message();
+            EXPECT_FALSE(is_link_entry(source));
+            EXPECT_TRUE(holds_reference(source));
+            EXPECT_FALSE(fs::exists(kind_root / "Foo.partial"));
+            EXPECT_TRUE(is_empty_or_missing(backups()));
+            EXPECT_EQ(progress_bytes(moved.events), 1'500'000u + 5u + 5u);
+            EXPECT_TRUE(logged(fmt::format("rename partial ok {} -> {}", path_text(kind_root / "Foo.partial"),
+                                           path_text(target))));
+            continue;
+        }
         ASSERT_TRUE(moved.road) << moved.road.error().message();
         EXPECT_EQ(*moved.road, MoveRoad::staged_copy);
         EXPECT_TRUE(links_to(source, target));
@@ -113,6 +132,7 @@ TEST_F(MoveRoads, StagedRoadAcrossFileSystemsCopiesBacksUpAndCleansUp) {
 }
 
 TEST_F(MoveRoads, OwnEarlierCopyTakesIncrementalRoadAndStaleStagingIsDropped) {
+    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = other / "Local";
     write_file(kind_root / "Foo" / "a.txt", "stale and longer");  // changed: copied again
@@ -137,6 +157,7 @@ TEST_F(MoveRoads, OwnEarlierCopyTakesIncrementalRoadAndStaleStagingIsDropped) {
 }
 
 TEST_F(MoveRoads, EmptyOwnCopyStillTakesIncrementalRoadWithoutRenamingOntoIt) {
+    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = disk / "T" / "Local";
     fs::create_directories(kind_root / "Foo");
@@ -200,6 +221,7 @@ struct OutcomeRow {
 };
 
 TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
+    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
     const Error denied = windows_error(ErrorClass::access_denied);
     const Error bad = windows_error(ErrorClass::other);
     const std::string mklink = fmt::format("mklink 失败: {}", denied.message());
