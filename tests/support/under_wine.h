@@ -2,21 +2,10 @@
 // Whether the Windows build runs under Wine, which makes no junctions and
 // has no Restart Manager: cases that need them skip there, saying why.
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace qv::test {
 
-// Wine's ntdll exports wine_get_version; Windows' does not.
-inline bool under_wine() {
-#ifdef _WIN32
-    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-    return false;
-#endif
-}
+// Wine's ntdll exports wine_get_version; Windows' does not. False elsewhere.
+bool under_wine();
 
 }  // namespace qv::test
 
