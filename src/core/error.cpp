@@ -35,6 +35,18 @@ std::string Error::chain() const {
     return text;
 }
 
+Error Error::about(std::filesystem::path p) const {
+    Error e = *this;
+    e.subject_ = std::move(p);
+    return e;
+}
+
+std::filesystem::path Error::subject() const {
+    for (const Error* e = this; e; e = e->cause_.get())
+        if (!e->subject_.empty()) return e->subject_;
+    return {};
+}
+
 const Error& Error::innermost() const {
     const Error* e = this;
     while (e->cause_) e = e->cause_.get();

@@ -3,6 +3,7 @@
 // operating-system errors, the code and its class.
 
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ enum class FailureKind {
     verify_failed,  // a finished copy could not be shown to match its original
     cancelled,      // the user's cancel flag ended the work
     queue_closed,   // a copy's task queue had no worker left: only a consequence of their failure
+    file_in_use,    // another program kept a file from being read; the message names it and them
 };
 
 class Error {
@@ -42,6 +44,10 @@ public:
     [[nodiscard]] Error marked(FailureKind kind) const;
     // Whether this error, or one it wraps, was marked `kind`.
     bool is(FailureKind kind) const;
+    // This error as one about the file `p`; the nearest such file of the
+    // chain (empty when none was named).
+    [[nodiscard]] Error about(std::filesystem::path p) const;
+    std::filesystem::path subject() const;
 
     // Only the outermost message: what every text shows.
     const std::string& message() const { return message_; }
@@ -60,6 +66,7 @@ private:
     std::optional<int> os_code_;
     ErrorClass class_ = ErrorClass::none;
     FailureKind kind_ = FailureKind::unmarked;
+    std::filesystem::path subject_;
 };
 
 template <class T>

@@ -155,6 +155,9 @@ public:
     [[nodiscard]] virtual Status make_pipe(const fs::path& name, std::uint32_t mode) = 0;
     [[nodiscard]] virtual Result<fs::path> read_link(const fs::path& name) = 0;
     [[nodiscard]] virtual Status create_symlink(const fs::path& name, const fs::path& target) = 0;
+    // A directory junction to `target` as read_link gave it (a system without
+    // junctions makes a symbolic link).
+    [[nodiscard]] virtual Status create_junction(const fs::path& name, const fs::path& target) = 0;
     // A file, link or special entry (never a folder).
     [[nodiscard]] virtual Status remove_entry(const fs::path& name) = 0;
     // An empty subfolder.

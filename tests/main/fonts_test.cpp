@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app_fixture.h"
+#include "core/relocate/journal.h"
 #include "main/shell/app.h"
 #include "main/shell/fonts.h"
 
@@ -54,6 +55,26 @@ TEST_F(FontsTest, ChineseFontWithMarksAndGrowingAtlas) {
 
     note_visible_texts(state, book);
     EXPECT_FALSE(book.stale()) << "known characters need no rebuild";
+}
+
+// No font file with the captions' glyphs is found: the window is in English
+// and its status line says why, even beside what the start recovered.
+TEST_F(FontsTest, WithoutAChineseFontTheWindowIsInEnglishAndSaysWhy) {
+    for (const FontFile& f : chinese_font_candidates()) platform_.fail_path(Op::read_metadata, f.path, ErrorClass::other);
+    const std::filesystem::path source = home_ / "Local" / "Foo";
+    write_file(source / "a.txt", "a");
+    ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::copying, .source = source,
+                             .target = home_ / "T" / "Foo", .staging = home_ / "T" / "Foo.partial", .backup = {},
+                             .stamp = 0, .renamed = false}));
+    ImGuiContext* context = ImGui::CreateContext();
+    {
+        QuorvaneApp app(CreationContext{});
+        EXPECT_EQ(app.state().language, Language::English);
+        const std::string why = "No Chinese font was found: the window is shown in English";
+        EXPECT_TRUE(app.state().status.starts_with(why + "; ")) << app.state().status;
+        EXPECT_GT(app.state().status.size(), why.size() + 2);
+    }
+    ImGui::DestroyContext(context);
 }
 
 }  // namespace

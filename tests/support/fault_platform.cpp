@@ -1,5 +1,6 @@
 #include "support/fault_platform.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace qv::test {
@@ -111,7 +112,9 @@ public:
     }
     Result<Metadata> read_metadata(const fs::path& name) override {
         if (auto e = owner_.check(Op::read_link_metadata, path() / name)) return fail(*e);
-        return inner_->read_metadata(name);
+        auto meta = inner_->read_metadata(name);
+        if (meta && meta->is_link() && owner_.is_junction(path() / name)) meta->junction = true;
+        return meta;
     }
     Result<std::unique_ptr<File>> create_new(const fs::path& name, std::uint32_t mode) override {
         if (auto e = owner_.check(Op::create_write, path() / name)) return fail(*e);
@@ -132,6 +135,10 @@ public:
     Status create_symlink(const fs::path& name, const fs::path& target) override {
         if (auto e = owner_.check(Op::create_symlink, path() / name)) return fail(*e);
         return inner_->create_symlink(name, target);
+    }
+    Status create_junction(const fs::path& name, const fs::path& target) override {
+        if (auto e = owner_.check(Op::create_junction, path() / name)) return fail(*e);
+        return inner_->create_junction(name, target);
     }
     Status remove_entry(const fs::path& name) override {
         if (auto e = owner_.check(Op::remove_file, path() / name)) return fail(*e);
@@ -181,6 +188,16 @@ void FaultPlatform::fail_when(Op op, std::function<std::optional<Error>(const fs
 void FaultPlatform::clear_faults() {
     std::lock_guard lock(mutex_);
     rules_.clear();
+}
+
+void FaultPlatform::mark_junction(const fs::path& p) {
+    std::lock_guard lock(mutex_);
+    junctions_.push_back(p);
+}
+
+bool FaultPlatform::is_junction(const fs::path& p) const {
+    std::lock_guard lock(mutex_);
+    return std::find(junctions_.begin(), junctions_.end(), p) != junctions_.end();
 }
 
 int FaultPlatform::calls(Op op) const {

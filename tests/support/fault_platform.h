@@ -18,6 +18,7 @@ namespace qv::test {
 enum class Op {
     read_metadata, read_link_metadata, list_folder, read_link, rename_entry, replace_file, make_folder_tree,
     make_folder, set_permissions, delete_tree, remove_link, remove_file, remove_folder, create_symlink,
+    create_junction,  // on an open Folder
     open_read, create_write, open_append, set_modified, temp_folder, local_app_data,
     pids_holding, pids_using, terminate_process, spawn_detached, run_captured, claim_single_instance, open_folder,
     flush_file_system, mounts_within,
@@ -76,6 +77,9 @@ public:
     }
     // What volume_info answers (a full disk, say); unset: the real answer.
     void set_volume_info(std::function<Result<VolumeInfo>(const fs::path&)> f) { volume_ = std::move(f); }
+    // The link at `p`, read through an open folder, is a junction (Linux has none).
+    void mark_junction(const fs::path& p);
+    bool is_junction(const fs::path& p) const;
     // What lets_others_in answers for every folder; unset: the real answer.
     void set_lets_others_in(bool open) { others_in_ = open; }
     // Programs given to spawn_detached and run_captured, with their arguments.
@@ -175,6 +179,7 @@ private:
     std::function<Result<VolumeInfo>(const fs::path&)> volume_;
     std::optional<bool> others_in_;
     std::map<fs::path, std::pair<std::uint64_t, std::uint64_t>> inodes_;
+    std::vector<fs::path> junctions_;
     std::vector<std::vector<std::string>> commands_;
     std::vector<std::uint32_t> terminated_;
 };

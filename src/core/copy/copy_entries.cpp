@@ -77,7 +77,12 @@ Status copy_link(const OpenFolders& here, const fs::path& source, const fs::path
         if (same_entry(source, destination) && !is_link_entry(destination)) return {};
         if (auto cleared = make_way(*here.destination, source, destination); !cleared) return cleared;
     }
-    if (auto made = here.destination->create_symlink(name, *target); !made) return fail(copy_failure(made.error(), source));
+    // A junction stays a junction: a symbolic link needs a privilege most users lack.
+    auto listed = here.source->read_metadata(name);
+    const bool junction = listed && listed->junction;
+    Status made = junction ? here.destination->create_junction(name, *target)
+                           : here.destination->create_symlink(name, *target);
+    if (!made) return fail(copy_failure(made.error(), source));
     return {};
 }
 

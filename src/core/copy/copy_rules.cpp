@@ -118,6 +118,12 @@ bool is_leveldb_lock(const std::filesystem::path& path) {
 
 namespace {
 
+// Another program has the file open without sharing it, or holds a lock on it.
+bool in_use(const Error& e) {
+    const ErrorClass cls = e.innermost().error_class();
+    return cls == ErrorClass::sharing_violation || cls == ErrorClass::lock_violation;
+}
+
 // True when an earlier copy is still good (its mode brought up to date);
 // otherwise clears what the new copy cannot overwrite.
 Result<bool> check_earlier_copy(const CopyContext& ctx, const CopyTask& task) {
@@ -164,7 +170,10 @@ Status copy_one_file(CopyContext& ctx, const CopyTask& task) {
                 continue;
             }
         }
-        return fail(copy_failure(copied.error(), source_path(task)));
+        Error failed = copy_failure(copied.error(), source_path(task));
+        // Still held after the retries: the move names the file and who holds it.
+        if (in_use(copied.error())) failed = failed.marked(FailureKind::file_in_use).about(source_path(task));
+        return fail(failed);
     }
 }
 

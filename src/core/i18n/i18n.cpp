@@ -216,6 +216,7 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"未找到占用的进程", "no process using it was found"},
     {"备份源目录失败: {}。可能被占用，相关进程: {}", "Could not set the folder aside: {}. It may be in use by: {}"},
     {"文件夹正在被使用: {}。相关进程: {}", "The folder is in use: {}. In use by: {}"},
+    {"文件正在被使用: {}。相关进程: {}", "The file is in use: {}. In use by: {}"},
     {"整理目标目录失败: {}。可能被占用，相关进程: {}。已复制的内容保留在 {}，再次迁移时继续使用",
      "Could not give the copy its final name: {}. It may be in use by: {}. The copy stays in {} and the next "
      "move continues from it"},

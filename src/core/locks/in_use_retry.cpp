@@ -8,6 +8,7 @@
 #include "core/i18n/i18n.h"
 #include "core/locks/locks.h"
 #include "core/log/log.h"
+#include "core/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -54,6 +55,16 @@ Status wait_until_unused(const std::filesystem::path& folder, bool auto_kill) {
     log_line(fmt::format("folder in use {} pids={}", path_text(folder), pid_list_text(pids_of(users))));
     return fail(fmt::format(fmt::runtime(tr("文件夹正在被使用: {}。相关进程: {}")), path_text(folder),
                             process_list_text(users)));
+}
+
+Error copy_failed(const Error& e, std::string_view text) {
+    const std::filesystem::path file = e.subject();
+    if (!e.is(FailureKind::file_in_use) || file.empty()) return with_place_and_cause(e, text);
+    const ProcessList users = find_locking_processes(file);
+    log_line(fmt::format("file in use {} pids={}", path_text(file), pid_list_text(pids_of(users))));
+    return e.wrap(fmt::format("{}: {}", text,
+                              fmt::format(fmt::runtime(tr("文件正在被使用: {}。相关进程: {}")), path_text(file),
+                                          process_list_text(users))));
 }
 
 }  // namespace qv

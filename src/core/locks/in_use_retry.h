@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include "core/error.h"
 
@@ -18,5 +19,10 @@ namespace qv {
 // Succeeds once no other process uses anything inside `folder`, retried as
 // above; fails naming the processes still there.
 [[nodiscard]] Status wait_until_unused(const std::filesystem::path& folder, bool auto_kill);
+
+// A copy's failure as the move tells it: a file in use named with the
+// programs holding it (looked up once the copy has stopped), or else `text`
+// with the file it stopped at and the system's cause.
+[[nodiscard]] Error copy_failed(const Error& e, std::string_view text);
 
 }  // namespace qv

@@ -59,7 +59,7 @@ Result<MoveRoad> bring_beside(const Homecoming& h, const CopySettings& copy, Mov
     if (!copied) {
         log_line(fmt::format("move_back copy failed: {}", copied.error().message()));
         h.staging.discard();
-        return fail(with_place_and_cause(copied.error(), "文件复制失败"));
+        return fail(copy_failed(copied.error(), "文件复制失败"));
     }
     return MoveRoad::staged_copy;
 }

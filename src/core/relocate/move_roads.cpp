@@ -123,7 +123,7 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
             log_line(fmt::format("move cancelled, staging removed {}", path_text(staging.path())));
             return fail(copy_cancelled());
         }
-        return fail(with_place_and_cause(copied.error(), "文件复制失败"));
+        return fail(copy_failed(copied.error(), "文件复制失败"));
     }
 
     // A program looking into the copy (a shell, an indexer) holds the rename up.
@@ -163,7 +163,7 @@ Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const Cop
         if (!copied) {
             log_line(fmt::format("incremental copy failed: {}", copied.error().chain()));
             if (cancelled(copy)) return fail(copy_cancelled());
-            return fail(with_place_and_cause(copied.error(), "增量复制失败"));
+            return fail(copy_failed(copied.error(), "增量复制失败"));
         }
         report = *copied;
     }

@@ -8,6 +8,7 @@
 #include "core/relocate/move.h"
 #include "core/relocate/move_road.h"
 #include "core/relocate/target_roots.h"
+#include "platform/platform.h"
 
 namespace qv {
 
@@ -47,6 +48,12 @@ bool move_one(MoveOptions& options, FolderRun& run, const MoveItem& item) {
         MoveError{fmt::format("{} 失败: {}", item.folder.name, moved.error().message()), item.index});
 }
 
+// What is moved in keeps the root's access rules: the log says so beside the panel.
+void note_open_root(const fs::path& root) {
+    if (auto open = platform().lets_others_in(root); open && *open)
+        log_line(fmt::format("target root lets other accounts in {}", path_text(root)));
+}
+
 }  // namespace
 
 void run_move(MoveOptions options) {
@@ -61,6 +68,7 @@ void run_move(MoveOptions options) {
         request_redraw(options);
         return;
     }
+    note_open_root(options.target_root);
 
     FolderRun run(options.events, options.cancel_flag);
     for (std::size_t i = 0; i < options.items.size(); ++i) {

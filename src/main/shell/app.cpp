@@ -19,8 +19,9 @@ QuorvaneApp::QuorvaneApp(const CreationContext& context) : state_(make_app_state
     set_language(state_.language);
     if (!chinese_font) state_.status = tr("未找到中文字体，界面改用英文显示");
     // Moves an earlier run left unfinished are settled before anything else;
-    // the status line says what was done, once.
-    if (auto recovered = recovery_status(recover_moves()); !recovered.empty()) state_.status = std::move(recovered);
+    // the status line says what was done, once, after why it is in English.
+    if (auto recovered = recovery_status(recover_moves()); !recovered.empty())
+        state_.status = state_.status.empty() ? std::move(recovered) : state_.status + "; " + recovered;
 }
 
 FrameWish QuorvaneApp::frame(int tab_steps) {

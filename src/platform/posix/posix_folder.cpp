@@ -101,6 +101,11 @@ public:
         }
     }
 
+    // No junctions here: the link the relocation itself leaves.
+    Status create_junction(const fs::path& name, const fs::path& target) override {
+        return create_symlink(name, target);
+    }
+
     Status create_symlink(const fs::path& name, const fs::path& target) override {
         return ok_or_errno(::symlinkat(target.c_str(), fd_.get(), name.c_str()));
     }

@@ -128,9 +128,7 @@ public:
     // NTFS keeps no named pipes in folders (they live in their own namespace).
     Status make_pipe(const fs::path&, std::uint32_t) override { return fail(os_error(ERROR_NOT_SUPPORTED)); }
 
-    // A junction's text is its `\??\` form, so that a copy made through
-    // create_symlink below is a junction again, not a symbolic link (which
-    // needs a privilege most users lack).
+    // A junction's text is its `\??\` form, the name the system follows.
     Result<fs::path> read_link(const fs::path& name) override {
         auto names = read_reparse(path_ / name);
         if (!names) return fail(names.error());
@@ -138,9 +136,14 @@ public:
     }
 
     Status create_symlink(const fs::path& name, const fs::path& target) override {
+        return system_platform().create_symlink(path_ / name, target);
+    }
+
+    // A junction needs no privilege, unlike a symbolic link.
+    Status create_junction(const fs::path& name, const fs::path& target) override {
         const std::wstring& text = target.native();
         if (text.starts_with(nt_prefix)) return make_junction(path_ / name, text, text.substr(nt_prefix.size()));
-        return system_platform().create_symlink(path_ / name, target);
+        return make_junction(path_ / name, std::wstring(nt_prefix) + text, text);
     }
 
     // A link goes as the link itself; a folder is refused.

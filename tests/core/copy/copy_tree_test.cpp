@@ -31,6 +31,32 @@ TEST_P(CopyTreeTest, CopiesContentsModesTimesLinksAndEmptyFolders) {
     EXPECT_TRUE(logged(fmt::format("copy symlink entry={} target=a.txt", path_text(disk / "src" / "link_rel"))));
 }
 
+// A junction in the tree is made again as a junction to the same target
+// (a symbolic link would need a privilege most users lack), over a stale
+// link an earlier copy left too; a symbolic link stays one.
+TEST_P(CopyTreeTest, AJunctionIsCopiedAsAJunctionToTheSameTarget) {
+    QV_NEEDS(can_make_symlinks, "symbolic links");
+    const fs::path elsewhere = disk / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(disk / "src");
+    fs::create_symlink(elsewhere, disk / "src" / "j");
+    fs::create_symlink("j", disk / "src" / "s");
+    fake.mark_junction(disk / "src" / "j");
+
+    ASSERT_TRUE(copy_tree_with_progress(disk / "src", target / "dst", events, pause));
+    EXPECT_EQ(fake.calls(Op::create_junction), 1);
+    EXPECT_EQ(fake.calls(Op::create_symlink), 1);
+    EXPECT_EQ(fs::read_symlink(target / "dst" / "j"), elsewhere);
+    EXPECT_EQ(fs::read_symlink(target / "dst" / "s"), "j");
+
+    fs::remove(target / "dst" / "j");
+    fs::create_symlink("stale", target / "dst" / "j");
+    ASSERT_TRUE(copy_tree_with_progress(disk / "src", target / "dst", events, pause));
+    EXPECT_EQ(fake.calls(Op::create_junction), 2);
+    EXPECT_EQ(fake.calls(Op::create_symlink), 1);
+    EXPECT_EQ(fs::read_symlink(target / "dst" / "j"), elsewhere);
+}
+
 TEST_P(CopyTreeTest, ReportsEveryChunkOfAFile) {
     write_pattern_file(disk / "src" / "big.bin", 2 * mib + 10);
     ASSERT_TRUE(copy_tree_with_progress(disk / "src", target / "dst", events, pause));

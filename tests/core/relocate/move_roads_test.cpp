@@ -4,11 +4,13 @@
 
 #include <functional>
 
+#include "core/fs_checks.h"
 #include "core/relocate/move.h"
 #include "core/relocate/move_road.h"
 #include "core/relocate/target_roots.h"
 #include "move_fixture.h"
 #include "support/move_wrappers.h"
+#include "support/under_wine.h"
 
 namespace qv::test {
 
@@ -39,6 +41,7 @@ protected:
 };
 
 TEST_F(MoveRoads, RenameRoadOnOneFileSystemLeavesALinkAndSendsNoProgress) {
+    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = disk / "T" / "Local";
     fs::create_directories(kind_root);
@@ -60,6 +63,7 @@ TEST_F(MoveRoads, RenameRoadOnOneFileSystemLeavesALinkAndSendsNoProgress) {
 }
 
 TEST_F(MoveRoads, MovingAMovedFolderAgainCopiesNothingOntoItself) {
+    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = other / "T" / "Local";
     ASSERT_TRUE(relocate(source, kind_root, 2).road);
@@ -87,6 +91,21 @@ TEST_F(MoveRoads, StagedRoadAcrossFileSystemsCopiesBacksUpAndCleansUp) {
 
         auto moved = relocate(source, kind_root, workers);
 
+        if (under_wine()) {
+            // No junction can stand there: the copy is staged, renamed into
+            // place and read back, and the failed link puts the folder back.
+            ASSERT_FALSE(moved.road);
+            EXPECT_NE(moved.road.error().message().find(path_text(source)), std::string::npos)
+                << moved.road.error().message();
+            EXPECT_FALSE(is_link_entry(source));
+            EXPECT_TRUE(holds_reference(source));
+            EXPECT_FALSE(fs::exists(kind_root / "Foo.partial"));
+            EXPECT_TRUE(is_empty_or_missing(backups()));
+            EXPECT_EQ(progress_bytes(moved.events), 1'500'000u + 5u + 5u);
+            EXPECT_TRUE(logged(fmt::format("rename partial ok {} -> {}", path_text(kind_root / "Foo.partial"),
+                                           path_text(target))));
+            continue;
+        }
         ASSERT_TRUE(moved.road) << moved.road.error().message();
         EXPECT_EQ(*moved.road, MoveRoad::staged_copy);
         EXPECT_TRUE(links_to(source, target));
@@ -114,6 +133,7 @@ TEST_F(MoveRoads, StagedRoadAcrossFileSystemsCopiesBacksUpAndCleansUp) {
 }
 
 TEST_F(MoveRoads, OwnEarlierCopyTakesIncrementalRoadAndStaleStagingIsDropped) {
+    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = other / "Local";
     write_file(kind_root / "Foo" / "a.txt", "stale and longer");  // changed: copied again
@@ -138,6 +158,7 @@ TEST_F(MoveRoads, OwnEarlierCopyTakesIncrementalRoadAndStaleStagingIsDropped) {
 }
 
 TEST_F(MoveRoads, EmptyOwnCopyStillTakesIncrementalRoadWithoutRenamingOntoIt) {
+    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = disk / "T" / "Local";
     fs::create_directories(kind_root / "Foo");
@@ -201,6 +222,7 @@ struct OutcomeRow {
 };
 
 TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
+    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
     const Error denied = windows_error(ErrorClass::access_denied);
     const Error bad = windows_error(ErrorClass::other);
     const std::string mklink = fmt::format("mklink 失败: {}", denied.message());
@@ -306,6 +328,40 @@ TEST_F(MoveRoads, FailedStagedCopyLogsTheCopyErrorAndReportsTheSystemsCause) {
     EXPECT_EQ(moved.road.error().message(), fmt::format("文件复制失败: 复制文件失败: {}: {}", path_text(source / "a.txt"),
                                                         windows_error(ErrorClass::other).message()));
     EXPECT_TRUE(logged_starting("copy_dir_all failed: 复制文件失败: "));
+}
+
+// A file another program keeps from being read stops the copy: the text
+// names that file and, when the system says, the programs holding it.
+TEST_F(MoveRoads, AFileInUseIsNamedWithTheProgramsHoldingIt) {
+    struct Case {
+        ErrorClass cls;
+        std::vector<std::uint32_t> holders;
+        std::string who;
+    };
+    const std::vector<Case> cases{
+        {ErrorClass::sharing_violation, {4242, 77}, "WeChat.exe (PID 77), WeChat.exe (PID 4242)"},
+        {ErrorClass::lock_violation, {}, "未找到占用的进程"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        auto source = make_source(disk / "Local" / "Foo");
+        const fs::path held = source / "sub" / "deep" / "c.txt";
+        fake.fail_path(Op::open_read, held, windows_error(c.cls));
+        fake.set_pids_holding([&](const fs::path& p) -> Result<std::vector<std::uint32_t>> {
+            return p == held ? c.holders : std::vector<std::uint32_t>{};
+        });
+        fake.set_pids_using([](const fs::path&) -> Result<std::vector<std::uint32_t>> { return {}; });
+        fake.set_process_names({{4242, "WeChat.exe"}, {77, "WeChat.exe"}});
+
+        auto moved = relocate(source, other / "Local");
+
+        ASSERT_FALSE(moved.road);
+        EXPECT_EQ(moved.road.error().message(),
+                  fmt::format("文件复制失败: 文件正在被使用: {}。相关进程: {}", path_text(held), c.who));
+        EXPECT_TRUE(holds_reference(source));
+        fake.clear_faults();
+        fs::remove_all(source);
+    }
 }
 
 }  // namespace qv::test

@@ -109,6 +109,21 @@ TEST_F(MoveRun, KindRootThatIsAFileStopsTheRunBeforeAnyItem) {
     EXPECT_TRUE(holds_reference(roaming));
 }
 
+// A target root other accounts can open is told in the log as the move
+// starts, as well as in the panel; a private one is not.
+TEST_F(MoveRun, ATargetRootOpenToOtherAccountsIsLoggedAtTheStart) {
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "private");
+        const fs::path root = shm / (open ? "Open" : "Private");
+        fake.set_lets_others_in(open);
+        std::tie(tx, rx) = make_channel<WorkerEvent>();
+        auto o = options({}, root);
+        o.total_bytes = 0;
+        run(std::move(o));
+        EXPECT_EQ(logged("target root lets other accounts in " + path_text(root)), open);
+    }
+}
+
 TEST_F(MoveRun, AFailedItemIsReportedWithItsNameAndTheOthersGoOn) {
     auto gone = disk / "Roaming" / "Gone";
     auto foo = make_source(disk / "Roaming" / "Foo");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <functional>
 #include <regex>
 
@@ -11,6 +13,7 @@
 #include "core/relocate/recovery.h"
 #include "core/relocate/staging_folder.h"
 #include "move_fixture.h"
+#include "support/under_wine.h"
 
 namespace qv::test {
 
@@ -158,15 +161,41 @@ const std::vector<Row> rows{
      O::mismatch, After::untouched},
 };
 
+// Under Wine no junction can be made: a record whose link was never made
+// ends as a failed junction there, kept for the next start, the data whole
+// where it was and nothing at the old place.
+void expect_failed_junction_under_wine(const Row& r, const std::vector<RecoveryNote>& notes, const fs::path& source,
+                                       const fs::path& target, bool target_whole) {
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].outcome, RecoveryOutcome::failed) << notes[0].detail;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(source)));
+    EXPECT_TRUE(target_whole) << path_text(target);
+    auto kept = find_record(source);
+    ASSERT_TRUE(kept) << "the record stays for the next start";
+    EXPECT_EQ(kept->step, r.step);
+    EXPECT_EQ(recover_moves().size(), 1u);
+}
+
 TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
+    std::vector<std::string> left_out;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
+        // A link in the layout cannot be made under Wine.
+        if (under_wine() && (r.src == Src::link || r.src == Src::other_link || r.bak == Bak::link)) {
+            left_out.push_back(r.name);
+            continue;
+        }
         for (const auto& p : {source(), far / "Local", backups(), source().parent_path()}) fs::remove_all(p);
         lay_out(r);
         const JournalRecord record = record_of(r);
         ASSERT_TRUE(save_record(record));
 
         const auto notes = recover_moves();
+        if (under_wine() && r.after == After::link_at_source) {
+            expect_failed_junction_under_wine(r, notes, source(), target(), holds_reference(target()));
+            remove_record(source());
+            continue;
+        }
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_EQ(notes[0].outcome, r.outcome) << notes[0].detail;
         EXPECT_EQ(notes[0].folder, source());
@@ -201,6 +230,7 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
         EXPECT_EQ(again.size(), r.outcome == O::mismatch ? 1u : 0u);
         remove_record(source());
     }
+    if (!left_out.empty()) std::cout << "Wine: no link can be laid out, rows left out: " << left_out.size() << "\n";
 }
 
 // A record write killed before its rename leaves its temporary file: the

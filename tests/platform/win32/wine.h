@@ -6,13 +6,9 @@
 #include <filesystem>
 #include <string>
 
-namespace qv::test {
+#include "support/under_wine.h"
 
-// Wine's ntdll exports wine_get_version; Windows' does not.
-inline bool under_wine() {
-    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
+namespace qv::test {
 
 // The running test program's own file.
 inline std::filesystem::path this_program() {
@@ -25,7 +21,3 @@ inline std::filesystem::path this_program() {
 inline std::filesystem::path built_program(const wchar_t* name) { return this_program().parent_path() / name; }
 
 }  // namespace qv::test
-
-// Skips, with the reason printed, what Wine does not do.
-#define QV_SKIP_UNDER_WINE(reason) \
-    if (::qv::test::under_wine()) GTEST_SKIP() << "Wine: " << (reason)
