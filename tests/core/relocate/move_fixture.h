@@ -3,7 +3,6 @@
 // log and the temporary folder inside a test folder, and small data trees.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include "support/log_reader.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"
+#include "support/tmpfs_mount.h"
 
 namespace qv::test {
 
@@ -54,36 +54,6 @@ inline void record_own_copy(const fs::path& source, const fs::path& kind_root) {
                              .staging = StagingFolder(kind_root, source).path(), .backup = {}, .stamp = 0,
                              .renamed = false}));
 }
-
-// A small tmpfs mounted at `at` (made if missing) for one scope: another file
-// system inside a folder. Only root may mount; `mounted` says whether it is.
-// Named uniquely, so that a mount a faulty move carried elsewhere (its
-// folder renamed) is still found and taken down.
-struct TmpfsMount {
-    explicit TmpfsMount(const fs::path& at) : point(at), name("qv-test-tmpfs-" + std::to_string(::getpid())) {
-        fs::create_directories(at);
-        mounted = ::getuid() == 0 && ::mount(name.c_str(), at.c_str(), "tmpfs", 0, "size=1m") == 0;
-    }
-    ~TmpfsMount() {
-        if (!mounted) return;
-        std::ifstream table("/proc/self/mountinfo");
-        std::vector<std::string> points;
-        for (std::string line; std::getline(table, line);) {
-            std::istringstream fields(line);
-            std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
-            if (f.size() > 4 && line.find(" " + name + " ") != std::string::npos) points.push_back(f[4]);
-        }
-        for (auto& at : points) {
-            for (std::size_t i; (i = at.find("\\040")) != std::string::npos;) at.replace(i, 4, " ");
-            (void)::umount2(at.c_str(), MNT_DETACH);
-        }
-    }
-    TmpfsMount(const TmpfsMount&) = delete;
-    TmpfsMount& operator=(const TmpfsMount&) = delete;
-    fs::path point;
-    std::string name;
-    bool mounted = false;
-};
 
 class MoveFixture : public ::testing::Test {
 protected:
