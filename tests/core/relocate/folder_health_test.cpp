@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include "core/i18n/i18n.h"
-#include "core/locks/child_process.h"
+#ifndef _WIN32
+#include "core/locks/child_process.h"  // a POSIX child that holds a file open
+#endif
 #include "core/locks/locks.h"
 #include "core/relocate/folder_health.h"
 #include "core/relocate/journal.h"
@@ -213,6 +215,7 @@ TEST_F(Health, RepairRefusesOrUndoesWhatItCannotFinish) {
     }
 }
 
+#ifndef _WIN32
 // A program holding a file of the new folder keeps it from being set aside
 // (on Windows): the refusal names the program, and nothing moved.
 TEST_F(Health, RepairNamesTheProgramHoldingTheNewFolder) {
@@ -234,6 +237,7 @@ TEST_F(Health, RepairNamesTheProgramHoldingTheNewFolder) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(aside())));
     EXPECT_TRUE(holds_reference(target()));
 }
+#endif
 
 // The child-link fallback linked some subfolders: the folder is listed as
 // partly moved, not as an ordinary folder.
