@@ -14,6 +14,7 @@
 #include "core/relocate/target_roots.h"
 #include "core/utf8_text.h"
 #include "main/state/target_check.h"
+#include "platform/console.h"
 
 namespace qv {
 
@@ -66,11 +67,21 @@ ExitStatus move_command(const MoveRequest& r) {
     if (!root) return refuse(root.error());
 
     MoveOptions options = options_for(r, *folders, std::move(*root));
+    const std::size_t folder_count = options.items.size();
     ProgressView view(progress_style(), output_columns(), view_items(options), options.total_bytes);
     EventPump pump([&view](const WorkerEvent& e) { view.on_event(e); });
     options.events = pump.sender();
+    const CancelFlag cancel = options.cancel_flag;
+    cancel_on_interrupt(cancel);
     run_move(std::move(options));
     pump.finish();
+    // Ctrl-C: the folder under way went back to how it was, the rest were not started.
+    if (cancel->load(std::memory_order_acquire) && view.done() < folder_count) {
+        print_error(tr("迁移已取消"));
+        return ExitStatus::folder_failed;
+    }
+    // Every folder refused by the engine's checks: nothing changed, as with ours.
+    if (view.failures() == folder_count && view.refusals() == folder_count) return ExitStatus::refused;
     return view.failures() ? ExitStatus::folder_failed : ExitStatus::done;
 }
 

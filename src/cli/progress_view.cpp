@@ -61,6 +61,7 @@ void ProgressView::on_event(const WorkerEvent& e) {
         item_done(line);
         next_item();
     } else if (const auto* error = std::get_if<MoveError>(&e)) {
+        if (error->refused) ++refusals_;
         item_failed(localize(error->message, current_language()));
         if (error->index) next_item();
     } else if (std::holds_alternative<MoveFinished>(e)) {

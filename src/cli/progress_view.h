@@ -37,6 +37,8 @@ public:
 
     std::size_t failures() const { return failures_; }
     std::size_t done() const { return done_; }
+    // Failures the engine refused before writing anything.
+    std::size_t refusals() const { return refusals_; }
 
 private:
     void draw(bool force);
@@ -57,6 +59,7 @@ private:
     bool bar_shown_ = false;
     std::size_t failures_ = 0;
     std::size_t done_ = 0;
+    std::size_t refusals_ = 0;
 };
 
 }  // namespace qv

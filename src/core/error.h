@@ -26,6 +26,7 @@ enum class FailureKind {
     unmarked,
     verify_failed,  // a finished copy could not be shown to match its original
     cancelled,      // the user's cancel flag ended the work
+    refused,        // a move's checks said no before anything was written
     queue_closed,   // a copy's task queue had no worker left: only a consequence of their failure
     file_in_use,    // another program kept a file from being read; the message names it and them
 };

@@ -74,6 +74,8 @@ struct MoveError {
     // The row (as in ItemMoved) the failure is about, when the sender knows
     // it; nothing: the folder the move was working on.
     std::optional<std::size_t> index = std::nullopt;
+    // Refused by the move's checks: that folder is as it was.
+    bool refused = false;
 };
 
 // The relocated folders with their sizes, measured on a worker. `request`

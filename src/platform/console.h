@@ -2,7 +2,9 @@
 // What a console program asks of the system about where it writes and what
 // language its user reads.
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,5 +18,8 @@ std::optional<std::size_t> terminal_columns();
 std::string user_locale_name();
 // Text written as UTF-8 shows as such (Windows: the console's code page set to UTF-8).
 void use_utf8_console();
+// Ctrl-C (SIGINT; on Windows also Ctrl-Break) only sets `flag` from then on:
+// the program ends its work itself. The flag is kept alive here.
+void cancel_on_interrupt(std::shared_ptr<std::atomic<bool>> flag);
 
 }  // namespace qv

@@ -9,6 +9,7 @@ import json
 import os
 import pty
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -153,6 +154,29 @@ class ScanJson(CliCase):
         self.assertEqual(found["Beta 二"]["path"], os.path.join(self.roaming, "Beta 二"))
         self.assertEqual(found["Beta 二"]["kind"], "Roaming")
 
+    def test_scan_tells_what_a_move_would_break_and_who_uses_each_folder(self):
+        self.env["XDG_DATA_HOME"] = self.local
+        self.folders()
+        make_tree(os.path.join(self.local, "kestrun"), 24, 40_000)
+        user = subprocess.Popen(["sleep", "60"], cwd=os.path.join(self.roaming, "Beta 二"))
+        self.addCleanup(user.wait)
+        self.addCleanup(user.kill)
+        for lang, reason, in_use in [("en", "own cache, log", "Programs using this folder: sleep"),
+                                     ("zh", "本程序自己的缓存", "正在使用此文件夹的程序: sleep")]:
+            with self.subTest(lang=lang):
+                scanned = self.cli("scan", "--json", "--lang", lang)
+                self.assertEqual(scanned.returncode, 0, scanned.stderr)
+                found = {f["name"]: f for f in json.loads(scanned.stdout)["folders"]}
+                self.assertEqual(found["kestrun"]["risk"], "refused")
+                self.assertIn(reason, found["kestrun"]["risk_reason"])
+                self.assertEqual(found["Alpha"]["risk"], "none")
+                self.assertEqual(found["Alpha"]["users"], [])
+                self.assertEqual([(u["pid"], u["name"]) for u in found["Beta 二"]["users"]], [(user.pid, "sleep")])
+                text = self.cli("scan", "--lang", lang)
+                self.assertEqual(text.returncode, 0, text.stderr)
+                self.assertIn(in_use, text.stdout)
+                self.assertIn(found["kestrun"]["risk_reason"], text.stdout)
+
 
 class Refusals(CliCase):
     def test_refused_moves_exit_3_and_change_nothing(self):
@@ -178,6 +202,34 @@ class Refusals(CliCase):
                 self.assertIn(message, run.stderr)
                 self.assertEqual(self.disk_state(), before)
                 self.assertFalse(os.path.lexists(same_disk))
+
+    def test_moves_the_engine_refuses_exit_3_and_change_nothing(self):
+        # The program's own data under the Local root, as on Windows.
+        self.env["XDG_DATA_HOME"] = self.local
+        self.folders()
+        own = os.path.join(self.local, "kestrun")
+        make_tree(own, 2, 100)
+        own_files = tree_state(own)
+        make_tree(os.path.join(self.roaming, "Busy"), 2, 100)
+        held = open(os.path.join(self.roaming, "Busy", "d0", "sub0", "f0.bin"), "rb")
+        self.addCleanup(held.close)
+        for args, message in [(["kestrun"], "kestrun"), (["Busy"], "in use"), (["kestrun", "Busy"], "kestrun")]:
+            with self.subTest(args=args):
+                before = self.disk_state()
+                run = self.cli("move", *args, "--to", self.target)
+                self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
+                self.assertIn(message, run.stderr)
+                after = self.disk_state()
+                self.assertEqual(after["roaming"], before["roaming"])
+                # The program keeps its log and records in its own folder; the user's files there stay.
+                self.assertFalse(os.path.islink(own))
+                self.assertLessEqual(own_files.items(), tree_state(own).items())
+                others = lambda state: {k: v for k, v in state.items() if not k.startswith("kestrun")}
+                self.assertEqual(others(after["local"]), others(before["local"]))
+                self.assertEqual([k for k, v in after["target"].items() if v[0] != "dir"], [])
+        # One refused and one moved: a folder failed, and the disk changed.
+        run = self.cli("move", "kestrun", "Alpha", "--to", self.target)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
 
     def test_refusal_is_told_in_the_chosen_language(self):
         # --lang wins over the locale; without it the locale decides.
@@ -259,6 +311,30 @@ class TwoAtOnce(CliCase):
             self.assertEqual(tree_state(small), before["Small"])
         else:
             self.assertEqual(tree_state(os.path.join(self.target, "Roaming", "Small")), before["Small"])
+
+
+class Interrupt(CliCase):
+    def test_ctrl_c_rolls_the_folder_under_way_back(self):
+        make_tree(os.path.join(self.local, "Big"), 400, 1_000_000)
+        make_tree(os.path.join(self.roaming, "Next"), 8, 100_000)
+        big, later = os.path.join(self.local, "Big"), os.path.join(self.roaming, "Next")
+        before = {"Big": tree_state(big), "Next": tree_state(later)}
+        run = self.start("move", "Big", "Next", "--to", self.target)
+        # Interrupted once its copy has begun on the target.
+        copying = os.path.join(self.target, "Local")
+        deadline = time.monotonic() + 60
+        while run.poll() is None and time.monotonic() < deadline and not (
+                os.path.isdir(copying) and any(files for _, _, files in os.walk(copying))):
+            time.sleep(0.005)
+        self.assertIsNone(run.poll(), "the move ended before it could be interrupted")
+        run.send_signal(signal.SIGINT)
+        out, err = run.communicate(timeout=300)
+        self.assertEqual(run.returncode, 1, out + err)
+        self.assertIn("The move was cancelled", err)
+        self.assertFalse(os.path.islink(big))
+        self.assertEqual(tree_state(big), before["Big"])
+        self.assertEqual(tree_state(later), before["Next"])
+        self.assertEqual([k for k, v in tree_state(self.target).items() if v[0] != "dir"], [])
 
 
 class ProgressBar(CliCase):

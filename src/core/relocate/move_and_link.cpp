@@ -187,8 +187,9 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     }
     auto paths = relocation_paths(*source, *kind_root);
     if (!paths) return fail(paths.error());
-    if (auto checked = check_before_moving(*paths, *kind_root); !checked) return fail(checked.error());
-    if (auto idle = refuse_busy(paths->source, copy); !idle) return fail(idle.error());
+    if (auto checked = check_before_moving(*paths, *kind_root); !checked)
+        return fail(checked.error().marked(FailureKind::refused));
+    if (auto idle = refuse_busy(paths->source, copy); !idle) return fail(idle.error().marked(FailureKind::refused));
     // Our staging copy of an earlier attempt is resumed where the staged road
     // will run; beside an existing target it is stale.
     if (platform().read_link_metadata(paths->target) || !paths->staging.holds_ours()) {

@@ -3,9 +3,20 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace qv {
+
+namespace {
+
+std::shared_ptr<std::atomic<bool>> interrupt_flag;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Only what is safe in a signal handler: one lock-free store.
+extern "C" void on_interrupt(int) { interrupt_flag->store(true, std::memory_order_release); }
+
+}  // namespace
 
 bool output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
@@ -25,5 +36,14 @@ std::string user_locale_name() {
 }
 
 void use_utf8_console() {}
+
+void cancel_on_interrupt(std::shared_ptr<std::atomic<bool>> flag) {
+    interrupt_flag = std::move(flag);
+    struct ::sigaction action{};
+    action.sa_handler = on_interrupt;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+}
 
 }  // namespace qv

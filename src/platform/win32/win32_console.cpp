@@ -4,6 +4,24 @@
 
 namespace qv {
 
+namespace {
+
+std::shared_ptr<std::atomic<bool>> interrupt_flag;
+
+// Runs on a thread of its own; true: the process is not ended.
+BOOL WINAPI on_console_control(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    interrupt_flag->store(true, std::memory_order_release);
+    return TRUE;
+}
+
+}  // namespace
+
+void cancel_on_interrupt(std::shared_ptr<std::atomic<bool>> flag) {
+    interrupt_flag = std::move(flag);
+    ::SetConsoleCtrlHandler(on_console_control, TRUE);
+}
+
 bool output_is_terminal() {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
