@@ -1,5 +1,10 @@
 #include "core/relocate/folder_run.h"
 
+#include "core/folder.h"
+#include "core/format.h"
+#include "core/i18n/i18n.h"
+#include "core/relocate/full_path.h"
+
 namespace qv {
 
 FolderRun::FolderRun(EventSender events, CancelFlag cancel, FreeOldCopies when)
@@ -10,6 +15,10 @@ FolderRun::FolderRun(EventSender events, CancelFlag cancel, FreeOldCopies when)
 Result<MoveOutcome> FolderRun::move(std::size_t index, const std::filesystem::path& source,
                                     const std::filesystem::path& kind_root, CopySettings copy) {
     if (!lock_) return fail(lock_.error());
+    auto full = full_path(source);
+    if (!full) return fail(full.error());
+    if (!moved_.insert(*full).second)
+        return fail(Error(fill(tr("同一文件夹给出了两次: {}"), path_text(*full))).marked(FailureKind::refused));
     copy.journal_held = true;
     if (deleter_)
         copy.free_later = [this, index](const KeptCopy& old) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "core/error.h"
 #include "core/events.h"
@@ -36,6 +37,8 @@ public:
 private:
     EventSender events_;
     Result<JournalLock> lock_;
+    // Each folder once a run: a second pass would delete the old copy the deleter is freeing.
+    std::set<std::filesystem::path> moved_;
     std::optional<OldCopyDeleter> deleter_;
 };
 

@@ -40,10 +40,12 @@ bool is_record_name(const fs::path& name) {
     return text.starts_with("move_") && text.ends_with(".json");
 }
 
-// What a write killed before its rename left: "move_<hash>.json.tmp".
+// What a write killed before its rename left: "move_<hash>.json.tmp", or a
+// kept copy's "kept_<stamp>_<n>.json.tmp".
 bool is_unfinished_write(const fs::path& name) {
     const std::string text = name.string();
-    return text.ends_with(".tmp") && is_record_name(text.substr(0, text.size() - 4));
+    if (!text.ends_with(".json.tmp")) return false;
+    return text.starts_with("move_") || text.starts_with("kept_");
 }
 
 // The journal names the user's folders: only a private folder of our own

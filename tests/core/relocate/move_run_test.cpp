@@ -428,6 +428,24 @@ protected:
     std::atomic<bool> released_by_link{false};
 };
 
+// The same folder twice in one run: moved once, the second refused before
+// anything is written, and its old copy freed once, not fought over.
+TEST_F(FreeBehind, TheSameFolderTwiceInARunIsMovedOnce) {
+    auto events = run(options({item(0, sources[0]), item(1, sources[0])}, shm / "AppData"), true);
+
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "moved 0"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "freed 0"), 1);
+    const auto refused = std::find_if(events.begin(), events.end(), [](const std::string& e) {
+        return e.starts_with("error #1") && e.find("同一文件夹给出了两次") != std::string::npos;
+    });
+    EXPECT_NE(refused, events.end());
+    EXPECT_TRUE(links_to(sources[0], target_of(0)));
+    EXPECT_TRUE(holds_reference(target_of(0)));
+    EXPECT_TRUE(is_empty_or_missing(backups()));
+    EXPECT_TRUE(kept_copies().empty());
+}
+
 TEST_F(FreeBehind, TheNextFolderCopiesWhileTheOldCopyIsDeleted) {
     hold_first_deletion();
 

@@ -239,6 +239,7 @@ TEST_F(Recovery, AWriteKilledBeforeItsRenameLeavesNothingInTheJournal) {
     auto folder = journal_folder();
     ASSERT_TRUE(folder);
     write_file(*folder / "move_00000000000000aa.json.tmp", "{\"version\":1,");
+    write_file(*folder / "kept_00000000001798695968_000.json.tmp", "{\"folder\":");
     write_file(*folder / "notes.tmp", "not ours");
     write_file(far / "elsewhere.json.tmp", "not ours either");
     fs::create_symlink(far / "elsewhere.json.tmp", *folder / "move_00000000000000bb.json.tmp");
@@ -246,6 +247,7 @@ TEST_F(Recovery, AWriteKilledBeforeItsRenameLeavesNothingInTheJournal) {
     EXPECT_TRUE(recover_moves().empty());
 
     EXPECT_FALSE(fs::exists(*folder / "move_00000000000000aa.json.tmp"));
+    EXPECT_FALSE(fs::exists(*folder / "kept_00000000001798695968_000.json.tmp"));
     EXPECT_TRUE(fs::exists(*folder / "notes.tmp"));
     EXPECT_TRUE(fs::is_symlink(*folder / "move_00000000000000bb.json.tmp"));
     EXPECT_EQ(read_file(far / "elsewhere.json.tmp"), "not ours either");
