@@ -54,12 +54,10 @@ check_held() {  # what folder
   local files_then ticks_then
   files_then=$(files_in "$2")
   ticks_then=$(cpu_ticks)
+  shot "$1_held" 1100x720+0+0
   sleep 2
   [ "$(files_in "$2")" = "$files_then" ] || fail "$1: the files under $2 changed while paused"
   [ "$files_then" -gt 0 ] || fail "$1: nothing under $2 to hold"
-  # After the pause has settled (a worker's late answer, such as who uses the
-  # folder, may draw once): the window then draws nothing more.
-  shot "$1_held" 1100x720+0+0
   wait_for_change "$1_held" 1100x720+0+0 1 && fail "$1: the window drew on while paused"
   [ $(($(cpu_ticks) - ticks_then)) -le 20 ] || fail "$1: the paused program used the processor"
 }
