@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A move paused the way a user pauses it: the pointer rests on Pause, then a
-# click a second into the copy. The pause holds the data where it is (nothing
-# more reaches the target), the window stops drawing and the program uses no
-# processor time; Resume finishes the move with every byte as it was. A click
-# once only the old copy's freeing is left holds nothing: the old copy goes.
+# click once the copy is under way. The pause holds the data where it is
+# (nothing more reaches the target), the window stops drawing and the program
+# uses no processor time; Resume finishes the move with every byte as it was.
+# A click once only the old copy's freeing is left holds nothing: the old copy goes.
 set -euo pipefail
 
 app=$1
@@ -25,7 +25,7 @@ backups=$XDG_DATA_HOME/kestrun/Velmora/backups
 python3 - "$LOCALAPPDATA/Many" <<'PY'
 import os, sys
 root = sys.argv[1]
-for d in range(300):
+for d in range(300):  # 60,000 files: keep in step with `all_files` below
     os.makedirs(f"{root}/d{d}")
     for f in range(200):
         with open(f"{root}/d{d}/f{f}", "wb") as out:
@@ -34,7 +34,20 @@ PY
 tree_hash() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 md5sum | md5sum); }
 before=$(tree_hash "$LOCALAPPDATA/Many")
 
+all_files=60000
 files_in() { find "$1" -type f 2>/dev/null | wc -l; }
+# The click reaches the copy a few frames later, and a frame is slow on a
+# busy machine: the copy has held once its files stop changing.
+wait_until_held() {  # folder
+  local then now=-1
+  for _ in $(seq 40); do
+    then=$now
+    now=$(files_in "$1")
+    [ "$now" = "$then" ] && [ "$now" -gt 0 ] && return 0
+    sleep 0.5
+  done
+  fail "the copy never held after a click on Pause"
+}
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 wait_for_log() {  # text seconds
   for _ in $(seq $(($2 * 10))); do
@@ -58,6 +71,7 @@ check_held() {  # what folder
   sleep 2
   [ "$(files_in "$2")" = "$files_then" ] || fail "$1: the files under $2 changed while paused"
   [ "$files_then" -gt 0 ] || fail "$1: nothing under $2 to hold"
+  [ "$files_then" -lt "$all_files" ] || fail "$1: the copy ended before the pause reached it"
   wait_for_change "$1_held" 1100x720+0+0 1 && fail "$1: the window drew on while paused"
   [ $(($(cpu_ticks) - ticks_then)) -le 20 ] || fail "$1: the paused program used the processor"
 }
@@ -73,9 +87,9 @@ sleep 4
 hand_click 19 423  # the folder's tick, first row below the Local group
 
 hand_click 210 26  # move
-sleep 1
+for _ in $(seq 200); do [ "$(files_in "$target")" -gt 0 ] && break; sleep 0.05; done
 xdotool click 1  # pause, the pointer still resting there
-sleep 1
+wait_until_held "$target"
 check_held copy "$target"
 xdotool click 1  # resume
 
