@@ -11,7 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -35,21 +37,30 @@ struct Listed {
     bool waited = false;
 };
 
-// Programs whose updaters may not take kindly to a link in their path.
-bool is_program_file(const fs::path& name) {
-    std::string ext = name.extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".exe" || ext == ".dll";
+// Whether `name` ends in `suffix` (ASCII, any case) after at least one other character.
+bool has_extension(const fs::path::string_type& name, std::string_view suffix) {
+    if (name.size() <= suffix.size()) return false;
+    const auto tail = name.end() - static_cast<std::ptrdiff_t>(suffix.size());
+    return std::equal(tail, name.end(), suffix.begin(), [](auto a, char b) {
+        const auto code = static_cast<std::make_unsigned_t<decltype(a)>>(a);
+        return code < 128 && std::tolower(static_cast<int>(code)) == b;
+    });
 }
 
-void count_file(TreeTotals& totals, const fs::path& file, const Metadata& meta) {
+// Programs whose updaters may not take kindly to a link in their path.
+bool is_program_file(const fs::path& name) {
+    return has_extension(name.native(), ".exe") || has_extension(name.native(), ".dll");
+}
+
+// Called for every file of a walk; true when it is the largest so far, whose
+// full path the caller sets (made once per folder, not once per file).
+bool count_file(TreeTotals& totals, const fs::path& name, const Metadata& meta) {
     totals.bytes += meta.length;
     totals.allocated += meta.allocated;
-    if (meta.length > totals.largest_size) {
-        totals.largest_size = meta.length;
-        totals.largest_file = file;
-    }
-    if (!totals.holds_programs && is_program_file(file.filename())) totals.holds_programs = true;
+    if (!totals.holds_programs && is_program_file(name)) totals.holds_programs = true;
+    if (meta.length <= totals.largest_size) return false;
+    totals.largest_size = meta.length;
+    return true;
 }
 
 // Lengths of the regular files directly inside, and the folders to visit.
@@ -64,16 +75,18 @@ Listed list_one(const Pending& at) {
         return out;
     }
     std::shared_ptr<Folder> folder(std::move(*opened));
+    const fs::path* largest = nullptr;
     for (auto& entry : *listing) {
         if (!entry.type) continue;
         if (*entry.type == EntryType::file) {
             // Gone or changed type since the listing: not counted.
             const auto meta = folder->read_metadata(entry.name);
-            if (meta && meta->is_file()) count_file(out.files, folder->path() / entry.name, *meta);
+            if (meta && meta->is_file() && count_file(out.files, entry.name, *meta)) largest = &entry.name;
         } else if (*entry.type == EntryType::directory) {
             out.subfolders.push_back({folder, std::move(entry.name), at.tree});
         }
     }
+    if (largest) out.files.largest_file = folder->path() / *largest;
     out.waited = platform().thread_waits() != waits_before;
     return out;
 }
@@ -85,7 +98,7 @@ std::variant<TreeTotals, Pending> start_of(const fs::path& folder, std::size_t t
     if (!meta) return TreeTotals{};
     if (meta->is_file()) {
         TreeTotals file;
-        count_file(file, folder, *meta);
+        if (count_file(file, folder.filename(), *meta)) file.largest_file = folder;
         return file;
     }
     if (!meta->is_directory()) return TreeTotals{};
