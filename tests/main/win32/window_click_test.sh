@@ -29,6 +29,9 @@ start_session wineclick
 program_log=$work/program.log
 end_wine() {
   WINEPREFIX=$prefix timeout 30 wineserver -k 2>/dev/null || true
+  # -k only asks the server to go: a start right after may still reach it on
+  # its way out, and the window is then refused.
+  WINEPREFIX=$prefix timeout 30 wineserver -w 2>/dev/null || true
 }
 end_session() {
   local status=$?
@@ -55,9 +58,26 @@ cp "$cjk_font" "$prefix/drive_c/windows/Fonts/"
 
 # The program's own bound ends it if the test stops caring; the test's
 # bounds are shorter.
-"$wine_run" "$prefix" "$run_with_roots" "$work/Local" "$work/Roaming" "$app" 170 \
-  </dev/null >"$program_log" 2>&1 &
-pid=$!
+start_program() {
+  "$wine_run" "$prefix" "$run_with_roots" "$work/Local" "$work/Roaming" "$app" 170 \
+    </dev/null >"$program_log" 2>&1 &
+  pid=$!
+}
+start_program
+# Wine's display driver once refused a new top-level window without an error
+# code, in a full test run right after the prefix's server was restarted; a
+# second start tells that apart from a program that cannot show its window.
+for _ in $(seq 600); do
+  [ -n "$(find_window)" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! kill -0 "$pid" 2>/dev/null && grep -q "cannot create the window" "$program_log"; then
+  echo "note: Wine refused the window at the first start; starting once more" >&2
+  wait "$pid" || true
+  end_wine
+  start_program
+fi
 window=$(wait_for_window 60 | head -1)
 # Wine places the window where it likes: positions are taken inside it.
 read -r origin_x origin_y < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {print x, $NF}')
