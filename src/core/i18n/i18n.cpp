@@ -76,6 +76,11 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"此文件夹上次未完成的迁移在 {} 留有一份副本。请迁移到同一目标根目录以继续，或先删除该副本后再迁移到别处",
      "An unfinished earlier move of this folder left a copy in {}. Move it to the same target root to carry on, or "
      "delete that copy before moving it elsewhere"},
+    {"目标文件夹 {} 是此文件夹迁回后未能删除的旧副本（迁回的文件夹在 {}），已拒绝覆盖。"
+     "本程序每次启动时会再试着删除它：请关闭使用它的程序并重新启动本程序，或自行删除它，然后再迁移",
+     "The target folder {} is the old copy a move back of this folder could not delete (the folder moved back is at "
+     "{}); nothing was overwritten. Each start of Quorvane tries to delete it again: close the programs using it and "
+     "start Quorvane again, or delete it yourself, then move again"},
     {"目标文件夹 {} 已存在，但不是本程序为此文件夹创建的，已拒绝写入。请将它移走或改名，或另选目标根目录后重试",
      "The target folder {} already exists but was not made by Quorvane for this folder, and was not written to. Move "
      "or rename it, or choose another target root, then try again"},

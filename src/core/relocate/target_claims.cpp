@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
 #include "core/relocate/journal.h"
+#include "core/relocate/kept_copies.h"
 #include "core/relocate/move_roads.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
@@ -47,6 +49,14 @@ std::optional<fs::path> copy_left_elsewhere(const JournalRecord& own, const Relo
         StagingFolder(own.staging.parent_path(), own.source).holds_ours())
         return own.staging;
     return std::nullopt;
+}
+
+// The copy of this folder a move back left at the target, listed to be deleted.
+bool kept_after_move_back(const RelocationPaths& paths) {
+    const auto kept = kept_copies();
+    return std::ranges::any_of(kept, [&](const KeptCopy& k) {
+        return k.folder == paths.source && (k.copy == paths.target || same_entry(k.copy, paths.target));
+    });
 }
 
 }  // namespace
@@ -98,6 +108,7 @@ Status claim_existing_target(const RelocationPaths& paths) {
         return fail(refusal(left_by_move_back_text, paths.target, paths.source));
     if (own_target && own->step == JournalStep::done)
         return fail(refusal(link_gone_text, paths.target, paths.source));
+    if (kept_after_move_back(paths)) return fail(refusal(kept_after_move_back_text, paths.target, paths.source));
     return fail(refusal("目标文件夹 {} 已存在，但不是本程序为此文件夹创建的，已拒绝写入。"
                         "请将它移走或改名，或另选目标根目录后重试",
                         paths.target));

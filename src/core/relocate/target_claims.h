@@ -36,6 +36,10 @@ inline constexpr std::string_view link_gone_text =
 inline constexpr std::string_view left_by_move_back_text =
     "目标文件夹 {} 是此文件夹未完成的迁回留下的，迁回的文件夹已在旧位置 {}，已拒绝覆盖。"
     "请确认旧位置有需要的内容后删除目标文件夹，再迁移";
+// The copy a finished move back could not delete, listed for the next start:
+inline constexpr std::string_view kept_after_move_back_text =
+    "目标文件夹 {} 是此文件夹迁回后未能删除的旧副本（迁回的文件夹在 {}），已拒绝覆盖。"
+    "本程序每次启动时会再试着删除它：请关闭使用它的程序并重新启动本程序，或自行删除它，然后再迁移";
 // This folder's interrupted move left its original data in a backup that is
 // still there: a new record would forget it. Refused, naming the backup.
 [[nodiscard]] Status refuse_over_recorded_backup(const std::filesystem::path& source);

@@ -434,6 +434,13 @@ TEST_F(MoveSafety, ATargetCopyAMoveBackCannotDeleteStaysListed) {
     EXPECT_TRUE(back->backup_kept.starts_with(path_text(target) + ": ")) << back->backup_kept;
     EXPECT_NE(back->backup_kept.find("Read-only file system"), std::string::npos) << back->backup_kept;
 
+    // A move to the same root meets it: refused as the copy it is, nothing written.
+    auto again = relocate_folder_reporting(source, kind_root, settings);
+    ASSERT_FALSE(again);
+    EXPECT_NE(again.error().message().find("迁回后未能删除的旧副本"), std::string::npos) << again.error().message();
+    EXPECT_TRUE(holds_reference(source));
+    EXPECT_FALSE(fs::is_symlink(source));
+
     ASSERT_TRUE(relocate_folder_reporting(source, other / "Elsewhere" / "Local", settings));
     const auto notes = recover_moves();
     ASSERT_EQ(notes.size(), 1u);
