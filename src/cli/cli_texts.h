@@ -18,6 +18,7 @@ inline constexpr std::string_view moved_back = "已迁回: {}";
 inline constexpr std::string_view moving_back = "正在迁回: {}";
 inline constexpr std::string_view none_relocated = "没有已迁移的文件夹";
 inline constexpr std::string_view none_large = "没有大文件夹";
+inline constexpr std::string_view recovery_skipped = "{}。本次未做启动恢复，列表可能不是最新的";
 
 // --help
 inline constexpr std::string_view about = "在命令行中扫描、迁移和迁回应用数据文件夹";

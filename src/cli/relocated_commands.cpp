@@ -75,6 +75,7 @@ bool move_one_back(const RelocatedFolder& f, const BackRequest& r, ProgressView&
 ExitStatus list_command(bool json) {
     // Listing changes nothing itself; a busy journal only means no recovery now.
     if (auto notes = pass_journal_gate(); notes) print_notes(*notes);
+    else print_error(fill(tr(cli_text::recovery_skipped), localize(notes.error().message(), current_language())));
     const auto listed = list_relocated();
     if (json) {
         auto folders = nlohmann::ordered_json::array();

@@ -254,6 +254,10 @@ class Refusals(CliCase):
             self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
             self.assertIn("Another Quorvane process", run.stderr)
             self.assertEqual(self.disk_state(), before)
+            # The list still answers, and says what it could not do.
+            listed = self.cli("list")
+            self.assertEqual(listed.returncode, 0, listed.stdout + listed.stderr)
+            self.assertIn("start-up recovery was not run", listed.stderr)
         finally:
             os.close(held)
 

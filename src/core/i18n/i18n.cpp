@@ -346,6 +346,7 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"已迁回: {}", "Moved back: {}"},
     {"正在迁回: {}", "Moving back: {}"},
     {"没有已迁移的文件夹", "No relocated folders"},
+    {"{}。本次未做启动恢复，列表可能不是最新的", "{}. The start-up recovery was not run this time: the list may be out of date"},
     {"没有大文件夹", "No large folders"},
     {"在命令行中扫描、迁移和迁回应用数据文件夹",
      "Scans, moves and moves back application-data folders from the command line"},
