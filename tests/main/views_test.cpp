@@ -168,6 +168,10 @@ TEST_F(ViewsTest, RowTextsAndStates) {
     EXPECT_EQ(at("failed1").caption, "Bar 失败: No space left on device (os error 28)");
     EXPECT_EQ(at("total_local").caption, "2 个文件夹，共 12.40 GB");
     EXPECT_EQ(at("total_roaming").caption, "1 个文件夹，共 2.00 KB");
+    english();
+    frame();
+    EXPECT_EQ(at("total_local").caption, "2 folders, 12.40 GB");
+    EXPECT_EQ(at("total_roaming").caption, "1 folder, 2.00 KB");
 }
 
 TEST_F(ViewsTest, MovingRowShowsItsOwnProgress) {

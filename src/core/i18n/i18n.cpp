@@ -200,6 +200,7 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"全选", "Select all"},
     {"全不选", "Select none"},
     {"{} 个文件夹，共 {}", "{} folders, {}"},
+    {"1 个文件夹，共 {}", "1 folder, {}"},
     {"等待中", "Waiting"},
     {"迁移中", "Moving"},
     {"已迁移到: {}", "Moved to: {}"},

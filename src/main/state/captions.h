@@ -65,6 +65,7 @@ inline constexpr std::string_view col_status = "状态";
 inline constexpr std::string_view select_all = "全选";
 inline constexpr std::string_view select_none = "全不选";
 inline constexpr std::string_view root_total = "{} 个文件夹，共 {}";
+inline constexpr std::string_view root_total_one = "1 个文件夹，共 {}";
 inline constexpr std::string_view row_waiting = "等待中";
 inline constexpr std::string_view row_moving = "迁移中";
 inline constexpr std::string_view row_moved = "已迁移到: {}";
@@ -112,7 +113,7 @@ inline constexpr std::array all = {
     row_moved_short, row_moved_kept, row_failed_short,
     target_fs, target_free, will_free, target_missing, target_same_fs, target_too_small, target_relative,
     target_unknown, target_open_to_others, no_folder_chooser, folder_chooser_failed, verify_copy, col_name, col_size,
-    col_root, col_path, col_status, select_all, select_none, root_total,
+    col_root, col_path, col_status, select_all, select_none, root_total, root_total_one,
     row_waiting, row_moving, row_moved, row_failed, row_skipped, row_backup_kept, moving_folder, close_title, close_question, close_confirm,
     close_cancel, stopping, freed_so_far, freeing_no_pause, close_question_freeing, relocated_title, col_target, move_back, relocated_measuring, healthy, repair,
 };

@@ -182,7 +182,8 @@ void draw_group_row(const AppState& s, RootKind kind) {
     ImGui::AlignTextToFramePadding();
     text(root_kind_text(kind));
     ImGui::TableSetColumnIndex(path_col);
-    const std::string sum = fill(fill(tr(caption::root_total), std::to_string(count)), format_size(total));
+    const std::string sum = count == 1 ? fill(tr(caption::root_total_one), format_size(total))
+                                       : fill(fill(tr(caption::root_total), std::to_string(count)), format_size(total));
     text(sum);
     note_item(kind == RootKind::Local ? "total_local" : "total_roaming", sum);
 }
