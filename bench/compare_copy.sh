@@ -164,7 +164,7 @@ goals = {"large": (1.1, 0.75), "small": (0.3, 0.2)}
 def emit_rows(s, info, ours):
     what = {"large": f"{info['files']} files of 150 MB", "small": f"{info['files']:,} small files"}[s]
     others = [(label, t(f"{s}.{name}")) for label, name in (("`cp -a`", "cp"), ("`rsync -a`", "rsync"),
-                                                             ("`tar c | tar x`", "tar"))]
+                                                             ("`tar c` into `tar x`", "tar"))]
     beside = "; ".join(f"{label} {seconds(r[0])}" for label, r in others if r)
     cp = t(f"{s}.cp")[0]
     for workers, name, goal in ((1, "ours", goals[s][0]), (2, "ours2", goals[s][1])):

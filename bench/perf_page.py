@@ -20,7 +20,9 @@ BOUNDS = {
                    "without measuring the folders again.",
     "scan-cold": "The disk's answer time: with the page cache dropped every folder and inode is read from the "
                  "disk, so what counts is how many reads are kept in flight; the bare walker with 8 threads shows "
-                 "what this disk gives.",
+                 "what this disk gives. Listings that make their thread wait widen the scan to eight in flight "
+                 "(twice the processors where that is more); 512 answered from memory in a row narrow it back "
+                 "to one per processor.",
     "copy-large": "The kernel's copy of the bytes from the page cache into tmpfs memory, one core per file; two "
                   "workers share the six files out.",
     "copy-small": "System calls: about 7.5 per file (two `openat`, two `close`, one `newfstatat`, one `sendfile`, "
@@ -41,8 +43,9 @@ BOUNDS = {
                         "nothing on this disk (50,000 files deleted by 8, 16, 32 or 64 parallel `rm -rf`: "
                         "3.4–4.1 s, no gain past 8). The overlap can hide only the second and third copies, so "
                         "the best it can reach is (one copy + three deletions) / (three copies + three "
-                        "deletions) ≈ 0.83–0.86 of the run without overlap: the goal of 0.80 is out of reach "
-                        "here. Measured apart on 31 Dec 2026 (15 cores, ext4 with `discard` to tmpfs): overlap "
+                        "deletions) ≈ 0.83–0.86 of the run without overlap when both meet the disk alike. A "
+                        "lower figure in a run means the run without overlap met a slower disk or more load: the "
+                        "deletions' time moves with the host between rounds. Measured apart on 31 Dec 2026 (15 cores, ext4 with `discard` to tmpfs): overlap "
                         "13.2 s, without overlap 15.8 s (0.84), peer 27.6 s.",
     "verify": "Reading both copies back and hashing every file (XXH3) before the old copy may go.",
 }
