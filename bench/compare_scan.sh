@@ -111,7 +111,7 @@ def t(name):
         return None
     secs, rss, cpu = fields
     return float(secs), int(rss), float(cpu)
-def emit_warm_rows(t, total_bytes, measured, folders):
+def emit_warm_rows(t, total_bytes, folders):
     ours = t("ours")[0]
     peers = [(label, t(name)) for label, name in (("`du -s -b` per folder", "du"), ("gdu", "gdu"), ("ncdu", "ncdu"))]
     peers = [(label, r[0]) for label, r in peers if r]
@@ -187,7 +187,7 @@ print(f"goals: full <= 0.5x du: {ours_s / du_s:.2f}x {'met' if ours_s <= 0.5 * d
 bare2 = t("bare2")
 print("goal: warm <= 1.1x the bare 2-thread walker: "
       + (f"{ours_s / bare2[0]:.2f}x {'met' if ours_s <= 1.1 * bare2[0] else 'MISSED'}" if bare2 else "not measured"))
-emit_warm_rows(t, files, full["candidates"], len(ref))
+emit_warm_rows(t, files, len(ref))
 if problems:
     print("SIZE CHECK FAILED:")
     for p in problems[:20]:

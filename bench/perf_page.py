@@ -10,8 +10,8 @@ import os
 import platform
 
 # What bounds each figure, by the key the compare scripts give. A text that
-# holds for a disk mounted with `discard` only is chosen when the move's
-# source is mounted so.
+# holds for a disk mounted with `discard` only is chosen when a source base
+# is mounted so.
 BOUNDS = {
     "scan-warm": "Processor time. With the page cache warm every listing and `stat` is answered from memory, so "
                  "the scan costs its system calls on whatever cores the load leaves; the bare walker makes the "
