@@ -23,6 +23,8 @@ runs="${QV_COPY_RUNS:-3}"
 work="$(mktemp -d)"
 shm="$(mktemp -d /dev/shm/quorvane-copy.XXXXXX)"
 trap 'rm -rf "$work" "$shm"' EXIT
+# result_lines.py from here, without leaving compiled copies in the source tree.
+export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 
 [ -x "$bench" ] || { echo "missing $bench (make build)" >&2; exit 1; }
 
@@ -46,6 +48,8 @@ EOF2
     --max-size 16384 --seed 3 --links 50 >/dev/null
   echo "$shape" >"$tree/.shape"
 fi
+python3 -m result_lines base "source of the copy" "$tree"
+python3 -m result_lines base "target of the copy" "$shm"
 
 # best_of NAME SETUP COMMAND...: best seconds and the peak RSS (KiB) of that run.
 # A command printing JSON with "seconds" is timed by that figure.
@@ -147,15 +151,27 @@ for tool in ours cp; do
 done
 rm -rf "$shm/sparse"
 
-python3 - "$work" <<'EOF2'
+python3 - "$work" "$runs" <<'EOF2'
 import json, os, sys
-work = sys.argv[1]
+from result_lines import compared, emit, seconds
+work, runs = sys.argv[1:3]
 def t(name):
     if not os.path.exists(f"{work}/{name}.time"):
         return None
     secs, rss = open(f"{work}/{name}.time").read().split()
     return float(secs), int(rss)
 goals = {"large": (1.1, 0.75), "small": (0.3, 0.2)}
+def emit_rows(s, info, ours):
+    what = {"large": f"{info['files']} files of 150 MB", "small": f"{info['files']:,} small files"}[s]
+    others = [(label, t(f"{s}.{name}")) for label, name in (("`cp -a`", "cp"), ("`rsync -a`", "rsync"),
+                                                             ("`tar c` into `tar x`", "tar"))]
+    beside = "; ".join(f"{label} {seconds(r[0])}" for label, r in others if r)
+    cp = t(f"{s}.cp")[0]
+    for workers, name, goal in ((1, "ours", goals[s][0]), (2, "ours2", goals[s][1])):
+        mine = t(f"{s}.{name}")[0]
+        how = "sequential" if workers == 1 else "2 workers"
+        emit(f"copy of {what}, {how}, ext4 to tmpfs, best of {runs}", seconds(mine), f"copy-{s}",
+             beside=beside, ratios=[compared("`cp -a`", mine / cp, ("<=", goal))])
 for s in ("large", "small"):
     info = json.load(open(f"{work}/{s}.json"))
     print(f"{s}: {info['files']} files, {info['bytes']} bytes")
@@ -174,15 +190,22 @@ for s in ("large", "small"):
     seq_goal, par_goal = goals[s]
     print(f"  goals: sequential <= {seq_goal}x cp -a: {ours / cp:.2f}x {'met' if ours <= seq_goal * cp else 'MISSED'}; "
           f"2 workers <= {par_goal}x cp -a: {par / cp:.2f}x {'met' if par <= par_goal * cp else 'MISSED'}")
+    emit_rows(s, info, ours)
     if s == "small" and os.path.exists(f"{work}/small.calls1"):
         for w in (1, 2):
             calls = int(open(f"{work}/small.calls{w}").read() or 0)
             print(f"  system calls per file, {w} worker(s): {calls / info['files']:.2f} (goal <= 8)")
+            emit(f"system calls per small file, {w} worker{'s' if w > 1 else ''}, fresh target (`strace -c -f`)",
+                 f"{calls / info['files']:.2f}", "copy-small", ratios=[compared("", calls / info["files"], ("<=", 8))])
 print("sparse: 1 GiB file, 4 KiB of data")
+sparse = {}
 for label, name in (("quorvane copy", "ours"), ("cp -a --sparse=always", "cp")):
     secs = t(f"sparse.{name}")[0]
     kib = open(f"{work}/sparse.{name}.kib").read().strip()
     print(f"  {label:30} {secs:8.3f} s {kib:>10} KiB at the target")
+    sparse[name] = f"{secs:.3f} s, {kib} KiB at the target"
+emit(f"copy of a 1 GiB sparse file holding 4 KiB, best of {runs}", sparse["ours"], "copy-sparse",
+     beside=f"`cp -a --sparse=always` {sparse['cp']}")
 EOF2
 [ $status -eq 0 ] && echo "copies: identical to their source (ours also in modes and times)"
 exit $status

@@ -24,14 +24,20 @@ src_base="${QV_MOVE_SRC_BASE:-$here/../build/bench-move}"
 dst_base="${QV_MOVE_DST_BASE:-/dev/shm/quorvane-bench-move-$$}"
 
 source "$here/move_trees.sh"
+# result_lines.py from here, without leaving compiled copies in the source tree.
+export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 require_driver "$bench"
 mkdir -p "$src_base" "$dst_base"
 src_base="$(cd "$src_base" && pwd)"
+records="$(mktemp -d)"
 cleanup() { rm -rf "$src_base/ours" "$src_base/peer" "$src_base/row" "$dst_base"; }
-trap cleanup EXIT
+trap 'cleanup; rm -rf "$records"' EXIT
 cleanup
+use_own_records "$records"
 mkdir -p "$src_base" "$dst_base"
 require_two_file_systems "$src_base" "$dst_base"
+python3 -m result_lines base "source of the moves" "$src_base"
+python3 -m result_lines base "target of the moves" "$dst_base"
 
 tree_hash() {
   (cd "$1/" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)
@@ -76,12 +82,17 @@ single_folder() {
   verify "$src_base/peer/Foo" "$dst_base/peer" "$hash_before"
 
   echo "flush (syncfs) of the copied target: $flush s"
-  python3 - "$files" "$ours" "$peer" <<'PY'
+  python3 - "$files" "$ours" "$peer" "$flush" <<'PY'
 import sys
-files, ours, peer = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
+from result_lines import compared, emit, seconds
+files, ours, peer, flush = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
 ratio = ours / peer
 print(f"move {files} files across file systems: quorvane {ours:.2f} s, cp -a + rm -rf + ln -s {peer:.2f} s, "
       f"ratio {ratio:.2f} (goal <= 0.50: {'met' if ratio <= 0.5 else 'NOT met'})")
+emit(f"move of one folder of {files:,} small files, one run", seconds(ours), "move-one",
+     beside=f"`cp -a && rm -rf && ln -s` {seconds(peer)}",
+     ratios=[compared("the peer", ratio, ("<=", 0.5))])
+emit("flush (`syncfs`) of the copied target before the old copy goes, in the peer's run", seconds(flush), "flush")
 PY
 }
 
@@ -132,14 +143,18 @@ row_of_three() {
     done
   done
   rm -rf "$src_base/row" "$dst_base/row"
-  python3 - "$row_files" "${times[overlap]}" "${times[no-overlap]}" "${times[peer]}" <<'PY'
+  python3 - "$row_files" "${times[overlap]}" "${times[no-overlap]}" "${times[peer]}" "$rounds" <<'PY'
 import statistics, sys
-files = int(sys.argv[1])
+from result_lines import compared, emit, seconds
+files, rounds = int(sys.argv[1]), sys.argv[5]
 ours, serial, peer = (statistics.median(float(t) for t in a.split()) for a in sys.argv[2:5])
 print(f"row of 3 x {files} files (medians): quorvane {ours:.2f} s, without overlap {serial:.2f} s, "
       f"cp -a + rm -rf + ln -s per folder {peer:.2f} s")
 print(f"  overlap / without overlap {ours / serial:.2f} (goal <= 0.80: {'met' if ours / serial <= 0.8 else 'NOT met'}), "
       f"overlap / peer {ours / peer:.2f} (goal <= 0.45: {'met' if ours / peer <= 0.45 else 'NOT met'})")
+emit(f"move of three folders of {files:,} small files in one run, medians of {rounds} rounds", seconds(ours),
+     "move-row", beside=f"ours without overlap {seconds(serial)}; `cp -a && rm -rf && ln -s` per folder {seconds(peer)}",
+     ratios=[compared("without overlap", ours / serial, ("<=", 0.8)), compared("the peer", ours / peer, ("<=", 0.45))])
 PY
 }
 

@@ -26,6 +26,8 @@ tree="${QV_SCAN_TREE:-/tmp/quorvane-scan-tree}"
 runs="${QV_SCAN_RUNS:-3}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# result_lines.py from here, without leaving compiled copies in the source tree.
+export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 
 [ -x "$bench" ] || { echo "missing $bench (make build)" >&2; exit 1; }
 
@@ -39,6 +41,7 @@ if [ "$(cat "$tree/.shape" 2>/dev/null)" != "$shape" ]; then
     --seed 2 --links 20 --prefix roam >/dev/null
   echo "$shape" >"$tree/.shape"
 fi
+python3 -m result_lines base "source of the scan" "$tree"
 
 export LOCALAPPDATA="$tree/Local" APPDATA="$tree/Roaming" XDG_DATA_HOME="$work/xdg"
 cache="$XDG_DATA_HOME/kestrun/Velmora/cache/scan_cache.json"
@@ -81,6 +84,8 @@ best_of ours "$drop_cache" "$bench" scan
 best_of du "" du -s -b "$tree"/Local/* "$tree"/Roaming/*
 best_of gdu "" gdu -n -p -a -c --no-prefix "$tree"
 best_of ncdu "" ncdu -0 -o /dev/null "$tree"
+# The yardstick: the same listings with nothing else, two threads.
+best_of bare2 "" "$walker" --threads 2 "$tree"/Local "$tree"/Roaming
 # A full scan leaves a fresh cache; the rescan right after reuses it.
 rm -f "$cache"
 "$bench" scan >"$work/full.json"
@@ -96,15 +101,33 @@ for d in "$tree"/Local/* "$tree"/Roaming/*; do
 done >"$work/reference.tsv"
 du -s -b "$tree"/Local/* "$tree"/Roaming/* >"$work/du.tsv"
 
-python3 - "$work" "$LOCALAPPDATA" "$APPDATA" <<'EOF'
+python3 - "$work" "$LOCALAPPDATA" "$APPDATA" "$runs" <<'EOF'
 import json, os, sys
-work, local, roaming = sys.argv[1:4]
+from result_lines import compared, emit, seconds
+work, local, roaming, runs = sys.argv[1:5]
 def t(name):
     fields = open(f"{work}/{name}.time").read().split()
     if fields == ["missing"]:
         return None
     secs, rss, cpu = fields
     return float(secs), int(rss), float(cpu)
+def emit_warm_rows(t, total_bytes, folders):
+    ours = t("ours")[0]
+    peers = [(label, t(name)) for label, name in (("`du -s -b` per folder", "du"), ("gdu", "gdu"), ("ncdu", "ncdu"))]
+    peers = [(label, r[0]) for label, r in peers if r]
+    goals = {"`du -s -b` per folder": ("<=", 0.5), "gdu": ("<", 1), "ncdu": ("<", 1)}
+    ratios = [compared(label, ours / secs, goals[label]) for label, secs in peers]
+    bare = t("bare2")
+    if bare:
+        ratios.append(compared("the bare walker", ours / bare[0], ("<=", 1.1)))
+    emit(f"warm scan, generated tree ({folders} folders, {total_bytes / 1e6:.0f} MB in ~300,000 files), "
+         f"best of {runs}", seconds(ours), "scan-warm",
+         beside="; ".join(f"{label} {seconds(secs)}" for label, secs in peers),
+         bare=f"2 threads {seconds(bare[0])}" if bare else "", ratios=ratios)
+    rescan = t("rescan")[0]
+    emit(f"rescan right after, with the fresh cache, best of {runs}", seconds(rescan), "scan-rescan",
+         beside=f"the full scan {seconds(ours)}", ratios=[compared("the full scan", rescan / ours, ("<=", 0.05))])
+
 ref = {}
 for line in open(f"{work}/reference.tsv"):
     path, files, others = line.rstrip("\n").split("\t")
@@ -141,11 +164,11 @@ print(f"tree: {len(ref)} first-level folders, "
       f"{files} bytes in regular files; {full['candidates']} measured, {len(listed)} listed")
 ours_s, _, ours_cpu = t("ours")
 rows = [("quorvane scan (full)", "ours"), ("du -s -b per folder", "du"), ("gdu -n -a", "gdu"),
-        ("ncdu -o", "ncdu"), ("quorvane rescan (fresh cache)", "rescan")]
+        ("ncdu -o", "ncdu"), ("bare walker, 2 threads", "bare2"), ("quorvane rescan (fresh cache)", "rescan")]
 print(f"{'tool':32} {'wall s':>8} {'CPU s':>8} {'peak RSS MiB':>13} {'ours/tool wall':>15} {'CPU':>6}")
 for label, name in rows:
     if t(name) is None:
-        print(f"{label:32} not installed (apt-get install {name})")
+        print(f"{label:32} not installed (apt-get install {name})" if name != "bare2" else f"{label:32} not built")
         continue
     s, rss, cpu = t(name)
     ratio = "" if name in ("ours", "rescan") else f"{ours_s / s:.2f}"
@@ -161,6 +184,10 @@ du_s, re_s = t("du")[0], t("rescan")[0]
 print(f"goals: full <= 0.5x du: {ours_s / du_s:.2f}x {'met' if ours_s <= 0.5 * du_s else 'MISSED'}; "
       f"faster than ncdu: {faster_than('ncdu')}; faster than gdu: {faster_than('gdu')}; "
       f"rescan <= 5% of full: {100 * re_s / ours_s:.1f}% {'met' if re_s <= 0.05 * ours_s else 'MISSED'}")
+bare2 = t("bare2")
+print("goal: warm <= 1.1x the bare 2-thread walker: "
+      + (f"{ours_s / bare2[0]:.2f}x {'met' if ours_s <= 1.1 * bare2[0] else 'MISSED'}" if bare2 else "not measured"))
+emit_warm_rows(t, files, len(ref))
 if problems:
     print("SIZE CHECK FAILED:")
     for p in problems[:20]:
@@ -192,9 +219,10 @@ cold_rows() {
   both_roots cold_ncdu "$drop" ncdu -0 -o /dev/null
   best_of cold_bare2 "$drop" "$walker" --threads 2 "$local_root" "$roaming_root"
   best_of cold_bare8 "$drop" "$walker" --threads 8 "$local_root" "$roaming_root"
-  python3 - "$work" "$label" <<'EOF2'
+  python3 - "$work" "$label" "$runs" <<'EOF2'
 import sys
-work, label = sys.argv[1:3]
+from result_lines import compared, emit, seconds
+work, label, runs = sys.argv[1:4]
 def t(name):
     fields = open(f"{work}/{name}.time").read().split()
     return None if fields == ["missing"] else [float(x) for x in fields]
@@ -213,11 +241,19 @@ for row, name in (("quorvane scan (full)", "cold_ours"), ("du -s -b", "cold_du")
 bare8 = t("cold_bare8")[0]
 print(f"  goal: cold <= 1.1x the bare 8-thread walker: {ours[0] / bare8:.2f}x "
       f"{'met' if ours[0] <= 1.1 * bare8 else 'MISSED'}")
+peers = [(row, t(name)) for row, name in (("`du -s -b`", "cold_du"), ("gdu", "cold_gdu"), ("ncdu", "cold_ncdu"))]
+peers = [(row, r[0]) for row, r in peers if r]
+emit(f"cold scan (page cache dropped), {label}, best of {runs}", seconds(ours[0]), "scan-cold",
+     beside="; ".join(f"{row} {seconds(secs)}" for row, secs in peers),
+     bare=f"2 threads {seconds(t('cold_bare2')[0])}; 8 threads {seconds(bare8)}",
+     ratios=[compared(row, ours[0] / secs) for row, secs in peers[:1]]
+            + [compared("the bare walker (8 threads)", ours[0] / bare8, ("<=", 1.1))])
 EOF2
 }
 
 if [ "$(id -u)" != 0 ] || ! (sync && echo 3 >/proc/sys/vm/drop_caches) 2>/dev/null; then
   echo "cold rows skipped: dropping the page cache (/proc/sys/vm/drop_caches) is not permitted here; run as root"
+  python3 -m result_lines note "cold rows skipped: dropping the page cache is not permitted here (run as root)"
   exit 0
 fi
 [ -x "$walker" ] || { echo "missing $walker (cmake --build --preset release --target bare-walker)" >&2; exit 1; }

@@ -19,14 +19,20 @@ src_base="${QV_MOVE_SRC_BASE:-$here/../build/bench-verify}"
 dst_base="${QV_MOVE_DST_BASE:-/dev/shm/quorvane-bench-verify-$$}"
 
 source "$here/move_trees.sh"
+# result_lines.py from here, without leaving compiled copies in the source tree.
+export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 require_driver "$bench"
 mkdir -p "$src_base" "$dst_base"
 src_base="$(cd "$src_base" && pwd)"
+records="$(mktemp -d)"
 cleanup() { rm -rf "$src_base/master" "$src_base/run" "$dst_base"; }
-trap cleanup EXIT
+trap 'cleanup; rm -rf "$records"' EXIT
 cleanup
+use_own_records "$records"
 mkdir -p "$src_base/run" "$dst_base"
 require_two_file_systems "$src_base" "$dst_base"
+python3 -m result_lines base "source of the verified moves" "$src_base"
+python3 -m result_lines base "target of the verified moves" "$dst_base"
 
 echo "generating $files files and one of $big_mb MiB in $src_base/master"
 generate_tree "$src_base/master" "$files" "$big_mb"
@@ -50,10 +56,13 @@ done
 
 python3 - "$files" "$big_mb" "${plain[*]}" "${checked[*]}" <<'PY'
 import statistics, sys
+from result_lines import compared, emit, seconds
 files, big = sys.argv[1], sys.argv[2]
 plain = [float(x) for x in sys.argv[3].split()]
 checked = [float(x) for x in sys.argv[4].split()]
 p, c = statistics.median(plain), statistics.median(checked)
 print(f"move {files} files + {big} MiB across file systems, median of {len(plain)}: "
       f"without verification {p:.2f} s, with {c:.2f} s, ratio {c / p:.2f}")
+emit(f"move of {int(files):,} small files and one of {big} MiB with `--verify`, median of {len(plain)}", seconds(c),
+     "verify", beside=f"the same move without `--verify` {seconds(p)}", ratios=[compared("without `--verify`", c / p)])
 PY

@@ -34,3 +34,12 @@ if big:
             f.write(rnd.randbytes(1 << 20))
 PY
 }
+
+# use_own_records DIR: the driver keeps its journal and its records of moved
+# folders below XDG_DATA_HOME, its backups below TMPDIR. Both in DIR, so a
+# run neither meets this user's records (an earlier run's move of the same
+# path to a target now gone is refused) nor leaves its own behind.
+use_own_records() {
+  mkdir -p "$1/data" "$1/tmp"
+  export XDG_DATA_HOME="$1/data" TMPDIR="$1/tmp"
+}
