@@ -84,8 +84,11 @@ best_of ours "$drop_cache" "$bench" scan
 best_of du "" du -s -b "$tree"/Local/* "$tree"/Roaming/*
 best_of gdu "" gdu -n -p -a -c --no-prefix "$tree"
 best_of ncdu "" ncdu -0 -o /dev/null "$tree"
-# The yardstick: the same listings with nothing else, two threads.
-best_of bare2 "" "$walker" --threads 2 "$tree"/Local "$tree"/Roaming
+# The yardstick: the same listings with nothing else, two threads; the scan
+# beside it held to the same two processors, so both have the same cores.
+two_cpus=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
+best_of ours_two "$drop_cache" taskset -c "$two_cpus" "$bench" scan
+best_of bare2 "" taskset -c "$two_cpus" "$walker" --threads 2 "$tree"/Local "$tree"/Roaming
 # A full scan leaves a fresh cache; the rescan right after reuses it.
 rm -f "$cache"
 "$bench" scan >"$work/full.json"
@@ -117,13 +120,14 @@ def emit_warm_rows(t, total_bytes, folders):
     peers = [(label, r[0]) for label, r in peers if r]
     goals = {"`du -s -b` per folder": ("<=", 0.5), "gdu": ("<", 1), "ncdu": ("<", 1)}
     ratios = [compared(label, ours / secs, goals[label]) for label, secs in peers]
-    bare = t("bare2")
-    if bare:
-        ratios.append(compared("the bare walker", ours / bare[0], ("<=", 1.1)))
     emit(f"warm scan, generated tree ({folders} folders, {total_bytes / 1e6:.0f} MB in ~300,000 files), "
          f"best of {runs}", seconds(ours), "scan-warm",
-         beside="; ".join(f"{label} {seconds(secs)}" for label, secs in peers),
-         bare=f"2 threads {seconds(bare[0])}" if bare else "", ratios=ratios)
+         beside="; ".join(f"{label} {seconds(secs)}" for label, secs in peers), ratios=ratios)
+    two, bare = t("ours_two"), t("bare2")
+    if two and bare:
+        emit(f"warm scan, the same tree, ours and the bare walker each held to two processors, best of {runs}",
+             seconds(two[0]), "scan-warm-two", bare=f"2 threads {seconds(bare[0])}",
+             ratios=[compared("the bare walker", two[0] / bare[0], ("<=", 1.1))])
     rescan = t("rescan")[0]
     emit(f"rescan right after, with the fresh cache, best of {runs}", seconds(rescan), "scan-rescan",
          beside=f"the full scan {seconds(ours)}", ratios=[compared("the full scan", rescan / ours, ("<=", 0.05))])
@@ -164,15 +168,19 @@ print(f"tree: {len(ref)} first-level folders, "
       f"{files} bytes in regular files; {full['candidates']} measured, {len(listed)} listed")
 ours_s, _, ours_cpu = t("ours")
 rows = [("quorvane scan (full)", "ours"), ("du -s -b per folder", "du"), ("gdu -n -a", "gdu"),
-        ("ncdu -o", "ncdu"), ("bare walker, 2 threads", "bare2"), ("quorvane rescan (fresh cache)", "rescan")]
+        ("ncdu -o", "ncdu"), ("quorvane scan, two processors", "ours_two"),
+        ("bare walker, 2 threads, two processors", "bare2"), ("quorvane rescan (fresh cache)", "rescan")]
 print(f"{'tool':32} {'wall s':>8} {'CPU s':>8} {'peak RSS MiB':>13} {'ours/tool wall':>15} {'CPU':>6}")
 for label, name in rows:
     if t(name) is None:
-        print(f"{label:32} not installed (apt-get install {name})" if name != "bare2" else f"{label:32} not built")
+        print(f"{label:32} not installed (apt-get install {name})" if name not in ("bare2", "ours_two")
+              else f"{label:32} not measured")
         continue
     s, rss, cpu = t(name)
-    ratio = "" if name in ("ours", "rescan") else f"{ours_s / s:.2f}"
-    cpu_ratio = "" if name in ("ours", "rescan") else f"{ours_cpu / cpu:.2f}"
+    # The bare walker is set beside the scan held to the same two processors.
+    mine_s, mine_cpu = (t("ours_two")[0], t("ours_two")[2]) if name == "bare2" and t("ours_two") else (ours_s, ours_cpu)
+    ratio = "" if name in ("ours", "rescan", "ours_two") else f"{mine_s / s:.2f}"
+    cpu_ratio = "" if name in ("ours", "rescan", "ours_two") else f"{mine_cpu / cpu:.2f}"
     print(f"{label:32} {s:8.3f} {cpu:8.3f} {rss / 1024:13.1f} {ratio:>15} {cpu_ratio:>6}")
 with open("/proc/loadavg") as f:
     print(f"load average during the run: {f.read().split()[0]} on {os.cpu_count()} logical processors")
@@ -184,9 +192,10 @@ du_s, re_s = t("du")[0], t("rescan")[0]
 print(f"goals: full <= 0.5x du: {ours_s / du_s:.2f}x {'met' if ours_s <= 0.5 * du_s else 'MISSED'}; "
       f"faster than ncdu: {faster_than('ncdu')}; faster than gdu: {faster_than('gdu')}; "
       f"rescan <= 5% of full: {100 * re_s / ours_s:.1f}% {'met' if re_s <= 0.05 * ours_s else 'MISSED'}")
-bare2 = t("bare2")
-print("goal: warm <= 1.1x the bare 2-thread walker: "
-      + (f"{ours_s / bare2[0]:.2f}x {'met' if ours_s <= 1.1 * bare2[0] else 'MISSED'}" if bare2 else "not measured"))
+two, bare2 = t("ours_two"), t("bare2")
+print("goal: warm on two processors <= 1.1x the bare 2-thread walker: "
+      + (f"{two[0] / bare2[0]:.2f}x {'met' if two[0] <= 1.1 * bare2[0] else 'MISSED'}" if two and bare2
+         else "not measured"))
 emit_warm_rows(t, files, len(ref))
 if problems:
     print("SIZE CHECK FAILED:")

@@ -16,6 +16,10 @@ BOUNDS = {
     "scan-warm": "Processor time. With the page cache warm every listing and `stat` is answered from memory, so "
                  "the scan costs its system calls on whatever cores the load leaves; the bare walker makes the "
                  "same listings and nothing else.",
+    "scan-warm-two": "The same system calls as the bare walker (a listing per folder, a `stat` per file), plus "
+                     "what the scan keeps of each: about a tenth more processor time, most of it the path object "
+                     "the platform's listing makes for every name and the per-folder check of whether the "
+                     "listing waited.",
     "scan-rescan": "Listing the two roots and reading the cache file: the sizes of a fresh cache are taken "
                    "without measuring the folders again.",
     "scan-cold": "The disk's answer time: with the page cache dropped every folder and inode is read from the "
