@@ -57,6 +57,16 @@ BOUNDS = {
 COLUMNS = ("what", "script", "ours", "beside", "bare limit", "ratio", "goal", "bound")
 
 
+# The checkout the page belongs to: bases inside it are named from its top,
+# so the page says where a base is in the project, not on one machine.
+CHECKOUT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def shown_path(path):
+    inside = os.path.commonpath([CHECKOUT, path]) == CHECKOUT
+    return os.path.relpath(path, CHECKOUT) if inside else path
+
+
 def read_results(path):
     rows, bases, notes = [], [], []
     with open(path, encoding="utf-8") as lines:
@@ -118,7 +128,7 @@ def page(rows, bases, notes, args):
         "",
     ]
     out += table(("base", "path", "file system", "mount options"),
-                 [(role, f"`{path}`", fs, f"`{options}`") for role, path, fs, options in bases])
+                 [(role, f"`{shown_path(path)}`", fs, f"`{options}`") for role, path, fs, options in bases])
     out += ["", "## Figures", ""]
     out += table(COLUMNS, [row[:-1] + [f"({keys.index(row[-1]) + 1})"] for row in rows])
     out += ["", "## What bounds each figure", ""]
