@@ -79,6 +79,17 @@ struct DirType {
     Result<EntryType> type;
 };
 
+// One entry as a sizing walk sees it, handed over while the listing is read:
+// `name` is valid only during the call. A file comes with its metadata (links
+// not followed; null when it could not be read), anything else with its type.
+struct SizedEntry {
+    std::basic_string_view<fs::path::value_type> name;
+    EntryType type = EntryType::other;
+    const Metadata* meta = nullptr;
+};
+
+using SizedVisit = std::function<void(const SizedEntry&)>;
+
 // An open file. Closed when destroyed.
 class File {
 public:
@@ -142,6 +153,11 @@ public:
     // --- entries by name, for trees deeper than a path can name
     // Names and types only, links not followed: cheaper than `list`.
     [[nodiscard]] virtual Result<std::vector<DirType>> list_types() = 0;
+    // Like list_types followed by read_metadata of each file, without a name
+    // kept per entry: what a scan of many small files pays for. An entry whose
+    // type cannot be read is left out; on an error the entries handed so far
+    // are not all of the folder's.
+    [[nodiscard]] virtual Status each_sized(const SizedVisit& each);
     // The folder itself.
     [[nodiscard]] virtual Result<Metadata> metadata() = 0;
     [[nodiscard]] virtual Status set_permissions(std::uint32_t mode) = 0;

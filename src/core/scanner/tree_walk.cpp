@@ -6,8 +6,9 @@
 #include "core/scanner/tree_walk.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,30 +32,39 @@ struct Pending {
     std::size_t tree = 0;
 };
 
+// The largest file of a listing or a walk so far, by its folder and name: its
+// full path is made once, when the walk ends, not for every folder.
+struct Largest {
+    std::shared_ptr<Folder> folder;
+    fs::path::string_type name;
+};
+
 struct Listed {
-    TreeTotals files;
+    TreeTotals files;  // largest_file left empty: see `largest`
+    Largest largest;
     std::vector<Pending> subfolders;
     bool waited = false;
 };
 
-// Whether `name` ends in `suffix` (ASCII, any case) after at least one other character.
-bool has_extension(const fs::path::string_type& name, std::string_view suffix) {
-    if (name.size() <= suffix.size()) return false;
-    const auto tail = name.end() - static_cast<std::ptrdiff_t>(suffix.size());
-    return std::equal(tail, name.end(), suffix.begin(), [](auto a, char b) {
-        const auto code = static_cast<std::make_unsigned_t<decltype(a)>>(a);
-        return code < 128 && std::tolower(static_cast<int>(code)) == b;
-    });
-}
+using NameView = std::basic_string_view<fs::path::value_type>;
 
-// Programs whose updaters may not take kindly to a link in their path.
-bool is_program_file(const fs::path& name) {
-    return has_extension(name.native(), ".exe") || has_extension(name.native(), ".dll");
+// Programs whose updaters may not take kindly to a link in their path: a name
+// ending in .exe or .dll (any case) after at least one other character.
+bool is_program_file(NameView name) {
+    if (name.size() <= 4 || name[name.size() - 4] != '.') return false;
+    std::array<char, 3> ext{};
+    for (std::size_t i = 0; i < ext.size(); ++i) {
+        const auto c = name[name.size() - 3 + i];
+        if (static_cast<std::uint32_t>(c) > 127) return false;
+        ext[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    const std::string_view e(ext.data(), ext.size());
+    return e == "exe" || e == "dll";
 }
 
 // Called for every file of a walk; true when it is the largest so far, whose
 // full path the caller sets (made once per folder, not once per file).
-bool count_file(TreeTotals& totals, const fs::path& name, const Metadata& meta) {
+bool count_file(TreeTotals& totals, NameView name, const Metadata& meta) {
     totals.bytes += meta.length;
     totals.allocated += meta.allocated;
     if (!totals.holds_programs && is_program_file(name)) totals.holds_programs = true;
@@ -64,29 +74,27 @@ bool count_file(TreeTotals& totals, const fs::path& name, const Metadata& meta) 
 }
 
 // Lengths of the regular files directly inside, and the folders to visit.
-// Names and types come from the listing alone; only files are looked up.
+// Types come from the listing alone; only files are looked up. A folder whose
+// listing fails counts for nothing, as if it could not be opened.
 Listed list_one(const Pending& at) {
     Listed out;
     const auto waits_before = platform().thread_waits();
     auto opened = at.parent->open_folder(at.name);
-    auto listing = opened ? (*opened)->list_types() : Result<std::vector<DirType>>(fail(opened.error()));
-    if (!listing) {
-        out.waited = platform().thread_waits() != waits_before;
-        return out;
-    }
-    std::shared_ptr<Folder> folder(std::move(*opened));
-    const fs::path* largest = nullptr;
-    for (auto& entry : *listing) {
-        if (!entry.type) continue;
-        if (*entry.type == EntryType::file) {
-            // Gone or changed type since the listing: not counted.
-            const auto meta = folder->read_metadata(entry.name);
-            if (meta && meta->is_file() && count_file(out.files, entry.name, *meta)) largest = &entry.name;
-        } else if (*entry.type == EntryType::directory) {
-            out.subfolders.push_back({folder, std::move(entry.name), at.tree});
+    if (opened) {
+        std::shared_ptr<Folder> folder(std::move(*opened));
+        const auto listed = folder->each_sized([&](const SizedEntry& entry) {
+            if (entry.type == EntryType::directory) {
+                out.subfolders.push_back({folder, fs::path(entry.name), at.tree});
+            } else if (entry.meta && entry.meta->is_file() && count_file(out.files, entry.name, *entry.meta)) {
+                out.largest.name.assign(entry.name);
+            }
+        });
+        if (!listed) {
+            out = {};
+        } else if (!out.largest.name.empty()) {
+            out.largest.folder = std::move(folder);
         }
     }
-    if (largest) out.files.largest_file = folder->path() / *largest;
     out.waited = platform().thread_waits() != waits_before;
     return out;
 }
@@ -98,7 +106,7 @@ std::variant<TreeTotals, Pending> start_of(const fs::path& folder, std::size_t t
     if (!meta) return TreeTotals{};
     if (meta->is_file()) {
         TreeTotals file;
-        if (count_file(file, folder.filename(), *meta)) file.largest_file = folder;
+        if (count_file(file, folder.filename().native(), *meta)) file.largest_file = folder;
         return file;
     }
     if (!meta->is_directory()) return TreeTotals{};
@@ -112,7 +120,7 @@ std::variant<TreeTotals, Pending> start_of(const fs::path& folder, std::size_t t
 class TreeWalk {
 public:
     TreeWalk(std::size_t trees, ListingSlots slots, const TreeDone& done)
-        : slots_(slots), done_(done), totals_(trees), open_(trees, 0) {}
+        : slots_(slots), done_(done), totals_(trees), largest_(trees), open_(trees, 0) {}
 
     void add(Pending start) {
         ++open_[start.tree];
@@ -127,7 +135,11 @@ public:
 
 private:
     void work() {
-        while (auto next = take()) finish(*next, list_one(*next));
+        auto next = take();
+        while (next) {
+            const Pending at = std::move(*next);
+            next = finish(at, list_one(at));
+        }
     }
 
     // The next folder once a slot is free; nothing once every walk has ended.
@@ -136,32 +148,51 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             if (stack_.empty() && in_flight_ == 0) return std::nullopt;
-            if (!stack_.empty() && in_flight_ < slots_.limit()) break;
+            if (!stack_.empty() && in_flight_ < slots_.limit()) return pop();
             changed_.wait(lock);
         }
+    }
+
+    Pending pop() {
         Pending next = std::move(stack_.back());
         stack_.pop_back();
         ++in_flight_;
         return next;
     }
 
-    void finish(const Pending& at, Listed listed) {
+    // Adds what `at` held, and gives this thread its next folder. Taken in the
+    // same hold of the lock: between the two the thread's slot would look free
+    // and a sleeping thread be woken in vain, only to sleep again.
+    std::optional<Pending> finish(const Pending& at, Listed listed) {
         std::optional<TreeTotals> ended;
+        std::optional<Pending> next;
         {
             std::lock_guard lock(mutex_);
             slots_.after_listing(listed.waited);
             --in_flight_;
+            if (listed.largest.folder && listed.files.largest_size > totals_[at.tree].largest_size)
+                largest_[at.tree] = std::move(listed.largest);
             totals_[at.tree].add(listed.files);
             open_[at.tree] += listed.subfolders.size();
             for (auto& sub : listed.subfolders) stack_.push_back(std::move(sub));
             if (--open_[at.tree] == 0) ended = std::move(totals_[at.tree]);
+            if (!stack_.empty() && in_flight_ < slots_.limit()) next = pop();
             wake_others();
         }
-        if (ended) done_(at.tree, *ended);
+        if (ended) end_walk(at.tree, *ended);
+        return next ? std::move(next) : take();
     }
 
-    // This thread takes the next folder itself; others are woken only for
-    // the further free slots, so a warm walk hands nothing between threads.
+    void end_walk(std::size_t tree, TreeTotals& totals) {
+        if (auto& largest = largest_[tree]; largest.folder) {
+            totals.largest_file = largest.folder->path() / largest.name;
+            largest = {};
+        }
+        done_(tree, totals);
+    }
+
+    // Others are woken only for the slots still free once this thread has its
+    // next folder, so a warm walk hands nothing between threads.
     void wake_others() {
         if (stack_.empty() && in_flight_ == 0) {
             changed_.notify_all();
@@ -169,7 +200,7 @@ private:
         }
         const std::size_t free = slots_.limit() > in_flight_ ? slots_.limit() - in_flight_ : 0;
         const std::size_t others = std::min(free, stack_.size());
-        for (std::size_t i = 1; i < others; ++i) changed_.notify_one();
+        for (std::size_t i = 0; i < others; ++i) changed_.notify_one();
     }
 
     std::mutex mutex_;
@@ -179,6 +210,7 @@ private:
     std::vector<Pending> stack_;
     std::size_t in_flight_ = 0;
     std::vector<TreeTotals> totals_;
+    std::vector<Largest> largest_;  // each walk's, apart from its totals
     std::vector<std::size_t> open_;  // folders of each walk listed or pending
 };
 

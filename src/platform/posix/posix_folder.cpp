@@ -30,15 +30,35 @@ Status give_mode_at(int dirfd, const fs::path& name, std::uint32_t mode) {
     return ok_or_errno(::fchmodat(dirfd, name.c_str(), static_cast<mode_t>(mode), AT_SYMLINK_NOFOLLOW));
 }
 
+// `base / name` as a path joins them, without making the path object.
+std::string joined(const std::string& base, const std::string& name) {
+    if (base.empty() || name.starts_with('/')) return name;
+    std::string out;
+    out.reserve(base.size() + 1 + name.size());
+    out += base;
+    if (!base.ends_with('/')) out += '/';
+    out += name;
+    return out;
+}
+
 class PosixFolder final : public Folder {
 public:
-    PosixFolder(Fd fd, fs::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+    PosixFolder(Fd fd, std::string path) : fd_(std::move(fd)), native_(std::move(path)) {}
 
-    const fs::path& path() const override { return path_; }
+    // Made on first use: a walk opens every folder but names few of them, and
+    // a path object splits and allocates each of its parts.
+    const fs::path& path() const override {
+        std::call_once(named_, [this] { path_ = fs::path(native_); });
+        return path_;
+    }
 
     Result<std::vector<DirEntry>> list() override { return listed(list_dir_at); }
 
     Result<std::vector<DirType>> list_types() override { return listed(list_types_at); }
+
+    Status each_sized(const SizedVisit& each) override {
+        return listed([&](int fd) { return each_sized_at(fd, each); });
+    }
 
     Result<std::unique_ptr<File>> open_read(const fs::path& name) override {
         return open_file_at(fd_.get(), name, O_RDONLY, 0, Resolve::no_links);
@@ -49,7 +69,7 @@ public:
     }
 
     Result<std::unique_ptr<Folder>> open_folder(const fs::path& name) override {
-        return open_folder_at(fd_.get(), name, path_ / name, O_NOFOLLOW);
+        return open_folder_at(fd_.get(), name, joined(native_, name.native()), O_NOFOLLOW);
     }
 
     Result<Metadata> metadata() override {
@@ -134,7 +154,7 @@ public:
         return opened;
     }
 
-    static Result<std::unique_ptr<Folder>> open_folder_at(int dirfd, const fs::path& name, fs::path path,
+    static Result<std::unique_ptr<Folder>> open_folder_at(int dirfd, const fs::path& name, std::string path,
                                                           int extra_flags) {
         Fd fd(::openat(dirfd, name.c_str(), folder_flags | extra_flags));
         if (!fd) return fail(os_error(errno));
@@ -154,7 +174,9 @@ private:
     }
 
     Fd fd_;
-    fs::path path_;
+    std::string native_;
+    mutable std::once_flag named_;
+    mutable fs::path path_;
     std::mutex listing_;
     bool listed_ = false;
 };
@@ -162,7 +184,7 @@ private:
 }  // namespace
 
 Result<std::unique_ptr<Folder>> PosixPlatform::open_folder(const fs::path& p) {
-    return PosixFolder::open_folder_at(AT_FDCWD, p, p, 0);
+    return PosixFolder::open_folder_at(AT_FDCWD, p, p.native(), 0);
 }
 
 }  // namespace qv::posix

@@ -99,6 +99,19 @@ Result<EntryType> type_of(int dfd, const struct dirent64& de) {
 
 }  // namespace
 
+Status each_sized_at(int dirfd, const SizedVisit& each) {
+    return read_entries(dirfd, [&](int dfd, const struct dirent64& de) {
+        const auto type = type_of(dfd, de);
+        if (!type) return;
+        if (*type != EntryType::file) {
+            each({de.d_name, *type, nullptr});
+            return;
+        }
+        const auto meta = stat_at(dfd, de.d_name);
+        each({de.d_name, EntryType::file, meta ? &*meta : nullptr});
+    });
+}
+
 Result<std::vector<DirEntry>> list_dir_at(int dirfd) {
     std::vector<DirEntry> entries;
     auto read = read_entries(dirfd, [&](int dfd, const struct dirent64& de) {

@@ -76,6 +76,8 @@ mode_t process_umask();
 Result<std::vector<DirEntry>> list_dir_at(int dirfd);
 // Names and types of the open folder `dirfd`, read from its current position on.
 Result<std::vector<DirType>> list_types_at(int dirfd);
+// Folder::each_sized from the descriptor's current position.
+Status each_sized_at(int dirfd, const SizedVisit& each);
 
 class PosixPlatform final : public Platform {
 public:

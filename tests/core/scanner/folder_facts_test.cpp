@@ -54,6 +54,31 @@ TEST_F(FolderFactsTest, AScanTellsTheSpaceFilesTakeTheirLargestFileAndPrograms) 
     EXPECT_EQ(item(again, "app").facts, app.facts);
 }
 
+TEST_F(FolderFactsTest, TheLargestFileIsNamedFromAnyDepthAndOnlyProgramNamesCount) {
+    // Larger files above and below it, in folders listed before and after.
+    write_bytes(local / "tool" / "a.bin", 3000);
+    write_bytes(local / "tool" / "x" / "y" / "big.dat", 9000);
+    write_bytes(local / "tool" / "x" / "y" / "z" / "small.dat", 100);
+    write_bytes(local / "tool" / "x" / "b.bin", 8999);
+    write_bytes(local / "tool" / "w" / "c.bin", 4000);
+    // Names that only look like programs.
+    write_bytes(local / "tool" / ".exe", 1);
+    write_bytes(local / "tool" / "setup.exe.txt", 1);
+    write_bytes(local / "tool" / "notes.dllx", 1);
+    write_bytes(local / "tool" / "x" / "exe", 1);
+
+    const auto items = scan_items();
+    const FolderItem& tool = item(items, "tool");
+    EXPECT_EQ(tool.facts.largest_file, local / "tool" / "x" / "y" / "big.dat");
+    EXPECT_EQ(tool.facts.largest_size, 9000u);
+    EXPECT_FALSE(tool.facts.holds_programs);
+
+    write_bytes(local / "tool" / "w" / "Helper.Dll", 1);
+    fault.set_system_now({fixture_now + 3 * 86400, 0});
+    ASSERT_TRUE(system_platform().set_modified(local / "tool", {5000, 0}));
+    EXPECT_TRUE(item(scan_items(), "tool").facts.holds_programs);
+}
+
 TEST_F(FolderFactsTest, EachFolderKnowsWhatTheScanBeforeFound) {
     write_bytes(local / "grows" / "a.bin", 1000);
     write_bytes(local / "steady" / "b.bin", 900);
