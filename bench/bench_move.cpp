@@ -3,7 +3,8 @@
 // given, with the sizes the scan would have measured, and reports the road.
 // Each folder's entry says when it could be used again (its link stands) and
 // when its old copy was gone; with --no-overlap each old copy is deleted
-// before the next folder starts. Interrupted moves of earlier runs are
+// before the next folder starts, so the two times tell its copy and its
+// deletion apart. Interrupted moves of earlier runs are
 // finished or rolled back first.
 
 #include <fmt/format.h>
@@ -37,8 +38,21 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
 
 struct FolderMoved {
     qv::Result<qv::MoveOutcome> outcome;
-    Clock::time_point usable_at;
+    Clock::time_point returned_at;
+    Clock::time_point usable_at;  // its link stood
 };
+
+// Without the overlap a folder's move returns once its old copy is gone; it
+// was usable from when that freeing began, told in order by every folder
+// whose old copy was deleted (a rename leaves none).
+void usable_from_freeing(std::vector<FolderMoved>& moved, const std::vector<Clock::time_point>& began) {
+    std::size_t next = 0;
+    for (auto& m : moved) {
+        if (!m.outcome || m.outcome->road == qv::MoveRoad::rename) continue;
+        if (next == began.size()) return;
+        m.usable_at = began[next++];
+    }
+}
 
 // One road for the whole run, or "mixed".
 std::string run_road(const std::vector<FolderMoved>& moved) {
@@ -63,9 +77,9 @@ nlohmann::json folder_entry(const std::filesystem::path& source, const FolderMov
     entry["road"] = std::string(qv::road_text(moved.outcome->road));
     entry["skipped_specials"] = moved.outcome->skipped_specials;
     entry["usable_seconds"] = seconds_between(started, moved.usable_at);
-    // Without a deleter (or without an old copy: the rename road) it went before the link's report.
+    // Without a deleter (or without an old copy: the rename road) it went before the move returned.
     const auto freed = progress.freed().find(index);
-    entry["freed_seconds"] = seconds_between(started, freed == progress.freed().end() ? moved.usable_at : freed->second.at);
+    entry["freed_seconds"] = seconds_between(started, freed == progress.freed().end() ? moved.returned_at : freed->second.at);
     std::string kept = moved.outcome->backup_kept;
     if (freed != progress.freed().end() && !freed->second.kept.empty()) kept = freed->second.kept;
     if (!kept.empty()) entry["backup_kept"] = kept;
@@ -109,12 +123,14 @@ int bench_move(int argc, char** argv) {
                 .source_size = sizes[i],
             };
             auto outcome = run.move(i, args->sources[i], args->second, copy);
-            moved.push_back({std::move(outcome), os.monotonic_now()});
+            const auto now = os.monotonic_now();
+            moved.push_back({std::move(outcome), now, now});
         }
         run.finish();
     }
     const std::chrono::duration<double> took = os.monotonic_now() - started;
     const std::uint64_t copied = progress.finish();
+    if (!args->overlap) usable_from_freeing(moved, progress.freeing_began());
 
     nlohmann::json out{
         {"command", "move"},

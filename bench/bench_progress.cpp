@@ -9,6 +9,8 @@ ProgressCounter::ProgressCounter()
           if (const auto* p = std::get_if<qv::MoveProgress>(&e)) copied_ += p->bytes;
           if (const auto* f = std::get_if<qv::ItemFreed>(&e))
               freed_[f->index] = {qv::platform().monotonic_now(), f->backup_kept};
+          if (const auto* p = std::get_if<qv::MovePhase>(&e); p && p->step == qv::MoveStep::freeing)
+              freeing_began_.push_back(qv::platform().monotonic_now());
       }) {}
 
 std::uint64_t ProgressCounter::finish() {

@@ -28,11 +28,15 @@ public:
         std::string kept;
     };
     const std::map<std::size_t, Freed>& freed() const { return freed_; }
+    // When each freeing of an old copy began inside a folder's move (its link
+    // had just been placed), in order; read after finish.
+    const std::vector<std::chrono::steady_clock::time_point>& freeing_began() const { return freeing_began_; }
 
 private:
     // Written by the pump's thread until finish.
     std::uint64_t copied_ = 0;
     std::map<std::size_t, Freed> freed_;
+    std::vector<std::chrono::steady_clock::time_point> freeing_began_;
     qv::EventPump pump_;
 };
 

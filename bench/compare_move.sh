@@ -104,7 +104,21 @@ row_ours() {  # variant (overlap | no-overlap)
   local json
   json="$("$bench" move "${row_names[@]/#/$base/}" "$dst_base/row/$1/Local" --workers 2 "${flags[@]}")"
   echo "quorvane-bench ($1): $json" >&2
-  python3 -c 'import json,sys; d=json.loads(sys.argv[1]); assert d["outcome"]=="moved", d; print(d["seconds"])' "$json"
+  python3 - "$json" <<'PY'
+import json, sys
+d = json.loads(sys.argv[1])
+assert d["outcome"] == "moved", d
+# Without the overlap each folder's copy and deletion are timed apart: the
+# floor is the run they allow when each deletion starts as soon as both its
+# link stands and the deletion before it has ended (one deleter, in order).
+copied = freed = floor = 0.0
+for f in d["folders"]:
+    copy_took, delete_took = f["usable_seconds"] - freed, f["freed_seconds"] - f["usable_seconds"]
+    freed = f["freed_seconds"]
+    copied += copy_took
+    floor = max(copied, floor) + delete_took
+print(d["seconds"], floor if not d["overlap"] else "")
+PY
 }
 row_peer() {
   local base="$src_base/row/peer" start n
@@ -126,6 +140,7 @@ row_verify() {  # variant
 row_of_three() {
   local round variant took
   declare -A times=([overlap]="" [no-overlap]="" [peer]="")
+  local floors="" floor
   echo "row: three folders of $row_files files each, $rounds rounds"
   generate_tree "$src_base/row-ref" "$row_files"
   row_hash="$(tree_hash "$src_base/row-ref")"
@@ -136,25 +151,30 @@ row_of_three() {
       mkdir -p "$dst_base/row/$variant/Local" "$dst_base/row/peer"
       for n in "${row_names[@]}"; do generate_tree "$src_base/row/$variant/$n" "$row_files"; done
       settle
-      if [ "$variant" = peer ]; then took="$(row_peer)"; else took="$(row_ours "$variant")"; fi
+      if [ "$variant" = peer ]; then took="$(row_peer)"; else read -r took floor < <(row_ours "$variant"); fi
       row_verify "$variant"
       echo "round $round $variant: $took s"
+      [ "$variant" = no-overlap ] && floors+="$floor "
       times[$variant]+="$took "
     done
   done
   rm -rf "$src_base/row" "$dst_base/row"
-  python3 - "$row_files" "${times[overlap]}" "${times[no-overlap]}" "${times[peer]}" "$rounds" <<'PY'
+  python3 - "$row_files" "${times[overlap]}" "${times[no-overlap]}" "${times[peer]}" "$rounds" "$floors" <<'PY'
 import statistics, sys
 from result_lines import compared, emit, seconds
 files, rounds = int(sys.argv[1]), sys.argv[5]
-ours, serial, peer = (statistics.median(float(t) for t in a.split()) for a in sys.argv[2:5])
+ours, serial, peer, floor = (statistics.median(float(t) for t in a.split()) for a in sys.argv[2:5] + sys.argv[6:7])
 print(f"row of 3 x {files} files (medians): quorvane {ours:.2f} s, without overlap {serial:.2f} s, "
       f"cp -a + rm -rf + ln -s per folder {peer:.2f} s")
 print(f"  overlap / without overlap {ours / serial:.2f} (goal <= 0.80: {'met' if ours / serial <= 0.8 else 'NOT met'}), "
       f"overlap / peer {ours / peer:.2f} (goal <= 0.45: {'met' if ours / peer <= 0.45 else 'NOT met'})")
+print(f"  floor from the copies and deletions of the run without overlap {floor:.2f} s "
+      f"({floor / serial:.2f} of it); ours {ours / floor:.2f} of the floor")
 emit(f"move of three folders of {files:,} small files in one run, medians of {rounds} rounds", seconds(ours),
      "move-row", beside=f"ours without overlap {seconds(serial)}; `cp -a && rm -rf && ln -s` per folder {seconds(peer)}",
-     ratios=[compared("without overlap", ours / serial, ("<=", 0.8)), compared("the peer", ours / peer, ("<=", 0.45))])
+     bare=f"first copy, then the deletions back to back {seconds(floor)} ({floor / serial:.2f} of without overlap)",
+     ratios=[compared("without overlap", ours / serial, ("<=", 0.8)), compared("the peer", ours / peer, ("<=", 0.45)),
+             compared("the floor", ours / floor)])
 PY
 }
 

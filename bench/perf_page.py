@@ -17,9 +17,8 @@ BOUNDS = {
                  "the scan costs its system calls on whatever cores the load leaves; the bare walker makes the "
                  "same listings and nothing else.",
     "scan-warm-two": "The same system calls as the bare walker (a listing per folder, a `stat` per file), plus "
-                     "what the scan keeps of each: about a tenth more processor time, most of it the path object "
-                     "the platform's listing makes for every name and the per-folder check of whether the "
-                     "listing waited.",
+                     "what the scan keeps of each (sizes, space held, the largest file, program names) and the "
+                     "per-folder check of whether the listing waited: a few hundredths more processor time.",
     "scan-rescan": "Listing the two roots and reading the cache file: the sizes of a fresh cache are taken "
                    "without measuring the folders again.",
     "scan-cold": "The disk's answer time: with the page cache dropped every folder and inode is read from the "
@@ -41,16 +40,17 @@ BOUNDS = {
                         "deletion the rest, 10–20 s depending on the host.",
     "flush": "tmpfs has nothing to write back; to a disk this is the writeback of the whole copy.",
     "move-row": "The sum of the deletions: the run ends when the last old copy is gone, and the overlap hides "
-                "only the second and third copies.",
-    "move-row/discard": "The sum of the deletions. Each folder's copy takes ~1.1–1.3 s, each old copy's "
-                        "deletion ~4 s, and the deletions run one after another; running them side by side gains "
-                        "nothing on this disk (50,000 files deleted by 8, 16, 32 or 64 parallel `rm -rf`: "
-                        "3.4–4.1 s, no gain past 8). The overlap can hide only the second and third copies, so "
-                        "the best it can reach is (one copy + three deletions) / (three copies + three "
-                        "deletions) ≈ 0.83–0.86 of the run without overlap when both meet the disk alike. A "
-                        "lower figure in a run means the run without overlap met a slower disk or more load: the "
-                        "deletions' time moves with the host between rounds. Measured apart on 31 Dec 2026 (15 cores, ext4 with `discard` to tmpfs): overlap "
-                        "13.2 s, without overlap 15.8 s (0.84), peer 27.6 s.",
+                "only the second and third copies. The bare limit is that floor, from the copy and deletion "
+                "times the run without overlap measured in the same round (the first copy, then each deletion "
+                "as soon as its link stands and the one before has ended).",
+    "move-row/discard": "The sum of the deletions. Each folder's copy takes ~1.0–1.3 s, each old copy's "
+                        "deletion ~4 s (every freed file waits for its discard, see the move of one folder), and "
+                        "the deletions run one after another; running them side by side gains nothing on this "
+                        "disk (50,000 files deleted by 8, 16, 32 or 64 parallel `rm -rf`: 3.4–4.1 s, no gain "
+                        "past 8). The overlap can hide only the second and third copies, so the best a run can "
+                        "reach is (one copy + three deletions) / (three copies + three deletions): the bare limit "
+                        "column, about 0.85 of the run without overlap here, and ours comes within a few "
+                        "hundredths of it. A goal of 0.8 needs each copy to take at least 0.43 of a deletion's time.",
     "verify": "Reading both copies back and hashing every file (XXH3) before the old copy may go.",
 }
 
