@@ -79,6 +79,30 @@ print(f"{best[0]:.4f} {best[1]} {best[2]:.4f}")
 EOF
 }
 
+# paired NAME PAIRS SETUP -- A... -- B...: A and B in turn, PAIRS times, each
+# pair's ratio A/B taken from its two runs, so a drift of the machine's speed
+# moves both sides of a ratio alike. Writes "median-ratio median-A median-B".
+paired() {
+  local name="$1" pairs="$2" setup="$3"
+  shift 4
+  python3 - "$pairs" "$setup" "$@" >"$work/$name.pair" <<'PY'
+import statistics, subprocess, sys, time
+pairs, setup, rest = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+split = rest.index("--")
+a, b = rest[:split], rest[split + 1:]
+def run(cmd):
+    if setup:
+        subprocess.run(setup, shell=True, check=True)
+    start = time.perf_counter()
+    subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+run(a), run(b)  # warm-up, not counted
+times = [(run(a), run(b)) for _ in range(pairs)]
+print(f"{statistics.median(x / y for x, y in times):.4f} {statistics.median(x for x, _ in times):.4f} "
+      f"{statistics.median(y for _, y in times):.4f}")
+PY
+}
+
 drop_cache="rm -f '$cache'"
 best_of ours "$drop_cache" "$bench" scan
 best_of du "" du -s -b "$tree"/Local/* "$tree"/Roaming/*
@@ -87,8 +111,9 @@ best_of ncdu "" ncdu -0 -o /dev/null "$tree"
 # The yardstick: the same listings with nothing else, two threads; the scan
 # beside it held to the same two processors, so both have the same cores.
 two_cpus=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
-best_of ours_two "$drop_cache" taskset -c "$two_cpus" "$bench" scan
-best_of bare2 "" taskset -c "$two_cpus" "$walker" --threads 2 "$tree"/Local "$tree"/Roaming
+pairs=9
+paired two "$pairs" "$drop_cache" -- taskset -c "$two_cpus" "$bench" scan \
+  -- taskset -c "$two_cpus" "$walker" --threads 2 "$tree"/Local "$tree"/Roaming
 # A full scan leaves a fresh cache; the rescan right after reuses it.
 rm -f "$cache"
 "$bench" scan >"$work/full.json"
@@ -104,10 +129,10 @@ for d in "$tree"/Local/* "$tree"/Roaming/*; do
 done >"$work/reference.tsv"
 du -s -b "$tree"/Local/* "$tree"/Roaming/* >"$work/du.tsv"
 
-python3 - "$work" "$LOCALAPPDATA" "$APPDATA" "$runs" <<'EOF'
+python3 - "$work" "$LOCALAPPDATA" "$APPDATA" "$runs" "$pairs" <<'EOF'
 import json, os, sys
 from result_lines import compared, emit, seconds
-work, local, roaming, runs = sys.argv[1:5]
+work, local, roaming, runs, pairs = sys.argv[1:6]
 def t(name):
     fields = open(f"{work}/{name}.time").read().split()
     if fields == ["missing"]:
@@ -123,11 +148,11 @@ def emit_warm_rows(t, total_bytes, folders):
     emit(f"warm scan, generated tree ({folders} folders, {total_bytes / 1e6:.0f} MB in ~300,000 files), "
          f"best of {runs}", seconds(ours), "scan-warm",
          beside="; ".join(f"{label} {seconds(secs)}" for label, secs in peers), ratios=ratios)
-    two, bare = t("ours_two"), t("bare2")
-    if two and bare:
-        emit(f"warm scan, the same tree, ours and the bare walker each held to two processors, best of {runs}",
-             seconds(two[0]), "scan-warm-two", bare=f"2 threads {seconds(bare[0])}",
-             ratios=[compared("the bare walker", two[0] / bare[0], ("<=", 1.1))])
+    if os.path.exists(f"{work}/two.pair"):
+        ratio, two, bare = (float(x) for x in open(f"{work}/two.pair").read().split())
+        emit(f"warm scan, the same tree, ours and the bare walker each held to two processors, run in turn, "
+             f"medians of {pairs} pairs", seconds(two), "scan-warm-two", bare=f"2 threads {seconds(bare)}",
+             ratios=[compared("the bare walker", ratio, ("<=", 1.1))])
     rescan = t("rescan")[0]
     emit(f"rescan right after, with the fresh cache, best of {runs}", seconds(rescan), "scan-rescan",
          beside=f"the full scan {seconds(ours)}", ratios=[compared("the full scan", rescan / ours, ("<=", 0.05))])
@@ -168,19 +193,15 @@ print(f"tree: {len(ref)} first-level folders, "
       f"{files} bytes in regular files; {full['candidates']} measured, {len(listed)} listed")
 ours_s, _, ours_cpu = t("ours")
 rows = [("quorvane scan (full)", "ours"), ("du -s -b per folder", "du"), ("gdu -n -a", "gdu"),
-        ("ncdu -o", "ncdu"), ("quorvane scan, two processors", "ours_two"),
-        ("bare walker, 2 threads, two processors", "bare2"), ("quorvane rescan (fresh cache)", "rescan")]
+        ("ncdu -o", "ncdu"), ("quorvane rescan (fresh cache)", "rescan")]
 print(f"{'tool':32} {'wall s':>8} {'CPU s':>8} {'peak RSS MiB':>13} {'ours/tool wall':>15} {'CPU':>6}")
 for label, name in rows:
     if t(name) is None:
-        print(f"{label:32} not installed (apt-get install {name})" if name not in ("bare2", "ours_two")
-              else f"{label:32} not measured")
+        print(f"{label:32} not installed (apt-get install {name})")
         continue
     s, rss, cpu = t(name)
-    # The bare walker is set beside the scan held to the same two processors.
-    mine_s, mine_cpu = (t("ours_two")[0], t("ours_two")[2]) if name == "bare2" and t("ours_two") else (ours_s, ours_cpu)
-    ratio = "" if name in ("ours", "rescan", "ours_two") else f"{mine_s / s:.2f}"
-    cpu_ratio = "" if name in ("ours", "rescan", "ours_two") else f"{mine_cpu / cpu:.2f}"
+    ratio = "" if name in ("ours", "rescan") else f"{ours_s / s:.2f}"
+    cpu_ratio = "" if name in ("ours", "rescan") else f"{ours_cpu / cpu:.2f}"
     print(f"{label:32} {s:8.3f} {cpu:8.3f} {rss / 1024:13.1f} {ratio:>15} {cpu_ratio:>6}")
 with open("/proc/loadavg") as f:
     print(f"load average during the run: {f.read().split()[0]} on {os.cpu_count()} logical processors")
@@ -192,10 +213,12 @@ du_s, re_s = t("du")[0], t("rescan")[0]
 print(f"goals: full <= 0.5x du: {ours_s / du_s:.2f}x {'met' if ours_s <= 0.5 * du_s else 'MISSED'}; "
       f"faster than ncdu: {faster_than('ncdu')}; faster than gdu: {faster_than('gdu')}; "
       f"rescan <= 5% of full: {100 * re_s / ours_s:.1f}% {'met' if re_s <= 0.05 * ours_s else 'MISSED'}")
-two, bare2 = t("ours_two"), t("bare2")
-print("goal: warm on two processors <= 1.1x the bare 2-thread walker: "
-      + (f"{two[0] / bare2[0]:.2f}x {'met' if two[0] <= 1.1 * bare2[0] else 'MISSED'}" if two and bare2
-         else "not measured"))
+pair = open(f"{work}/two.pair").read().split() if os.path.exists(f"{work}/two.pair") else None
+if pair:
+    print(f"held to two processors, in turn, medians of {pairs} pairs: quorvane scan {float(pair[1]):.3f} s, "
+          f"bare walker (2 threads) {float(pair[2]):.3f} s")
+print("goal: warm on two processors <= 1.1x the bare 2-thread walker (median of the pairs' ratios): "
+      + (f"{float(pair[0]):.2f}x {'met' if float(pair[0]) <= 1.1 else 'MISSED'}" if pair else "not measured"))
 emit_warm_rows(t, files, len(ref))
 if problems:
     print("SIZE CHECK FAILED:")

@@ -63,7 +63,7 @@ bool is_program_file(NameView name) {
 }
 
 // Called for every file of a walk; true when it is the largest so far, whose
-// full path the caller sets (made once per folder, not once per file).
+// name the caller keeps (the full path is made once, when the walk ends).
 bool count_file(TreeTotals& totals, NameView name, const Metadata& meta) {
     totals.bytes += meta.length;
     totals.allocated += meta.allocated;
