@@ -25,7 +25,7 @@ backups=$XDG_DATA_HOME/kestrun/Velmora/backups
 python3 - "$LOCALAPPDATA/Many" <<'PY'
 import os, sys
 root = sys.argv[1]
-for d in range(300):  # 60,000 files: keep in step with `all_files` below
+for d in range(600):  # 120,000 files: keep in step with `all_files` below
     os.makedirs(f"{root}/d{d}")
     for f in range(200):
         with open(f"{root}/d{d}/f{f}", "wb") as out:
@@ -34,7 +34,7 @@ PY
 tree_hash() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 md5sum | md5sum); }
 before=$(tree_hash "$LOCALAPPDATA/Many")
 
-all_files=60000
+all_files=120000
 files_in() { find "$1" -type f 2>/dev/null | wc -l; }
 # The click reaches the copy a few frames later, and a frame is slow on a
 # busy machine: the copy has held once its files stop changing.
