@@ -51,12 +51,16 @@ std::optional<fs::path> copy_left_elsewhere(const JournalRecord& own, const Relo
     return std::nullopt;
 }
 
+// `p` names this move's target, or reaches the same folder by another path.
+bool is_target(const fs::path& p, const RelocationPaths& paths) {
+    return p == paths.target || same_entry(p, paths.target);
+}
+
 // The copy of this folder a move back left at the target, listed to be deleted.
 bool kept_after_move_back(const RelocationPaths& paths) {
     const auto kept = kept_copies();
-    return std::ranges::any_of(kept, [&](const KeptCopy& k) {
-        return k.folder == paths.source && (k.copy == paths.target || same_entry(k.copy, paths.target));
-    });
+    return std::ranges::any_of(kept,
+                               [&](const KeptCopy& k) { return k.folder == paths.source && is_target(k.copy, paths); });
 }
 
 }  // namespace
@@ -65,7 +69,7 @@ Status refuse_target_of_another(const RelocationPaths& paths) {
     auto others = other_records(paths.source);
     if (!others) return fail(others.error());
     for (const auto& r : *others)
-        if (r.target == paths.target || same_entry(r.target, paths.target))
+        if (is_target(r.target, paths))
             return fail(refusal("目标文件夹 {} 存放着另一个已迁移文件夹 {} 的数据，已拒绝写入。"
                                 "请为此文件夹另选目标根目录，或先将那个文件夹迁回",
                                 paths.target, r.source));
