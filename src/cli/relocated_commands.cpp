@@ -25,13 +25,14 @@ nlohmann::ordered_json folder_json(const RelocatedFolder& f) {
     out["target"] = path_text(f.target);
     out["size"] = f.size;
     out["health"] = std::string(health_word(f.health));
-    out["note"] = health_text(f.health, f.link, f.target);
+    out["note"] = health_text(f.health, f.link, f.target, f.backup);
     out["repairable"] = can_repair(f.health);
+    if (!f.backup.empty()) out["backup"] = path_text(f.backup);
     return out;
 }
 
 std::string health_line(const RelocatedFolder& f) {
-    std::string state = f.health == FolderHealth::healthy ? tr("正常") : health_text(f.health, f.link, f.target);
+    std::string state = f.health == FolderHealth::healthy ? tr("正常") : health_text(f.health, f.link, f.target, f.backup);
     return fmt::format("{:<12} {} -> {}  {}", format_size(f.size), path_text(f.link), path_text(f.target), state);
 }
 

@@ -59,6 +59,19 @@ struct Metadata {
     bool is_file() const { return type == EntryType::file; }
 };
 
+// What the file system says an entry is, as far as it can tell two apart:
+// the same path on another drive, or a folder made again there, reads
+// otherwise. A path alone never says so (drive letters are reassigned,
+// removable drives share mount points).
+struct EntryId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t inode_high = 0;  // the upper half of a 128-bit file id; 0 where ids are 64-bit
+    std::uint64_t born = 0;        // 0: the file system keeps no birth time
+    std::uint64_t volume = 0;      // the file system's own id (Linux f_fsid, Windows volume serial); 0: none
+    bool operator==(const EntryId&) const = default;
+};
+
 // Bytes [start, end) of a file that hold data; what lies between two ranges is a hole.
 struct DataRange {
     std::uint64_t start = 0;
@@ -217,6 +230,8 @@ public:
     [[nodiscard]] virtual Result<Metadata> read_metadata(const fs::path& p) = 0;       // links followed
     [[nodiscard]] virtual Result<Metadata> read_link_metadata(const fs::path& p) = 0;  // the entry itself
     [[nodiscard]] virtual Result<std::vector<DirEntry>> list_folder(const fs::path& p) = 0;
+    // The entry itself (a link is not followed), as EntryId tells it.
+    [[nodiscard]] virtual Result<EntryId> entry_id(const fs::path& p);
     [[nodiscard]] virtual Result<fs::path> read_link(const fs::path& p) = 0;  // a link's target text
 
     // --- changes

@@ -268,6 +268,17 @@ Result<Metadata> FaultPlatform::read_link_metadata(const fs::path& p) {
     QV_CHECK(Op::read_link_metadata, p);
     return with_reported_inode(p, real_.read_link_metadata(p));
 }
+// Counted as a metadata read: the sweep fails it like one.
+Result<EntryId> FaultPlatform::entry_id(const fs::path& p) {
+    QV_CHECK(Op::read_link_metadata, p);
+    if (auto it = ids_.find(p); it != ids_.end() && real_.read_link_metadata(p)) return it->second;
+    auto id = real_.entry_id(p);
+    if (auto it = inodes_.find(p); id && it != inodes_.end()) {
+        id->device = it->second.first;
+        id->inode = it->second.second;
+    }
+    return id;
+}
 Result<std::vector<DirEntry>> FaultPlatform::list_folder(const fs::path& p) {
     QV_CHECK(Op::list_folder, p);
     return real_.list_folder(p);

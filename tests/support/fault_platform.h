@@ -75,6 +75,9 @@ public:
     void report_inode(const fs::path& path, std::uint64_t device, std::uint64_t inode) {
         inodes_[path] = {device, inode};
     }
+    // What entry_id answers for the entry at `path` (another drive at the
+    // same letter, say); unset: the real answer.
+    void report_entry_id(const fs::path& path, EntryId id) { ids_[path] = id; }
     // What volume_info answers (a full disk, say); unset: the real answer.
     void set_volume_info(std::function<Result<VolumeInfo>(const fs::path&)> f) { volume_ = std::move(f); }
     // The link at `p`, read through an open folder, is a junction (Linux has none).
@@ -91,6 +94,7 @@ public:
     Result<Metadata> read_metadata(const fs::path& p) override;
     Result<Metadata> with_reported_inode(const fs::path& p, Result<Metadata> meta) const;
     Result<Metadata> read_link_metadata(const fs::path& p) override;
+    Result<EntryId> entry_id(const fs::path& p) override;
     Result<std::vector<DirEntry>> list_folder(const fs::path& p) override;
     Result<fs::path> read_link(const fs::path& p) override;
     Status rename_entry(const fs::path& from, const fs::path& to) override;
@@ -177,6 +181,7 @@ private:
     std::optional<std::map<std::uint32_t, std::string>> names_;
     std::function<Result<CommandOutput>(const std::string&, const std::vector<std::string>&)> run_;
     std::function<Result<VolumeInfo>(const fs::path&)> volume_;
+    std::map<fs::path, EntryId> ids_;
     std::optional<bool> others_in_;
     std::map<fs::path, std::pair<std::uint64_t, std::uint64_t>> inodes_;
     std::vector<fs::path> junctions_;

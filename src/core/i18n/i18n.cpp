@@ -368,6 +368,23 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
      "Exit status: 0 done, 1 a folder failed, 2 usage error, 3 refused before anything changed"},
     // No font with Chinese glyphs on this system.
     {"未找到中文字体，界面改用英文显示", "No Chinese font was found: the window is shown in English"},
+    // Recorded places: a target, a kept copy, a backup.
+    {"现在位于 {} 的磁盘不是 {} 迁移时所用的磁盘：请连接那块磁盘后再试",
+     "The drive now at {} is not the one {} was moved to: connect that drive and start again"},
+    {"{} 迁移到的 {} 不在（所在磁盘 {} 可能未连接）：请连接那块磁盘后再试",
+     "{} was moved to {}, which is not there (is the drive {} connected?): connect that drive and start again"},
+    {"未做处理: {}：{}", "Left alone: {}: {}"},
+    {"；原来的数据在备份 {} 中", "; the original data is in the backup {}"},
+    {"原来的数据在备份 {} 中", "the original data is in the backup {}"},
+    {"已撤回中断的迁移: {}（{}）", "Rolled back an interrupted move: {} ({})"},
+    {"已撤回中断的迁回: {}（{}）", "Rolled back an interrupted move back: {} ({})"},
+    {"无法创建链接: {}", "the link cannot be made: {}"},
+    {"迁移未完成，旧位置没有链接: {}（下次启动时会完成或撤回；数据在迁移记录所指的备份中）",
+     "The move did not finish and the old place has no link: {} (the next start finishes or undoes it; the data is in "
+     "the backup the move record names)"},
+    {"迁移未完成: {}，原来的数据在备份 {} 中；请关闭使用它的程序后重新启动本程序",
+     "The move did not finish: {}, the original data is in the backup {}; close the programs that use it and start "
+     "this program again"},
 };
 
 I18nState::I18nState() {

@@ -15,6 +15,7 @@
 #include "core/relocate/journal.h"
 #include "core/relocate/journal_lock.h"
 #include "core/relocate/junction.h"
+#include "core/relocate/recorded_place.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
 
@@ -31,18 +32,12 @@ bool leads_to(const fs::path& link, const fs::path& target) {
     return text && *text == target && same_entry(link, target);
 }
 
-// Where the target's drive is: a Windows drive, else the target root.
-fs::path drive_of(const fs::path& target) {
-    if (target.has_root_name()) return target.root_name() / target.root_directory();
-    return target.parent_path().parent_path();
-}
-
 // Only a folder this program moved (its finished record) is ever repaired.
-Result<fs::path> recorded_target(const fs::path& link) {
+Result<JournalRecord> recorded_move(const fs::path& link) {
     auto record = find_record(link);
     if (!record || record->step != JournalStep::done || record->direction != JournalDirection::out)
         return fail(fill(tr("迁移记录中没有这个文件夹，已拒绝修复: {}"), path_text(link)));
-    return record->target;
+    return *record;
 }
 
 // The set-aside folder goes back when the link cannot be placed.
@@ -52,16 +47,19 @@ Status undo_aside(const fs::path& link, const std::optional<fs::path>& aside) {
     return platform().rename_entry(*aside, link);
 }
 
-Result<std::string> relink(const fs::path& link, const fs::path& target, const std::optional<fs::path>& aside) {
+Result<std::string> relink(const JournalRecord& r, const std::optional<fs::path>& aside) {
+    const fs::path& link = r.source;
+    const fs::path& target = r.target;
     auto made = create_junction(link, target);
-    if (made && leads_to(link, target)) {
+    if (made) made = confirm_link(link, target, r.target_id);
+    if (made) {
         log_line(fmt::format("repair linked {} -> {}", path_text(link), path_text(target)));
         if (!aside) return fill(fill(tr("已修复: {} 重新链接到 {}"), path_text(link)), path_text(target));
         return fill(fill(fill(tr("已修复: {} 重新链接到 {}；占据其位置的文件夹已移到 {}"), path_text(link)),
                          path_text(target)),
                     path_text(*aside));
     }
-    const Error why = made ? Error(fill(tr("链接没有指向目标: {}"), path_text(target))) : made.error();
+    const Error& why = made.error();
     log_line(fmt::format("repair link failed {}: {}", path_text(link), why.message()));
     if (auto undone = undo_aside(link, aside); !undone)
         return fail(with_cause(undone.error(), fill(tr("修复失败，原位置的文件夹在 {}"), path_text(*aside))));
@@ -97,24 +95,48 @@ std::string_view health_word(FolderHealth health) {
         case FolderHealth::link_replaced: return "link_replaced";
         case FolderHealth::link_elsewhere: return "link_elsewhere";
         case FolderHealth::partly_moved: return "partly_moved";
+        case FolderHealth::other_drive: return "other_drive";
+        case FolderHealth::interrupted: return "interrupted";
     }
     return "";
 }
 
-FolderHealth check_health(const fs::path& link, const fs::path& target) {
-    if (!folder_identity(target)) return FolderHealth::target_missing;
+FolderHealth check_health(const fs::path& link, const fs::path& target, const std::optional<EntryIdentity>& target_id) {
+    const PlaceMatch place = match_place(target_id, target);
+    if (place == PlaceMatch::absent) return FolderHealth::target_missing;
+    if (place == PlaceMatch::other) return FolderHealth::other_drive;
     auto own = platform().read_link_metadata(link);
     if (!own) return FolderHealth::link_missing;
     if (own->is_directory()) return FolderHealth::link_replaced;
     return leads_to(link, target) ? FolderHealth::healthy : FolderHealth::link_elsewhere;
 }
 
-std::string health_text(FolderHealth health, const fs::path& link, const fs::path& target) {
+JournalRecord with_known_target(JournalRecord r) {
+    if (r.target_id || r.step != JournalStep::done || r.direction != JournalDirection::out) return r;
+    if (!leads_to(r.source, r.target)) return r;
+    const JournalRecord before = r;
+    r.target_id = folder_identity(r.target);
+    // Written only over the record as it was read: a move that rewrote it since wins.
+    auto lock = try_lock_journal();
+    if (lock && find_record(r.source) == before && save_record(r))
+        log_line(fmt::format("journal learned the target's identity {}", path_text(r.target)));
+    return r;
+}
+
+Status confirm_link(const fs::path& link, const fs::path& target, const std::optional<EntryIdentity>& target_id) {
+    const FolderHealth health = check_health(link, target, target_id);
+    if (health == FolderHealth::healthy) return {};
+    log_line(fmt::format("link read back as {} {} -> {}", health_word(health), path_text(link), path_text(target)));
+    if (health == FolderHealth::other_drive) return fail(other_drive_text(target, link));
+    return fail(fill(tr("链接没有指向目标: {}"), path_text(target)));
+}
+
+std::string health_text(FolderHealth health, const fs::path& link, const fs::path& target, const fs::path& backup) {
     switch (health) {
         case FolderHealth::healthy: return {};
         case FolderHealth::target_missing:
-            return fill(fill(tr("目标文件夹不在: {}（所在磁盘 {} 可能未连接）"), path_text(target)),
-                        path_text(drive_of(target)));
+            return fmt::format(fmt::runtime(tr("目标文件夹不在: {}（所在磁盘 {} 可能未连接）")), path_text(target),
+                               path_text(drive_of(target)));
         case FolderHealth::link_missing:
             return fill(tr("旧位置的链接不见了，数据仍在目标文件夹: {}"), path_text(target));
         case FolderHealth::link_replaced:
@@ -122,6 +144,13 @@ std::string health_text(FolderHealth health, const fs::path& link, const fs::pat
         case FolderHealth::link_elsewhere: return fill(tr("旧位置被其他内容占用: {}"), path_text(link));
         case FolderHealth::partly_moved:
             return fill(tr("部分迁移: {}（只有部分子文件夹已迁移；请关闭使用它的程序，再迁移一次）"), path_text(link));
+        case FolderHealth::other_drive: return other_drive_text(target, link);
+        case FolderHealth::interrupted:
+            if (!backup.empty())
+                return fmt::format(fmt::runtime(tr("迁移未完成: {}，原来的数据在备份 {} 中；请关闭使用它的程序后重新启动本程序")),
+                                   path_text(link), path_text(backup));
+            return fill(tr("迁移未完成，旧位置没有链接: {}（下次启动时会完成或撤回；数据在迁移记录所指的备份中）"),
+                        path_text(link));
     }
     return {};
 }
@@ -134,12 +163,14 @@ Result<std::string> repair_link(const fs::path& link_path) {
     // A move or recovery of another process must not see the link come and go.
     auto lock = lock_journal();
     if (!lock) return fail(lock.error());
-    auto target = recorded_target(link);
-    if (!target) return fail(target.error());
-    const FolderHealth health = check_health(link, *target);
-    // A move may have finished since the listing the user saw.
+    auto record = recorded_move(link);
+    if (!record) return fail(record.error());
+    const fs::path& target = record->target;
+    // Judged now, not from the listing the user saw: a move may have
+    // finished, or the target's drive been swapped, since.
+    const FolderHealth health = check_health(link, target, record->target_id);
     if (health == FolderHealth::healthy) return fill(tr("无需修复，链接完好: {}"), path_text(link));
-    if (!can_repair(health)) return fail(health_text(health, link, *target));
+    if (!can_repair(health)) return fail(health_text(health, link, target));
     std::optional<fs::path> aside;
     if (health == FolderHealth::link_replaced) {
         const auto stamp = unix_seconds(platform().system_now());
@@ -153,7 +184,7 @@ Result<std::string> repair_link(const fs::path& link_path) {
         }
         aside = *moved;
     }
-    auto repaired = relink(link, *target, aside);
+    auto repaired = relink(*record, aside);
     // Told in the message now; one that could not be put back stays named.
     if (repaired || !aside || !platform().read_link_metadata(*aside)) (void)note_aside(link, {});
     return repaired;

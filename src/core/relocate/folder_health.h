@@ -4,10 +4,12 @@
 // start (on a worker) for every finished move, and mended on request.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/error.h"
+#include "core/relocate/journal_record.h"
 
 namespace qv {
 
@@ -18,16 +20,32 @@ enum class FolderHealth {
     link_replaced,   // a real folder at the old place (a program made it anew)
     link_elsewhere,  // a file, or a link that leads somewhere else
     partly_moved,    // some subfolders are links to the target, the folder itself is not
+    other_drive,     // the target's place holds another folder: another drive at that letter or mount point
+    interrupted,     // the move stopped before its link stood: the data is in the backup the record names
 };
 
 // "healthy", "target_missing", ...: the benchmark's JSON and the log.
 std::string_view health_word(FolderHealth health);
 
-// The state of a finished move from `link` to `target`.
-FolderHealth check_health(const std::filesystem::path& link, const std::filesystem::path& target);
+// The state of a finished move from `link` to `target`, the folder the move
+// made there (`target_id`; none for records that keep no identity).
+FolderHealth check_health(const std::filesystem::path& link, const std::filesystem::path& target,
+                          const std::optional<EntryIdentity>& target_id);
+
+// A finished move recorded before identities were kept learns its target's
+// while its link still leads there (written back when the journal is free):
+// from then on it is checked like any other.
+[[nodiscard]] JournalRecord with_known_target(JournalRecord record);
+
+// The same check ends every move and Repair, before the old copy is touched:
+// a move that health would disown is not a move.
+[[nodiscard]] Status confirm_link(const std::filesystem::path& link, const std::filesystem::path& target,
+                                  const std::optional<EntryIdentity>& target_id);
 
 // What is wrong and what to do, in the current language; "" when healthy.
-std::string health_text(FolderHealth health, const std::filesystem::path& link, const std::filesystem::path& target);
+// `backup`: where an interrupted move's data is.
+std::string health_text(FolderHealth health, const std::filesystem::path& link, const std::filesystem::path& target,
+                        const std::filesystem::path& backup = {});
 
 // Repair offers itself for these.
 constexpr bool can_repair(FolderHealth health) {

@@ -8,6 +8,7 @@
 #include "core/folder.h"
 #include "core/fs_checks.h"
 #include "core/log/log.h"
+#include "core/relocate/recorded_place.h"
 #include "core/relocate/staging_folder.h"
 #include "core/relocate/target_claims.h"
 #include "core/with_cause.h"
@@ -131,11 +132,13 @@ std::optional<JournalRecord> find_record(const fs::path& source) {
 std::optional<EntryIdentity> folder_identity(const fs::path& folder) {
     auto meta = platform().read_link_metadata(folder);
     if (!meta || !meta->is_directory()) return std::nullopt;
-    return EntryIdentity{meta->device, meta->inode, meta->born};
+    auto id = platform().entry_id(folder);
+    if (!id) return std::nullopt;
+    return *id;
 }
 
 bool is_recorded_folder(const std::optional<EntryIdentity>& recorded, const fs::path& folder) {
-    return recorded && recorded->born != 0 && recorded == folder_identity(folder);
+    return match_place(recorded, folder) == PlaceMatch::same;
 }
 
 Status save_record(JournalRecord record) {
@@ -203,6 +206,13 @@ void MoveJournal::close_after_move() {
         (void)save_record(record_);
         return;
     }
+    // Putting the backup back failed (a program made its folder again at the
+    // old place and holds it): the record keeps naming the backup, which
+    // holds the data, and the next start puts it back.
+    if (holds_backup()) {
+        log_line(fmt::format("journal kept with its backup {}", path_text(record_.backup)));
+        return;
+    }
     // The link failed and the old folder stands: the complete copy this move
     // made at the target stays recorded as its own, for the next attempt.
     if (owns_target()) {
@@ -212,6 +222,12 @@ void MoveJournal::close_after_move() {
     if (record_.step == JournalStep::staged && StagingFolder(record_.staging.parent_path(), record_.source).holds_ours())
         return;
     remove_record(record_.source);
+}
+
+bool MoveJournal::holds_backup() const {
+    if (record_.backup.empty()) return false;
+    if (record_.step != JournalStep::backing_up && record_.step != JournalStep::swapping) return false;
+    return platform().read_link_metadata(record_.backup).has_value();
 }
 
 bool MoveJournal::owns_target() const {

@@ -73,6 +73,7 @@ public:
 
 private:
     bool owns_target() const;
+    bool holds_backup() const;
 
     JournalRecord record_;
     std::optional<std::string> backup_kept_;

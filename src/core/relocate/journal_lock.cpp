@@ -36,4 +36,12 @@ Result<JournalLock> lock_journal() {
     return fail(tr(journal_busy_text));
 }
 
+std::optional<JournalLock> try_lock_journal() {
+    auto folder = journal_folder();
+    if (!folder) return std::nullopt;
+    auto held = platform().lock_private_folder(*folder);
+    if (!held || !*held) return std::nullopt;
+    return JournalLock(std::move(*held));
+}
+
 }  // namespace qv

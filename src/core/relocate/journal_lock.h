@@ -5,6 +5,7 @@
 // second process would otherwise take a move under way for an interrupted one.
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/error.h"
@@ -26,5 +27,7 @@ inline constexpr std::string_view journal_busy_text =
 // Waits a few seconds for a holder to finish, then refuses with
 // journal_busy_text (in the current language).
 [[nodiscard]] Result<JournalLock> lock_journal();
+// One attempt, no wait: nothing when another process holds it (or it cannot be had).
+[[nodiscard]] std::optional<JournalLock> try_lock_journal();
 
 }  // namespace qv

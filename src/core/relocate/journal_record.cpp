@@ -67,6 +67,31 @@ std::optional<fs::path> path_of(const Json& j) {
     return fs::path(native);
 }
 
+// The keys beyond device and inode are written only when known: a record
+// of an earlier version (none, or no birth time) still reads.
+Json identity_json(const EntryIdentity& id) {
+    Json out{{"device", id.device}, {"inode", id.inode}, {"born", id.born}};
+    if (id.inode_high != 0) out["inode_high"] = id.inode_high;
+    if (id.volume != 0) out["volume"] = id.volume;
+    return out;
+}
+
+std::optional<EntryIdentity> identity_of(const Json& doc) {
+    if (!doc.is_object() || !doc.contains("device") || !doc.contains("inode")) return std::nullopt;
+    EntryIdentity id;
+    for (const auto& [key, value] : doc.items()) {
+        if (!value.is_number_unsigned()) return std::nullopt;
+        const auto n = value.get<std::uint64_t>();
+        if (key == "device") id.device = n;
+        else if (key == "inode") id.inode = n;
+        else if (key == "born") id.born = n;
+        else if (key == "inode_high") id.inode_high = n;
+        else if (key == "volume") id.volume = n;
+        else return std::nullopt;
+    }
+    return id;
+}
+
 }  // namespace
 
 std::string_view step_text(JournalStep step) {
@@ -86,9 +111,7 @@ Result<std::string> serialize_record(const JournalRecord& r) {
     doc["backup"] = path_json(r.backup);
     doc["renamed"] = r.renamed;
     doc["stamp"] = r.stamp;
-    if (r.target_id)
-        doc["target_id"] =
-            Json{{"device", r.target_id->device}, {"inode", r.target_id->inode}, {"born", r.target_id->born}};
+    if (r.target_id) doc["target_id"] = identity_json(*r.target_id);
     if (!r.aside.empty()) doc["aside"] = path_json(r.aside);
     try {
         return doc.dump(-1, ' ', false, Json::error_handler_t::strict);
@@ -129,14 +152,9 @@ Result<JournalRecord> parse_record(std::string_view text) {
     // Records of earlier versions have none, or one without a birth time
     // (which then proves nothing).
     if (doc.contains("target_id")) {
-        const Json& id = doc["target_id"];
-        const bool with_born = id.is_object() && id.contains("born");
-        if (!id.is_object() || id.size() != (with_born ? 3u : 2u) || !id.contains("device") || !id.contains("inode") ||
-            !id["device"].is_number_unsigned() || !id["inode"].is_number_unsigned() ||
-            (with_born && !id["born"].is_number_unsigned()))
-            return fail("journal record with a damaged identity");
-        r.target_id = EntryIdentity{id["device"].get<std::uint64_t>(), id["inode"].get<std::uint64_t>(),
-                                    with_born ? id["born"].get<std::uint64_t>() : 0};
+        auto id = identity_of(doc["target_id"]);
+        if (!id) return fail("journal record with a damaged identity");
+        r.target_id = *id;
     }
     if (doc.contains("aside")) {
         auto aside = path_of(doc["aside"]);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "platform/platform.h"
 
 namespace qv {
 
@@ -31,14 +32,8 @@ enum class JournalStep {
     staged,
 };
 
-// A folder as the file system knows it. The inode number alone is reused
-// once the folder is gone; with the time it was made it is not.
-struct EntryIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t born = 0;  // 0: the file system keeps no birth time
-    bool operator==(const EntryIdentity&) const = default;
-};
+// A folder as the file system knows it (platform.h).
+using EntryIdentity = EntryId;
 
 struct JournalRecord {
     JournalDirection direction = JournalDirection::out;

@@ -10,6 +10,7 @@
 #include "core/log/log.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/journal_record.h"
+#include "core/relocate/recorded_place.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -53,10 +54,20 @@ std::vector<Listed> listed() {
         if (!text) continue;
         auto record = parse_record(*text);
         if (!record || record->backup.empty()) continue;
-        out.push_back({*folder / entry.name, {record->source, record->backup, {}}});
+        out.push_back({*folder / entry.name, {record->source, record->backup, {}, record->target_id}});
     }
     std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.file < b.file; });
     return out;
+}
+
+// Gone for good only when the folder that held it is there, on the drive the
+// copy was on; else its drive may just be elsewhere for now.
+bool gone_from_its_drive(const KeptCopy& kept) {
+    if (!kept.id) return true;
+    auto parent = platform().entry_id(kept.copy.parent_path());
+    if (!parent) return false;
+    if (kept.id->volume != 0) return parent->volume == kept.id->volume;
+    return parent->device == kept.id->device;
 }
 
 // "kept_{stamp}_{n}.json": the first free name sorts after the older entries.
@@ -79,7 +90,8 @@ Status remember_kept_copy(const KeptCopy& kept) {
     if (!file) return fail(file.error());
     auto text = serialize_record(JournalRecord{.direction = JournalDirection::out, .step = JournalStep::done,
                                                .source = kept.folder, .target = kept.copy, .staging = {},
-                                               .backup = kept.copy, .stamp = stamp, .renamed = false});
+                                               .backup = kept.copy, .stamp = stamp, .renamed = false,
+                                               .target_id = kept.id ? kept.id : folder_identity(kept.copy)});
     if (!text) return fail(text.error());
     const auto bytes = std::as_bytes(std::span(text->data(), text->size()));
     if (auto saved = platform().save_private_file(*file, bytes); !saved) {
@@ -100,6 +112,14 @@ std::vector<KeptCopy> drop_kept_copies(const std::optional<fs::path>& folder) {
     std::vector<KeptCopy> still;
     for (auto& l : listed()) {
         if (folder && l.kept.folder != *folder) continue;
+        const PlaceMatch place = match_place(l.kept.id, l.kept.copy);
+        if (place == PlaceMatch::other || (place == PlaceMatch::absent && !gone_from_its_drive(l.kept))) {
+            l.kept.cause = place_refusal_text(place, l.kept.copy, l.kept.folder);
+            log_line(fmt::format("kept copy left alone {}: {}", path_text(l.kept.copy),
+                                 place == PlaceMatch::other ? "another folder stands there" : "its drive is not there"));
+            still.push_back(std::move(l.kept));
+            continue;
+        }
         if (platform().read_link_metadata(l.kept.copy)) {
             if (auto removed = delete_tree_parallel(l.kept.copy); !removed) {
                 log_line(fmt::format("kept copy still not deleted {}: {}", path_text(l.kept.copy),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/relocate/journal_record.h"
 
 namespace qv {
 
@@ -17,14 +18,20 @@ struct KeptCopy {
     std::filesystem::path folder;  // the old place whose data it held
     std::filesystem::path copy;    // where it lies
     std::string cause{};           // why the last attempt could not delete it
+    // What the file system called the copy when it was listed: only that
+    // folder is ever deleted, not another drive's folder at its path.
+    std::optional<EntryIdentity> id{};
 };
 
-// Lists the copy (once, however often it is called for it).
+// Lists the copy (once, however often it is called for it), with its
+// identity as it stands now when `kept.id` is not given.
 [[nodiscard]] Status remember_kept_copy(const KeptCopy& kept);
 // Every listed copy, in the order they were listed.
 std::vector<KeptCopy> kept_copies();
 // Deletes the listed copies (those of `folder` only, when given); a copy that
-// is gone is forgotten. The ones still there come back with the cause.
+// is gone from a drive that is there is forgotten. The ones still there come
+// back with the cause, and so do those whose place holds another folder or
+// whose drive is not connected (left as they are).
 std::vector<KeptCopy> drop_kept_copies(const std::optional<std::filesystem::path>& folder = std::nullopt);
 
 }  // namespace qv

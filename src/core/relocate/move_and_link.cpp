@@ -101,8 +101,7 @@ Status check_before_moving(const RelocationPaths& paths, const fs::path& kind_ro
                          path_text(*moved)));
     if (auto ours = refuse_what_is_not_ours(paths, kind_root); !ours) return ours;
     if (auto linkable = check_link_can_be_made(paths.source, paths.target); !linkable) return linkable;
-    if (auto drive = refuse_unfit_drive(paths.source, kind_root); !drive) return drive;
-    return ensure_target_root(kind_root);
+    return refuse_unfit_drive(paths.source, kind_root);
 }
 
 // Without auto-kill a folder in use would be copied in full and only then
@@ -159,9 +158,12 @@ Result<MoveOutcome> move_by_the_road_that_fits(const RelocationPaths& paths, con
     // The copy an earlier attempt left in staging is carried on, not redone.
     if (paths.staging.holds_ours()) return outcome_of_road(paths.source, MoveRoad::staged_copy, take_staged_road(paths, copy, journal));
     // One rename puts the folder at the target: the next run finishes the link.
+    // Named before the rename (which keeps what the file system calls it):
+    // from then on the target is known by identity, not by its path.
+    if (auto noted = journal.name_copy(paths.source); !noted) return fail(noted.error());
     if (auto noted = journal.enter(JournalStep::renaming); !noted) return fail(noted.error());
     if (platform().rename_entry(paths.source, paths.target)) {
-        if (auto done = finish_rename_road(paths); !done) return fail(done.error());
+        if (auto done = finish_rename_road(paths, journal.record().target_id); !done) return fail(done.error());
         return MoveOutcome{MoveRoad::rename, 0, {}};
     }
     // Why the rename failed does not matter: a copy works across volumes and around locks.
@@ -190,6 +192,8 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     if (auto checked = check_before_moving(*paths, *kind_root); !checked)
         return fail(checked.error().marked(FailureKind::refused));
     if (auto idle = refuse_busy(paths->source, copy); !idle) return fail(idle.error().marked(FailureKind::refused));
+    // Made only once nothing refuses the move: a refusal leaves the target drive as it was.
+    if (auto made = ensure_target_root(*kind_root); !made) return fail(made.error().marked(FailureKind::refused));
     // Our staging copy of an earlier attempt is resumed where the staged road
     // will run; beside an existing target it is stale.
     if (platform().read_link_metadata(paths->target) || !paths->staging.holds_ours()) {
@@ -203,6 +207,8 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     // An existing target passed the checks as this folder's own copy: a refusal
     // before the first step (no room, say) must not forget whose it is.
     const bool resuming = platform().read_link_metadata(paths->target).has_value();
+    // The copy was proved this folder's own by its record: that record's identity goes on.
+    const auto earlier = resuming ? find_record(paths->source) : std::nullopt;
     MoveJournal journal(JournalRecord{
         .direction = JournalDirection::out,
         .step = resuming ? JournalStep::copied : JournalStep::copying,
@@ -212,6 +218,7 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
         .backup = {},
         .stamp = 0,
         .renamed = false,
+        .target_id = earlier && earlier->target == paths->target ? earlier->target_id : std::nullopt,
     });
     auto outcome = move_by_the_road_that_fits(*paths, copy, journal);
     journal.close_after_move();

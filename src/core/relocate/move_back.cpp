@@ -8,11 +8,13 @@
 #include "core/fs_checks.h"
 #include "core/locks/in_use_retry.h"
 #include "core/log/log.h"
+#include "core/relocate/folder_health.h"
 #include "core/relocate/full_path.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/journal_lock.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/kept_copies.h"
+#include "core/relocate/recorded_place.h"
 #include "core/relocate/recovery.h"
 #include "core/relocate/staging_folder.h"
 #include "core/relocate/swap_in.h"
@@ -113,7 +115,14 @@ std::string drop_target_copy(const Homecoming& h, MoveRoad road, MoveJournal& jo
     }
     if (!journal.enter(JournalStep::dropping)) return {};
     std::string kept;
-    if (road == MoveRoad::staged_copy) {
+    const auto& target_id = journal.record().target_id;
+    if (road == MoveRoad::staged_copy && !may_use(match_place(target_id, h.target))) {
+        // Its drive was swapped during the copy: that folder is not ours to
+        // delete; the real copy is listed until its drive is back.
+        kept = place_refusal_text(match_place(target_id, h.target), h.target, h.link);
+        log_line(fmt::format("move_back target copy is not the recorded folder, left alone {}", path_text(h.target)));
+        if (!remember_kept_copy({h.link, h.target, kept, target_id})) return kept;
+    } else if (road == MoveRoad::staged_copy) {
         if (auto removed = delete_tree_parallel(h.target); !removed) {
             log_line(fmt::format("remove target copy failed {}: {}", path_text(h.target), removed.error().message()));
             // The entry that would not go, inside the copy, when the error names it.
@@ -163,6 +172,12 @@ Result<MoveOutcome> move_back(const fs::path& link_path, const CopySettings& cop
     if (!lock) return fail(lock.error());
     auto target = our_link_target(link);
     if (!target) return fail(target.error());
+    // The folder at the target's path must be the one this folder was moved
+    // to: another drive there would come home in its place, and the real copy be forgotten.
+    const auto record = find_record(link);
+    const auto target_id = record ? with_known_target(*record).target_id : std::nullopt;
+    if (const PlaceMatch place = match_place(target_id, *target); record && !may_use(place))
+        return fail(Error(place_refusal_text(place, *target, link)).marked(FailureKind::refused));
     if (auto stranded = refuse_over_recorded_backup(link); !stranded) return fail(stranded.error());
     // Another folder's data inside would come home with this one, its link left dangling.
     if (auto nested = refuse_holding_relocated(*target, link); !nested) return fail(nested.error());
@@ -179,7 +194,7 @@ Result<MoveOutcome> move_back(const fs::path& link_path, const CopySettings& cop
 
     MoveJournal journal(JournalRecord{.direction = JournalDirection::back, .step = JournalStep::copying,
                                       .source = link, .target = *target, .staging = h.staging.path(),
-                                      .backup = {}, .stamp = 0, .renamed = true});
+                                      .backup = {}, .stamp = 0, .renamed = true, .target_id = target_id});
     auto road = bring_beside(h, copy, journal);
     if (!road) {
         journal.close_after_move();

@@ -11,6 +11,7 @@
 #include "core/copy/copy.h"
 #include "core/copy/copy_context.h"
 #include "core/relocate/create_junction.h"
+#include "core/relocate/folder_health.h"
 #include "core/copy/delete_tree_parallel.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
@@ -93,9 +94,10 @@ std::string undo_note(const RelocationPaths& paths, const Result<std::optional<s
 
 }  // namespace
 
-Status finish_rename_road(const RelocationPaths& paths) {
+Status finish_rename_road(const RelocationPaths& paths, const std::optional<EntryIdentity>& target_id) {
     log_line(fmt::format("rename success {} -> {}", path_text(paths.source), path_text(paths.target)));
     auto linked = create_junction(paths.source, paths.target);
+    if (linked) linked = confirm_link(paths.source, paths.target, target_id);
     if (linked) {
         log_line(fmt::format("move_and_link done via rename {}", path_text(paths.source)));
         return {};

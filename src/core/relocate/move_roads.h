@@ -11,6 +11,7 @@
 #include "core/copy/verify_tree.h"
 #include "core/error.h"
 #include "core/events.h"
+#include "core/relocate/journal_record.h"
 #include "core/relocate/kept_copies.h"
 #include "core/relocate/staging_folder.h"
 #include "core/pause.h"
@@ -43,7 +44,7 @@ struct CopySettings {
 
 // The source is already at the target (one rename); link it, or put it back.
 // Each road tells the journal its steps before it takes them.
-[[nodiscard]] Status finish_rename_road(const RelocationPaths& paths);
+[[nodiscard]] Status finish_rename_road(const RelocationPaths& paths, const std::optional<EntryIdentity>& target_id);
 // The copying roads tell what their copy left out.
 [[nodiscard]] Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySettings& copy,
                                                   MoveJournal& journal);

@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/copy/verify_tree.h"
 #include "core/relocate/create_junction.h"
+#include "core/relocate/folder_health.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/swap_in.h"
@@ -16,6 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The journal's record names the folder the move made at the target.
+std::optional<EntryIdentity> made_target(const fs::path& target, MoveJournal* journal) {
+    if (journal) return journal->record().target_id;
+    return folder_identity(target);
+}
+
 Status relink(const fs::path& source, const fs::path& target, MoveJournal* journal) {
     log_line(fmt::format("source is symlink, remove and relink {}", path_text(source)));
     // Between the removal and the new link nothing stands at the old place;
@@ -26,12 +33,14 @@ Status relink(const fs::path& source, const fs::path& target, MoveJournal* journ
     // Only the link goes, never what it leads to.
     (void)platform().remove_link(source);
     auto made = create_junction(source, target);
+    if (made) made = confirm_link(source, target, made_target(target, journal));
     if (!made) return fail(made.error().wrap("创建链接失败"));
     return {};
 }
 
-Status link(const fs::path& source, const fs::path& target) {
+Status link(const fs::path& source, const fs::path& target, const std::optional<EntryIdentity>& target_id) {
     auto made = create_junction(source, target);
+    if (made) made = confirm_link(source, target, target_id);
     if (!made) {
         log_line(fmt::format("junction create failed: {}", made.error().message()));
         return made;
@@ -63,13 +72,14 @@ Status place_junction(const fs::path& source_path, const fs::path& target, bool 
     if (auto flushed = platform().flush_file_system(target); !flushed)
         return fail(with_cause(flushed.error(), "写入目标磁盘失败"));
     std::uint64_t entries = 0;
+    const auto target_id = made_target(target, journal);
     const SwapSteps steps{
         .prepare =
             [&](const fs::path& backup) {
                 if (auto caught_up = catch_up(backup, target, pass, &entries); !caught_up) return caught_up;
                 return verify_copy(backup, target, verify);
             },
-        .put_in = [&] { return link(source, target); },
+        .put_in = [&] { return link(source, target, target_id); },
         .instead_for_link = [&] { return relink(source, target, journal); },
         .watch = watch,
         .entries = &entries,

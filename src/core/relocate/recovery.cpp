@@ -10,7 +10,10 @@
 #include "core/relocate/create_junction.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/journal_lock.h"
+#include "core/relocate/folder_health.h"
+#include "core/relocate/junction.h"
 #include "core/relocate/kept_copies.h"
+#include "core/relocate/recorded_place.h"
 #include "core/relocate/recovery_disk.h"
 #include "core/relocate/staging_folder.h"
 #include "core/relocate/target_claims.h"
@@ -23,7 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Outcome = Result<RecoveryOutcome>;
+// What recovery did, and for the user what it needs to know (where the
+// data is, which drive is expected); "" when the outcome says it all.
+struct Recovered {
+    Recovered(RecoveryOutcome o, std::string why = {}) : outcome(o), detail(std::move(why)) {}  // NOLINT: an outcome is one
+    RecoveryOutcome outcome;
+    std::string detail;
+};
+using Outcome = Result<Recovered>;
 
 StagingFolder staging_of(const JournalRecord& r) {
     return StagingFolder(r.staging.parent_path(), r.source);
@@ -42,34 +52,72 @@ Status record_done(JournalRecord r) {
     return save_record(std::move(r));
 }
 
+// The old folder is back in place. The complete copy the move made stays
+// recorded as its own (by identity), so the next move resumes it rather
+// than refuse it, even when its drive is away now.
+Outcome rolled_back_keeping_copy(const JournalRecord& r, const RecordDisk& d, std::string why = {}) {
+    if (!d.target && !r.target_id) {
+        remove_record(r.source);
+    } else if (auto kept = note_own_copy(r); !kept) {
+        return fail(kept.error());
+    }
+    staging_of(r).release();
+    return Recovered{RecoveryOutcome::rolled_back, std::move(why)};
+}
+
+// The backup goes back to the old place. Whatever stands there now (a
+// program that made its folder again, a half-made link of ours) is set
+// aside or removed as a link, never merged or deleted.
+Outcome put_backup_back(const JournalRecord& r, const RecordDisk& d, std::string why = {}) {
+    if (d.source == SourceState::our_link) {
+        if (auto removed = platform().remove_link(r.source); !removed) return fail(removed.error());
+    } else if (d.source != SourceState::absent) {
+        auto aside = set_aside(r.source, unix_seconds(platform().system_now()));
+        if (!aside) return fail(with_cause(aside.error(), fill(tr("原来的数据在备份 {} 中"), path_text(r.backup))));
+        why += (why.empty() ? "" : "; ") + fill(tr("旧位置新出现的内容已移到 {}"), path_text(*aside));
+    }
+    if (auto restored = platform().rename_entry(r.backup, r.source); !restored)
+        return fail(with_cause(restored.error(), fill(tr("原来的数据在备份 {} 中"), path_text(r.backup))));
+    return rolled_back_keeping_copy(r, d, std::move(why));
+}
+
+// The target's place does not hold the folder the move made (another drive
+// there, or none): nothing is linked to it and no backup goes. A whole
+// backup goes back; without one everything stays, and the user is told
+// which drive to connect.
+Outcome refuse_place(const JournalRecord& r, const RecordDisk& d, PlaceMatch place) {
+    std::string why = place_refusal_text(place, r.target, r.source);
+    log_line(fmt::format("recovery: the target is not the recorded folder {}: {}", path_text(r.target),
+                         place == PlaceMatch::other ? "another folder" : "absent"));
+    if (d.backup && d.source != SourceState::our_link) return put_backup_back(r, d, std::move(why));
+    return Recovered{RecoveryOutcome::mismatch, std::move(why)};
+}
+
+// The link the move made, placed and read back as health reads it.
+Status link_to_target(const JournalRecord& r) {
+    auto made = create_junction(r.source, r.target);
+    if (made) made = confirm_link(r.source, r.target, r.target_id);
+    return made;
+}
+
 // The target is complete: the link goes in (unless it stands), then the backup goes.
+// A link that cannot be placed puts a whole backup back: the data is never
+// left where only the backups folder knows it.
 Outcome finish_link(const JournalRecord& r, const RecordDisk& d) {
+    if (const PlaceMatch place = match_place(r.target_id, r.target); !may_use(place)) return refuse_place(r, d, place);
     if (d.source == SourceState::absent) {
-        if (auto made = create_junction(r.source, r.target); !made) return fail(made.error());
+        if (auto made = link_to_target(r); !made) {
+            log_line(fmt::format("recovery: the link cannot be placed {}: {}", path_text(r.source), made.error().message()));
+            if (d.backup) return put_backup_back(r, d, fill(tr("无法创建链接: {}"), made.error().message()));
+            return fail(made.error());
+        }
     }
     // The link stands: a backup that will not go is an old copy like any kept one.
     if (auto dropped = drop_backup(r); !dropped) {
         if (auto listed = remember_kept_copy({r.source, r.backup}); !listed) return fail(listed.error());
     }
     if (auto saved = record_done(r); !saved) return fail(saved.error());
-    return RecoveryOutcome::finished;
-}
-
-// The old folder is back in place. The complete copy the move made stays
-// recorded as its own, so the next move resumes it rather than refuse it.
-Outcome rolled_back_keeping_copy(const JournalRecord& r, const RecordDisk& d) {
-    if (!d.target) {
-        remove_record(r.source);
-    } else if (auto kept = note_own_copy(r); !kept) {
-        return fail(kept.error());
-    }
-    staging_of(r).release();
-    return RecoveryOutcome::rolled_back;
-}
-
-Outcome put_backup_back(const JournalRecord& r, const RecordDisk& d) {
-    if (auto restored = platform().rename_entry(r.backup, r.source); !restored) return fail(restored.error());
-    return rolled_back_keeping_copy(r, d);
+    return Recovered{RecoveryOutcome::finished};
 }
 
 Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
@@ -77,14 +125,14 @@ Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
     const bool absent = d.source == SourceState::absent;
     switch (r.step) {
         case JournalStep::done:  // the backup stayed after the move
-            if (d.source != SourceState::our_link || !d.target) return RecoveryOutcome::mismatch;
+            if (d.source != SourceState::our_link || !d.target) return Recovered{RecoveryOutcome::mismatch};
             return finish_link(r, d);
         case JournalStep::renaming:
             if (folder && !d.target) break;  // the rename never happened
             if ((absent || d.source == SourceState::our_link) && d.target) return finish_link(r, d);
-            return RecoveryOutcome::mismatch;
+            return Recovered{RecoveryOutcome::mismatch};
         case JournalStep::copying:
-            if (!folder) return RecoveryOutcome::mismatch;
+            if (!folder) return Recovered{RecoveryOutcome::mismatch};
             if (d.staging) staging_of(r).discard();
             // The staging folder had just got the target's name: the record
             // named that folder before the rename. A marker alone proves
@@ -94,23 +142,30 @@ Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
             break;
         case JournalStep::backing_up:
             if (folder && !d.backup) return rolled_back_keeping_copy(r, d);  // the backup was never made
-            // The copy may lack what reached the old folder late: the backup goes back.
-            if (absent && d.backup) return put_backup_back(r, d);
+            // The copy may lack what reached the old folder late: the backup
+            // goes back, and a folder made anew at the old place goes aside.
+            if (d.backup) return put_backup_back(r, d);
             // The backup is gone (a boot emptied its folder): the target is
             // the only copy left, and the program gets it back through the link.
             if (absent && d.target) return finish_link(r, d);
-            return RecoveryOutcome::mismatch;
+            return Recovered{RecoveryOutcome::mismatch};
         case JournalStep::swapping:
             // The target is complete and on the disk: the move is finished
             // whether or not the backup is still there.
-            if (!d.target) return RecoveryOutcome::mismatch;
-            if (absent || d.source == SourceState::our_link) return finish_link(r, d);
-            return RecoveryOutcome::mismatch;
+            if (absent || d.source == SourceState::our_link) {
+                if (d.target) return finish_link(r, d);
+                // The target's drive is away: the whole backup comes home.
+                if (d.backup) return refuse_place(r, d, PlaceMatch::absent);
+                return Recovered{RecoveryOutcome::mismatch, absent_drive_text(r.target, r.source)};
+            }
+            // A program made its folder again while the link went in.
+            if (d.backup) return put_backup_back(r, d);
+            return Recovered{RecoveryOutcome::mismatch};
         default:
-            return RecoveryOutcome::mismatch;
+            return Recovered{RecoveryOutcome::mismatch};
     }
     remove_record(r.source);
-    return RecoveryOutcome::rolled_back;
+    return Recovered{RecoveryOutcome::rolled_back};
 }
 
 // The link stays as it was: the target returns from staging (or the copy goes).
@@ -119,39 +174,50 @@ Outcome roll_back_move_back(const JournalRecord& r, const RecordDisk& d) {
         if (d.staging && !d.target) {
             if (auto renamed = platform().rename_entry(r.staging, r.target); !renamed) return fail(renamed.error());
         } else if (d.staging || !d.target) {
-            return RecoveryOutcome::mismatch;
+            return Recovered{RecoveryOutcome::mismatch};
         }
         staging_of(r).release();
     } else {
-        if (!d.target) return RecoveryOutcome::mismatch;
+        if (const PlaceMatch place = match_place(r.target_id, r.target); !may_use(place))
+            return Recovered{RecoveryOutcome::mismatch, place_refusal_text(place, r.target, r.source)};
         if (d.staging) staging_of(r).discard();
     }
     if (auto saved = record_done(r); !saved) return fail(saved.error());
-    return RecoveryOutcome::rolled_back;
+    return Recovered{RecoveryOutcome::rolled_back};
+}
+
+// The target copy goes only when it is the folder the move made; another
+// drive's folder at its path stays, and the real copy is listed to be
+// deleted once its drive is back.
+Status drop_target_copy(const JournalRecord& r, const RecordDisk& d) {
+    if (r.renamed || !d.target || same_entry(r.source, r.target)) return {};
+    const PlaceMatch place = match_place(r.target_id, r.target);
+    if (may_use(place)) return delete_tree_parallel(r.target);
+    log_line(fmt::format("recovery: the target copy is not the recorded folder, left alone {}", path_text(r.target)));
+    if (!r.target_id) return {};
+    return remember_kept_copy({r.source, r.target, place_refusal_text(place, r.target, r.source), r.target_id});
 }
 
 // The folder stands at the old place again: it goes to the disk, then the
 // target copy and the link's backup go.
 Outcome drop_after_move_back(const JournalRecord& r, const RecordDisk& d) {
     if (auto flushed = platform().flush_file_system(r.source); !flushed) return fail(flushed.error());
-    if (!r.renamed && d.target && !same_entry(r.source, r.target)) {
-        if (auto removed = delete_tree_parallel(r.target); !removed) return fail(removed.error());
-    }
+    if (auto removed = drop_target_copy(r, d); !removed) return fail(removed.error());
     if (auto dropped = drop_backup(r); !dropped) return fail(dropped.error());
     staging_of(r).release();
     remove_record(r.source);
-    return RecoveryOutcome::finished;
+    return Recovered{RecoveryOutcome::finished};
 }
 
 Outcome recover_back(const JournalRecord& r, RecordDisk d) {
     const bool absent = d.source == SourceState::absent;
     switch (r.step) {
         case JournalStep::copying:
-            if (d.source != SourceState::our_link) return RecoveryOutcome::mismatch;
+            if (d.source != SourceState::our_link) return Recovered{RecoveryOutcome::mismatch};
             return roll_back_move_back(r, d);
         case JournalStep::backing_up:
             if (d.source == SourceState::our_link && !d.backup) return roll_back_move_back(r, d);
-            if (!absent || !d.backup) return RecoveryOutcome::mismatch;
+            if (!absent || !d.backup) return Recovered{RecoveryOutcome::mismatch};
             if (auto restored = platform().rename_entry(r.backup, r.source); !restored) return fail(restored.error());
             return roll_back_move_back(r, d);
         case JournalStep::swapping:
@@ -162,12 +228,12 @@ Outcome recover_back(const JournalRecord& r, RecordDisk d) {
                 return drop_after_move_back(r, d);
             }
             if (d.source == SourceState::folder && !d.staging) return drop_after_move_back(r, d);
-            return RecoveryOutcome::mismatch;
+            return Recovered{RecoveryOutcome::mismatch};
         case JournalStep::dropping:
-            if (d.source != SourceState::folder) return RecoveryOutcome::mismatch;
+            if (d.source != SourceState::folder) return Recovered{RecoveryOutcome::mismatch};
             return drop_after_move_back(r, d);
         default:
-            return RecoveryOutcome::mismatch;
+            return Recovered{RecoveryOutcome::mismatch};
     }
 }
 
@@ -189,14 +255,17 @@ RecoveryNote recover_one(const JournalRecord& r) {
     const RecordDisk disk = look_at_disk(r);
     const bool back = r.direction == JournalDirection::back;
     auto outcome = back ? recover_back(r, disk) : recover_out(r, disk);
-    const RecoveryOutcome result = outcome.value_or(RecoveryOutcome::failed);
+    const RecoveryOutcome result = outcome ? outcome->outcome : RecoveryOutcome::failed;
     // Left alone with the original in the backup: the user is told where it is.
-    const bool backup_named = result == RecoveryOutcome::mismatch && disk.backup;
+    const bool backup_named = result == RecoveryOutcome::mismatch && disk.backup &&
+                              platform().read_link_metadata(r.backup).has_value();
     RecoveryNote note{.outcome = result, .move_back = back, .folder = r.source,
-                      .detail = !outcome ? outcome.error().message() : backup_named ? path_text(r.backup) : ""};
-    log_line(fmt::format("recovery {} {} step={}: {}{}", back ? "move_back" : "move", path_text(r.source),
+                      .detail = !outcome ? outcome.error().message() : outcome->detail,
+                      .backup = backup_named ? r.backup : fs::path()};
+    log_line(fmt::format("recovery {} {} step={}: {}{}{}", back ? "move_back" : "move", path_text(r.source),
                          step_text(r.step), outcome_word(note.outcome),
-                         note.detail.empty() ? std::string() : ": " + note.detail));
+                         note.detail.empty() ? std::string() : ": " + note.detail,
+                         note.backup.empty() ? std::string() : "; the data is in " + path_text(note.backup)));
     return note;
 }
 
@@ -263,22 +332,31 @@ std::optional<RecoveryNote> drop_kept_backup(const fs::path& folder) {
 
 std::string recovery_text(const RecoveryNote& note) {
     const std::string folder = path_text(note.folder);
+    const auto with = [](std::string_view key, const auto&... args) {
+        return fmt::format(fmt::runtime(tr(key)), args...);
+    };
     switch (note.outcome) {
         case RecoveryOutcome::finished:
-            return fill(tr(note.move_back ? "已完成中断的迁回: {}" : "已完成中断的迁移: {}"), folder);
+            return with(note.move_back ? "已完成中断的迁回: {}" : "已完成中断的迁移: {}", folder);
         case RecoveryOutcome::rolled_back:
-            return fill(tr(note.move_back ? "已撤回中断的迁回: {}" : "已撤回中断的迁移: {}"), folder);
-        case RecoveryOutcome::mismatch:
             if (!note.detail.empty())
-                return fill(fill(tr("迁移记录与磁盘不符，未做处理: {}；原来的数据在备份 {} 中"), folder), note.detail);
-            return fill(tr("迁移记录与磁盘不符，未做处理: {}"), folder);
-        case RecoveryOutcome::unreadable: return fill(tr("迁移记录无法读取，未做处理: {}"), folder);
-        case RecoveryOutcome::failed: return fill(fill(tr("处理中断的迁移失败: {}: {}"), folder), note.detail);
+                return with(note.move_back ? "已撤回中断的迁回: {}（{}）" : "已撤回中断的迁移: {}（{}）", folder,
+                            note.detail);
+            return with(note.move_back ? "已撤回中断的迁回: {}" : "已撤回中断的迁移: {}", folder);
+        case RecoveryOutcome::mismatch: {
+            const std::string backup = path_text(note.backup);
+            if (note.detail.empty() && !note.backup.empty())
+                return with("迁移记录与磁盘不符，未做处理: {}；原来的数据在备份 {} 中", folder, backup);
+            if (note.detail.empty()) return with("迁移记录与磁盘不符，未做处理: {}", folder);
+            std::string text = with("未做处理: {}：{}", folder, note.detail);
+            if (!note.backup.empty()) text += with("；原来的数据在备份 {} 中", backup);
+            return text;
+        }
+        case RecoveryOutcome::unreadable: return with("迁移记录无法读取，未做处理: {}", folder);
+        case RecoveryOutcome::failed: return with("处理中断的迁移失败: {}: {}", folder, note.detail);
         case RecoveryOutcome::busy: return note.detail;
-        case RecoveryOutcome::kept_copy:
-            return fill(fill(tr("旧副本仍无法删除，下次启动时再试: {}: {}"), folder), note.detail);
-        case RecoveryOutcome::set_aside:
-            return fill(tr("修复时占据旧位置的文件夹已移到 {}，请从中取走需要的内容"), folder);
+        case RecoveryOutcome::kept_copy: return with("旧副本仍无法删除，下次启动时再试: {}: {}", folder, note.detail);
+        case RecoveryOutcome::set_aside: return with("修复时占据旧位置的文件夹已移到 {}，请从中取走需要的内容", folder);
     }
     return {};
 }

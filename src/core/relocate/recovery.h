@@ -24,7 +24,8 @@ struct RecoveryNote {
     RecoveryOutcome outcome = RecoveryOutcome::mismatch;
     bool move_back = false;
     std::filesystem::path folder;  // the old place (or the record's file when unreadable)
-    std::string detail;            // why, for failures; mismatch: the backup still there (the original data)
+    std::string detail;            // why, for failures; what the user must know (which drive to connect)
+    std::filesystem::path backup{};  // mismatch: the backup still there, which holds the original data
 };
 
 // Works through the journal; one note per record that was not already done,

@@ -72,7 +72,18 @@ std::uint64_t size_if_there(const fs::path& target, FolderHealth health) {
     // Walked, not taken from the scan cache: the scan measures the folders
     // of the two roots and never a link, so the cache knows a relocated
     // folder only as it was before its move, if at all.
-    return health == FolderHealth::target_missing ? 0 : folder_size(target);
+    const bool there = health != FolderHealth::target_missing && health != FolderHealth::other_drive &&
+                       health != FolderHealth::interrupted;
+    return there ? folder_size(target) : 0;
+}
+
+// A move that stopped between its backup and its link, the data in the
+// backup: listed until the next start finishes or undoes it, so that no
+// folder's data is where nothing the user sees names it.
+bool held_in_backup(const JournalRecord& r) {
+    if (r.direction != JournalDirection::out || r.backup.empty()) return false;
+    if (r.step != JournalStep::backing_up && r.step != JournalStep::swapping) return false;
+    return platform().read_link_metadata(r.backup).has_value() && !is_link_entry(r.source);
 }
 
 }  // namespace
@@ -80,15 +91,20 @@ std::uint64_t size_if_there(const fs::path& target, FolderHealth health) {
 std::vector<RelocatedFolder> list_relocated() {
     std::vector<RelocatedFolder> out;
     std::set<fs::path> seen;
-    auto add = [&](const fs::path& link, const fs::path& target, FolderHealth health) {
+    auto add = [&](const fs::path& link, const fs::path& target, FolderHealth health, const fs::path& backup = {}) {
         if (!seen.insert(link).second) return;
-        out.push_back({link, target, size_if_there(target, health), health});
+        out.push_back({link, target, size_if_there(target, health), health, backup});
     };
     if (auto records = load_journal()) {
         for (const auto& stored : *records) {
-            if (!stored.record || stored.record->step != JournalStep::done) continue;
-            const JournalRecord& r = *stored.record;
-            add(r.source, r.target, check_health(r.source, r.target));
+            if (!stored.record) continue;
+            if (held_in_backup(*stored.record)) {
+                add(stored.record->source, stored.record->target, FolderHealth::interrupted, stored.record->backup);
+                continue;
+            }
+            if (stored.record->step != JournalStep::done) continue;
+            const JournalRecord r = with_known_target(*stored.record);
+            add(r.source, r.target, check_health(r.source, r.target, r.target_id));
         }
     }
     const RootEntries roots = root_entries();

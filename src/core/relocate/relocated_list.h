@@ -1,6 +1,7 @@
 #pragma once
 // The folders that live under a target root with a link at their old place:
-// those the journal lists (whatever state they are in now), links in the two
+// those the journal lists (whatever state they are in now; a move that
+// stopped with the data in its backup too), links in the two
 // roots that lead to a folder of their own name under a kind root (moves
 // made before the journal), and folders of the roots whose subfolders alone
 // were linked (a move that fell back to linking children).
@@ -19,6 +20,8 @@ struct RelocatedFolder {
     std::filesystem::path target;  // where the data lives
     std::uint64_t size = 0;        // 0 when the target is not there
     FolderHealth health = FolderHealth::healthy;
+    // interrupted: the backup that holds the folder's data until the next start.
+    std::filesystem::path backup{};
 };
 
 // Where the moved part of a half-moved folder lives; nothing for any other

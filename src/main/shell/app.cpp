@@ -55,7 +55,7 @@ void note_visible_texts(const AppState& s, FontBook& fonts) {
     for (const auto& folder : s.relocated) {
         fonts.need(path_text(folder.link));
         fonts.need(path_text(folder.target));
-        fonts.need(health_text(folder.health, folder.link, folder.target));
+        fonts.need(health_text(folder.health, folder.link, folder.target, folder.backup));
     }
     for (const auto& item : s.items) {
         fonts.need(item.name);

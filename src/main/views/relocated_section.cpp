@@ -67,7 +67,7 @@ void draw_relocated_row(AppState& s, UiContext& ui, std::size_t index, const Rel
     ImGui::TableSetColumnIndex(4);
     const std::string state_text = folder.health == FolderHealth::healthy
                                        ? tr(caption::healthy)
-                                       : health_text(folder.health, folder.link, folder.target);
+                                       : health_text(folder.health, folder.link, folder.target, folder.backup);
     if (folder.health == FolderHealth::healthy) text(state_text);
     else warning_text(state_text, folder.health != FolderHealth::partly_moved);
     note_item("relocated_state" + row, state_text);

@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "platform/posix/posix_platform.h"
 
@@ -189,6 +191,30 @@ Status clear_folder_at(int dfd) {
 
 Result<Metadata> PosixPlatform::read_metadata(const fs::path& p) { return stat_path(p, true); }
 Result<Metadata> PosixPlatform::read_link_metadata(const fs::path& p) { return stat_path(p, false); }
+
+// Read through one descriptor, so that the file system's id is that of the
+// entry the stat saw. Two tmpfs mounted one after the other at one place
+// give the same device and inode numbers; their ids and birth times differ.
+Result<EntryId> PosixPlatform::entry_id(const fs::path& p) {
+    Fd fd(::open(p.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return fail(os_error(errno));
+    struct ::statx sx{};
+    if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) != 0) return fail(os_error(errno));
+    struct ::statfs sf{};
+    if (::fstatfs(fd.get(), &sf) != 0) return fail(os_error(errno));
+    std::uint64_t volume = 0;
+    static_assert(sizeof sf.f_fsid == sizeof volume);
+    std::memcpy(&volume, &sf.f_fsid, sizeof volume);
+    return EntryId{
+        .device = makedev(sx.stx_dev_major, sx.stx_dev_minor),
+        .inode = sx.stx_ino,
+        .inode_high = 0,
+        .born = (sx.stx_mask & STATX_BTIME)
+                    ? static_cast<std::uint64_t>(sx.stx_btime.tv_sec) * 1'000'000'000u + sx.stx_btime.tv_nsec
+                    : 0,
+        .volume = volume,
+    };
+}
 
 Result<std::vector<DirEntry>> PosixPlatform::list_folder(const fs::path& p) {
     const Fd dir(::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -110,6 +110,23 @@ Result<std::vector<DirEntry>> list_path(const fs::path& p) {
 
 Result<Metadata> Win32Platform::read_metadata(const fs::path& p) { return metadata_at(p, true); }
 Result<Metadata> Win32Platform::read_link_metadata(const fs::path& p) { return metadata_at(p, false); }
+// The 128-bit id and the volume's 64-bit serial where the file system gives
+// them (NTFS, ReFS); else what the handle's basic information tells.
+Result<EntryId> Win32Platform::entry_id(const fs::path& p) {
+    auto h = open_entry(p, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!h) return fail(h.error());
+    auto meta = metadata_of(h->get());
+    if (!meta) return fail(meta.error());
+    EntryId id{.device = meta->device, .inode = meta->inode, .inode_high = 0, .born = meta->born, .volume = 0};
+    FILE_ID_INFO info{};
+    if (::GetFileInformationByHandleEx(h->get(), FileIdInfo, &info, sizeof info)) {
+        std::memcpy(&id.inode, info.FileId.Identifier, sizeof id.inode);
+        std::memcpy(&id.inode_high, info.FileId.Identifier + sizeof id.inode, sizeof id.inode_high);
+        id.volume = info.VolumeSerialNumber;
+    }
+    return id;
+}
+
 Result<std::vector<DirEntry>> Win32Platform::list_folder(const fs::path& p) { return list_path(p); }
 
 // The printable name is the target as the user gave it (no `\??\`).

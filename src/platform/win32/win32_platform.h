@@ -195,6 +195,7 @@ class Win32Platform final : public Platform {
 public:
     Result<Metadata> read_metadata(const fs::path& p) override;
     Result<Metadata> read_link_metadata(const fs::path& p) override;
+    Result<EntryId> entry_id(const fs::path& p) override;
     Result<std::vector<DirEntry>> list_folder(const fs::path& p) override;
     Result<fs::path> read_link(const fs::path& p) override;
     Status rename_entry(const fs::path& from, const fs::path& to) override;

@@ -41,6 +41,8 @@ struct Row {
     After after;
     // out: the record named the target folder (as just before the staging folder's rename).
     bool named = false;
+    // The record names another folder than the one at the target's path: another drive there now.
+    bool foreign = false;
 };
 
 class Recovery : public MoveFixture {
@@ -58,7 +60,14 @@ protected:
                              .staging = staging(r.direction).path(),
                              .backup = r.bak == Bak::none && r.step == JournalStep::swapping ? fs::path() : backup(),
                              .stamp = 0, .renamed = r.renamed,
-                             .target_id = r.named ? folder_identity(target()) : std::nullopt};
+                             .target_id = r.foreign ? drive_swapped(folder_identity(target()))
+                                          : r.named  ? folder_identity(target())
+                                                     : std::nullopt};
+    }
+    // What the record would say of the folder made on the drive that was here before.
+    static std::optional<EntryIdentity> drive_swapped(std::optional<EntryIdentity> id) {
+        if (id) id->born += 1;
+        return id;
     }
 
     void lay_out(const Row& r) const {
@@ -97,6 +106,19 @@ protected:
         EXPECT_FALSE(fs::exists(fs::symlink_status(staging(r.direction).marker()))) << "marker left";
     }
 
+    std::size_t aside_count() const {
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(source().parent_path()))
+            n += e.path().filename().string().find(".velmora_new_") != std::string::npos;
+        return n;
+    }
+    static void forget_kept_copies() {
+        auto folder = journal_folder();
+        if (!folder) return;
+        for (const auto& e : fs::directory_iterator(*folder))
+            if (e.path().filename().string().starts_with("kept_")) fs::remove(e.path());
+    }
+
     TempDir far;  // the target root's side
 };
 
@@ -133,17 +155,29 @@ const std::vector<Row> rows{
     {"backed up, no link, backup emptied", D::out, J::backing_up, false, Src::absent, Tgt::data, Bak::emptied,
      Stg::none, O::finished, After::link_at_source},
     // out: the disk disagrees
-    {"target gone while swapping", D::out, J::swapping, false, Src::absent, Tgt::absent, Bak::data, Stg::none,
-     O::mismatch, After::untouched},
+    // out: the target's drive is not connected, or another drive stands in its place
+    {"target gone while swapping: the backup comes home", D::out, J::swapping, false, Src::absent, Tgt::absent,
+     Bak::data, Stg::none, O::rolled_back, After::data_at_source},
+    {"backed up, copy complete, another drive at the target", D::out, J::swapping, false, Src::absent, Tgt::data,
+     Bak::data, Stg::none, O::rolled_back, After::data_at_source, false, true},
+    {"renamed, no link yet, another drive at the target", D::out, J::renaming, false, Src::absent, Tgt::data,
+     Bak::none, Stg::none, O::mismatch, After::untouched, false, true},
+    {"link made, backup not deleted, another drive at the target", D::out, J::swapping, false, Src::link, Tgt::data,
+     Bak::data, Stg::none, O::mismatch, After::untouched, false, true},
+    {"back: in place, another drive at the target", D::back, J::dropping, false, Src::folder, Tgt::data, Bak::link,
+     Stg::none, O::finished, After::data_at_source, false, true},
     {"both folders stand before the rename", D::out, J::renaming, false, Src::folder, Tgt::data, Bak::none,
      Stg::none, O::mismatch, After::untouched},
     {"source gone while copying", D::out, J::copying, false, Src::absent, Tgt::data, Bak::none, Stg::ours,
      O::mismatch, After::untouched},
+    // Something took the old place after the backup rename (the program made its folder again, a
+    // link elsewhere): the original is in the backup only. It comes home; the newcomer goes aside.
     {"a link elsewhere at the old place", D::out, J::swapping, false, Src::other_link, Tgt::data, Bak::data,
-     Stg::none, O::mismatch, After::untouched},
-    // The program made its folder again after the backup rename: the original is in the backup only.
+     Stg::none, O::rolled_back, After::data_at_source},
     {"a new folder at the old place after the backup", D::out, J::backing_up, false, Src::folder, Tgt::data,
-     Bak::data, Stg::none, O::mismatch, After::untouched},
+     Bak::data, Stg::none, O::rolled_back, After::data_at_source},
+    {"a new folder at the old place while the link went in", D::out, J::swapping, false, Src::folder, Tgt::data,
+     Bak::data, Stg::none, O::rolled_back, After::data_at_source},
     // back: the folder returns, the link goes
     {"back: target renamed into staging", D::back, J::copying, true, Src::link, Tgt::absent, Bak::none, Stg::ours,
      O::rolled_back, After::link_at_source},
@@ -186,6 +220,7 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
             continue;
         }
         for (const auto& p : {source(), far / "Local", backups(), source().parent_path()}) fs::remove_all(p);
+        forget_kept_copies();
         lay_out(r);
         const JournalRecord record = record_of(r);
         ASSERT_TRUE(save_record(record));
@@ -196,14 +231,27 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
             remove_record(source());
             continue;
         }
-        ASSERT_EQ(notes.size(), 1u);
+        // The other drive's folder stays; the real copy is listed until its drive is back.
+        const bool copy_listed = r.foreign && r.direction == D::back;
+        ASSERT_EQ(notes.size(), copy_listed ? 2u : 1u);
         EXPECT_EQ(notes[0].outcome, r.outcome) << notes[0].detail;
         EXPECT_EQ(notes[0].folder, source());
+        if (copy_listed) {
+            EXPECT_EQ(notes[1].outcome, O::kept_copy);
+            EXPECT_NE(recovery_text(notes[1]).find("不是 Foo 迁移时所用的磁盘"), std::string::npos)
+                << recovery_text(notes[1]);
+        }
         if (r.outcome == O::mismatch && r.bak == Bak::data) {
             EXPECT_NE(recovery_text(notes[0]).find(path_text(backup())), std::string::npos)
                 << "the user is told where the original data is: " << recovery_text(notes[0]);
         }
         check_after(r);
+        if (r.foreign) {
+            EXPECT_TRUE(holds_reference(target())) << "the other drive's folder is left as it was";
+        }
+        if (r.src != Src::absent && r.bak == Bak::data && r.outcome == O::rolled_back) {
+            EXPECT_EQ(aside_count(), 1u) << "what took the old place is set aside, not deleted";
+        }
 
         const auto kept = find_record(source());
         if (r.outcome == O::mismatch) {
@@ -227,7 +275,13 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
         }
         // A second start finds nothing left to do but what it could not do before.
         const auto again = recover_moves();
-        EXPECT_EQ(again.size(), r.outcome == O::mismatch ? 1u : 0u);
+        EXPECT_EQ(again.size(), r.outcome == O::mismatch || copy_listed ? 1u : 0u);
+        if (copy_listed) {
+            ASSERT_EQ(again.size(), 1u);
+            EXPECT_EQ(again[0].outcome, O::kept_copy);
+            EXPECT_TRUE(holds_reference(target()));
+            forget_kept_copies();
+        }
         remove_record(source());
     }
     if (!left_out.empty()) std::cout << "Wine: no link can be laid out, rows left out: " << left_out.size() << "\n";
