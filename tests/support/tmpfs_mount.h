@@ -26,9 +26,12 @@ namespace fs = std::filesystem;
 // Named uniquely, so that a mount a faulty move carried elsewhere (its
 // folder renamed) is still found and taken down.
 struct TmpfsMount {
-    explicit TmpfsMount(const fs::path& at) : point(at), name("qv-test-tmpfs-" + std::to_string(::getpid())) {
+    // `tag` tells apart two mounts of one test (one mounted over the other);
+    // `size` as tmpfs takes it.
+    explicit TmpfsMount(const fs::path& at, const std::string& tag = "", const char* size = "size=1m")
+        : point(at), name("qv-test-tmpfs-" + std::to_string(::getpid()) + tag) {
         fs::create_directories(at);
-        mounted = ::getuid() == 0 && ::mount(name.c_str(), at.c_str(), "tmpfs", 0, "size=1m") == 0;
+        mounted = ::getuid() == 0 && ::mount(name.c_str(), at.c_str(), "tmpfs", 0, size) == 0;
     }
     ~TmpfsMount() {
         if (!mounted) return;
@@ -52,7 +55,7 @@ struct TmpfsMount {
 };
 #else
 struct TmpfsMount {
-    explicit TmpfsMount(const fs::path& at) : point(at) {}
+    explicit TmpfsMount(const fs::path& at, const std::string& = "", const char* = "") : point(at) {}
     fs::path point;
     bool mounted = false;
 };

@@ -70,10 +70,12 @@ public:
     // is this move's complete copy stays (as copied), and so does one whose
     // complete copy is still in staging (as staged); any other goes.
     void close_after_move();
+    // The record names a backup that still holds the folder's data (putting
+    // it back failed): nothing else may be done at the old place.
+    bool holds_backup() const;
 
 private:
     bool owns_target() const;
-    bool holds_backup() const;
 
     JournalRecord record_;
     std::optional<std::string> backup_kept_;

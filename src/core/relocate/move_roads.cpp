@@ -54,6 +54,8 @@ Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, M
     log_line(fmt::format("root junction failed: {}", e.message()));
     // A copy that proved different from the old folder is not used, not even in part.
     if (is_verify_failure(e)) return placed;
+    // What stands at the old place is not the user's folder (that is in the backup): left as it is.
+    if (journal.holds_backup()) return placed;
     const ChildLinks links = link_children(paths.source, paths.target, copy.auto_kill, copy.verify);
     if (links.linked == 0) return placed;
     return fail(fmt::format("根目录创建软链接失败（{}），但已对 {}/{} 个子目录创建软链接（见日志）", e.message(),

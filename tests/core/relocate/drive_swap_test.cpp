@@ -1,0 +1,164 @@
+// Another drive where a folder was moved to: a file system mounted over the
+// one that holds the target (as a removable drive swapped at one mount
+// point), with a folder at the same path. Two tmpfs mounted one after the
+// other give the same device and inode numbers, so only what the file
+// system says of itself tells them apart. Nothing may be linked to the other
+// drive's folder, deleted in it or called healthy; once the real drive is
+// back, everything goes on.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/relocate/folder_health.h"
+#include "core/relocate/journal.h"
+#include "core/relocate/kept_copies.h"
+#include "core/relocate/move_back.h"
+#include "core/relocate/move_road.h"
+#include "core/relocate/recovery.h"
+#include "core/relocate/relocated_list.h"
+#include "move_fixture.h"
+#include "support/move_wrappers.h"
+
+namespace qv::test {
+
+namespace {
+
+class DriveSwap : public MoveFixture {
+protected:
+    void SetUp() override {
+        MoveFixture::SetUp();
+        real.emplace(point(), "real", "size=8m");
+        if (!real->mounted) GTEST_SKIP() << "mounting a file system needs root";
+        fs::create_directories(kind_root());
+        make_data_tree(theirs / "Foo");
+        write_file(theirs / "Foo" / "theirs.txt", "another drive's data");
+    }
+
+    fs::path point() const { return far / "usb"; }
+    fs::path kind_root() const { return point() / "AppData" / "Local"; }
+    fs::path source() const { return disk / "Local" / "Foo"; }
+    fs::path target() const { return kind_root() / "Foo"; }
+
+    void move_out() {
+        make_source(source());
+        auto [tx, rx] = make_channel<WorkerEvent>();
+        ASSERT_TRUE(relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, false));
+        ASSERT_TRUE(holds_reference(target()));
+    }
+    // The other drive, mounted over the real one, with a folder at the target's path.
+    void swap_drives() {
+        other.emplace(point(), "other", "size=8m");
+        ASSERT_TRUE(other->mounted);
+        fs::create_directories(kind_root());
+        fs::copy(theirs / "Foo", target(), fs::copy_options::recursive);
+    }
+    void reconnect_real_drive() { other.reset(); }
+    bool others_folder_untouched() const { return same_tree(theirs / "Foo", target()); }
+    Result<MoveOutcome> bring_back() {
+        auto [tx, rx] = make_channel<WorkerEvent>();
+        const PauseFlag pause = make_pause_flag();
+        const CancelFlag cancel = make_cancel_flag();
+        return move_back(source(), CopySettings{tx, pause, 1, false, cancel});
+    }
+    FolderHealth health_now() const {
+        for (const auto& f : list_relocated())
+            if (f.link == source()) return f.health;
+        ADD_FAILURE() << "not listed";
+        return FolderHealth::healthy;
+    }
+
+    TempDir far;
+    TempDir theirs;  // what the other drive holds
+    std::optional<TmpfsMount> real;
+    std::optional<TmpfsMount> other;  // declared last: taken down first
+};
+
+TEST_F(DriveSwap, AFinishedMoveIsNeitherHealthyNorMovedBackNorRepairedOnAnotherDrive) {
+    move_out();
+    swap_drives();
+
+    EXPECT_EQ(health_now(), FolderHealth::other_drive);
+    auto back = bring_back();
+    ASSERT_FALSE(back);
+    EXPECT_NE(back.error().message().find("不是 Foo 迁移时所用的磁盘"), std::string::npos) << back.error().message();
+    EXPECT_FALSE(repair_link(source()));
+    EXPECT_TRUE(others_folder_untouched());
+    EXPECT_TRUE(links_to(source(), target())) << "the link stays for the real drive";
+
+    reconnect_real_drive();
+    EXPECT_EQ(health_now(), FolderHealth::healthy);
+    ASSERT_TRUE(bring_back());
+    EXPECT_TRUE(holds_reference(source()));
+    EXPECT_FALSE(fs::exists(target())) << "the real drive's copy goes once the folder is home";
+}
+
+TEST_F(DriveSwap, RecoveryLinksNothingToAnotherDriveAndBringsTheBackupHome) {
+    // A move killed between the backup rename and the link: the complete
+    // copy on the real drive, the original in the backup, nothing at the old place.
+    fs::copy(reference / "Foo", target(), fs::copy_options::recursive);
+    const fs::path backup = backups() / "Foo.velmora_bak_1";
+    make_source(backup);
+    fs::create_directories(source().parent_path());
+    ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::swapping, .source = source(),
+                             .target = target(), .staging = {}, .backup = backup, .stamp = 0, .renamed = false,
+                             .target_id = folder_identity(target())}));
+    swap_drives();
+
+    const auto notes = recover_moves();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].outcome, RecoveryOutcome::rolled_back);
+    EXPECT_NE(recovery_text(notes[0]).find("不是 Foo 迁移时所用的磁盘"), std::string::npos) << recovery_text(notes[0]);
+    EXPECT_TRUE(holds_reference(source()));
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source())));
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_TRUE(others_folder_untouched());
+
+    // The copy on the real drive stays this folder's own: the next move resumes it.
+    reconnect_real_drive();
+    auto record = find_record(source());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->step, JournalStep::copied);
+    EXPECT_TRUE(is_recorded_folder(record->target_id, target()));
+    auto [tx, rx] = make_channel<WorkerEvent>();
+    auto road = relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, false);
+    ASSERT_TRUE(road) << road.error().message();
+    EXPECT_EQ(*road, MoveRoad::incremental);
+    EXPECT_TRUE(holds_reference(target()));
+    EXPECT_EQ(health_now(), FolderHealth::healthy);
+}
+
+TEST_F(DriveSwap, AMoveBackFinishedAtTheNextStartDeletesOnlyTheRealDrivesCopy) {
+    move_out();
+    // The move back was killed once the folder stood at its old place again,
+    // before the target copy went.
+    const auto done = find_record(source());
+    ASSERT_TRUE(done && done->target_id);
+    fs::remove(source());
+    fs::copy(target(), source(), fs::copy_options::recursive);
+    ASSERT_TRUE(save_record({.direction = JournalDirection::back, .step = JournalStep::dropping, .source = source(),
+                             .target = target(), .staging = {}, .backup = {}, .stamp = 0, .renamed = false,
+                             .target_id = done->target_id}));
+    swap_drives();
+
+    const auto notes = recover_moves();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0].outcome, RecoveryOutcome::finished);
+    EXPECT_TRUE(holds_reference(source()));
+    EXPECT_TRUE(others_folder_untouched());
+    // Each start leaves the other drive's folder alone while it is there.
+    (void)recover_moves();
+    EXPECT_TRUE(others_folder_untouched());
+    ASSERT_EQ(kept_copies().size(), 1u) << "the real copy stays listed until its drive is back";
+
+    reconnect_real_drive();
+    ASSERT_TRUE(fs::exists(target()));
+    EXPECT_TRUE(recover_moves().empty());
+    EXPECT_FALSE(fs::exists(target())) << "deleted once it is the real drive's again";
+    EXPECT_TRUE(kept_copies().empty());
+    EXPECT_TRUE(holds_reference(source()));
+}
+
+}  // namespace
+
+}  // namespace qv::test
