@@ -14,6 +14,7 @@
 #include "core/channel.h"
 #include "core/folder.h"
 #include "core/locks/locks.h"
+#include "core/relocate/recovery.h"
 #include "core/relocate/relocated_list.h"
 
 namespace qv {
@@ -92,6 +93,17 @@ struct Repaired {
     std::string message;
 };
 
+// The recovery at start, on a worker: which old copy it deletes now and how
+// many of its entries went...
+struct Recovering {
+    std::filesystem::path place;
+    std::uint64_t removed = 0;
+};
+// ...and what it did, told in the window's language when it arrives.
+struct Recovered {
+    std::vector<RecoveryNote> notes;
+};
+
 // No file manager took a folder or the log (`log`) the user asked to see.
 struct OpenFailed {
     std::filesystem::path path;
@@ -112,7 +124,8 @@ struct FolderUsers {
 
 using WorkerEvent = std::variant<ScanProgress, ScanDone, ScanError, MoveStarted, MoveProgress, ItemMoved,
                                  MoveFinished, MoveError, RelocatedListed, Repaired, MovePhase, OpenFailed,
-                                 StepProgress, FreeingProgress, ItemFreed, FoldersInUse, FolderUsers>;
+                                 StepProgress, FreeingProgress, ItemFreed, FoldersInUse, FolderUsers, Recovering,
+                                 Recovered>;
 
 using EventSender = Sender<WorkerEvent>;
 using EventReceiver = Receiver<WorkerEvent>;

@@ -9,6 +9,9 @@
 #include "app_fixture.h"
 #include "core/format.h"
 #include "core/relocate/journal.h"
+#include "core/relocate/kept_copies.h"
+#include "main/state/apply_event.h"
+#include "main/state/commands.h"
 #include "headless_ui.h"
 
 namespace qv::test {
@@ -174,6 +177,35 @@ TEST_F(RelocatedSectionTest, ALinkReplacedByAFolderIsShownAndRepaired) {
     state.repaired_rests_until = platform().monotonic_now();
     frame();
     EXPECT_FALSE(at("move_back0").disabled);
+}
+
+// What an earlier run left (here an old copy it could not finish freeing)
+// is settled on a worker: the window draws, says what it does, and starts
+// no other job until it is done.
+TEST_F(RelocatedSectionTest, TheRecoveryAtStartRunsOnAWorkerWhileTheWindowDraws) {
+    const fs::path old_copy = home_ / "kestrun" / "Velmora" / "backups" / "App.velmora_bak_1";
+    for (int i = 0; i < 50; ++i) write_file(old_copy / fmt::format("f{}", i), "x");
+    ASSERT_TRUE(remember_kept_copy({link("App"), old_copy}));
+    ui.jobs.recover = real_jobs().recover;
+    fake.hold = true;
+    start_recovery(state, ui);
+    ASSERT_EQ(fake.held.size(), 1u) << "the recovery went to a worker";
+    frame();
+    EXPECT_EQ(at("recovering").caption, "正在完成上次未完成的迁移...");
+    EXPECT_TRUE(at("scan").disabled) << "no scan or move while earlier runs are settled";
+    EXPECT_TRUE(fs::exists(old_copy)) << "the frame deleted nothing itself";
+
+    run_held(0);
+    auto told = state.events_rx.try_recv();
+    ASSERT_TRUE(told);
+    ASSERT_TRUE(std::holds_alternative<Recovering>(*told)) << "the deletion tells how far it is";
+    apply_event(state, std::move(*told));
+    EXPECT_EQ(state.recovery_place, old_copy);
+    frame();
+    frame();
+    EXPECT_EQ(state.busy_kind, BusyKind::Idle);
+    EXPECT_FALSE(fs::exists(old_copy));
+    EXPECT_FALSE(at("scan").disabled);
 }
 
 }  // namespace

@@ -385,6 +385,10 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"迁移未完成: {}，原来的数据在备份 {} 中；请关闭使用它的程序后重新启动本程序",
      "The move did not finish: {}, the original data is in the backup {}; close the programs that use it and start "
      "this program again"},
+    {"{} 是（或包含）应用数据根目录 {}，不能整个迁移，已拒绝",
+     "{} is (or holds) the application-data root {}: it cannot be moved whole, refused"},
+    {"正在完成上次未完成的迁移...", "Finishing what the last run left unfinished..."},
+    {"正在删除上次留下的旧副本: {}（已删除 {} 项）", "Deleting an old copy the last run left: {} ({} entries deleted)"},
 };
 
 I18nState::I18nState() {

@@ -108,7 +108,7 @@ std::vector<KeptCopy> kept_copies() {
     return out;
 }
 
-std::vector<KeptCopy> drop_kept_copies(const std::optional<fs::path>& folder) {
+std::vector<KeptCopy> drop_kept_copies(const std::optional<fs::path>& folder, const KeptProgress& progress) {
     std::vector<KeptCopy> still;
     for (auto& l : listed()) {
         if (folder && l.kept.folder != *folder) continue;
@@ -121,7 +121,9 @@ std::vector<KeptCopy> drop_kept_copies(const std::optional<fs::path>& folder) {
             continue;
         }
         if (platform().read_link_metadata(l.kept.copy)) {
-            if (auto removed = delete_tree_parallel(l.kept.copy); !removed) {
+            RemovedCount counted;
+            if (progress) counted = [&progress, copy = l.kept.copy](std::uint64_t n) { progress(copy, n); };
+            if (auto removed = delete_tree_parallel(l.kept.copy, nullptr, counted); !removed) {
                 log_line(fmt::format("kept copy still not deleted {}: {}", path_text(l.kept.copy),
                                      removed.error().message()));
                 l.kept.cause = removed.error().message();

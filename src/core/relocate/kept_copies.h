@@ -4,7 +4,9 @@
 // record, until it is really gone: a later move or move back rewrites that
 // record, and the copy must not be forgotten with it.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +34,9 @@ std::vector<KeptCopy> kept_copies();
 // is gone from a drive that is there is forgotten. The ones still there come
 // back with the cause, and so do those whose place holds another folder or
 // whose drive is not connected (left as they are).
-std::vector<KeptCopy> drop_kept_copies(const std::optional<std::filesystem::path>& folder = std::nullopt);
+// `progress` hears which copy is being deleted and how many of its entries went.
+using KeptProgress = std::function<void(const std::filesystem::path& copy, std::uint64_t removed)>;
+std::vector<KeptCopy> drop_kept_copies(const std::optional<std::filesystem::path>& folder = std::nullopt,
+                                       const KeptProgress& progress = {});
 
 }  // namespace qv

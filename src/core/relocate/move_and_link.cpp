@@ -23,6 +23,8 @@
 #include "core/relocate/target_claims.h"
 #include "core/relocate/target_drive.h"
 #include "core/relocate/target_roots.h"
+#include "core/scanner/roots.h"
+#include "core/utf8_text.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
 
@@ -63,6 +65,20 @@ Status refuse_overlap(const RelocationPaths& paths) {
     return {};
 }
 
+// An application-data root inside the other (Local under Roaming, say) is
+// counted apart by the scan; moved as the other's folder it would go whole.
+Status refuse_holding_a_root(const fs::path& source) {
+    auto roots = read_scan_roots();
+    if (!roots) return {};
+    for (const auto& root : {roots->local, roots->roaming}) {
+        auto full = full_path(path_from_utf8(root));
+        if (full && lies_within(*full, source))
+            return fail(fmt::format(fmt::runtime(tr("{} 是（或包含）应用数据根目录 {}，不能整个迁移，已拒绝")),
+                                    path_text(source), path_text(*full)));
+    }
+    return {};
+}
+
 // The kind root's own name says which root the folder came from.
 RootKind kind_of(const fs::path& kind_root) {
     return kind_root.filename() == root_kind_text(RootKind::Roaming) ? RootKind::Roaming : RootKind::Local;
@@ -87,6 +103,7 @@ Status refuse_what_is_not_ours(const RelocationPaths& paths, const fs::path& kin
 // Every check before anything is written; the first refusal is the answer.
 Status check_before_moving(const RelocationPaths& paths, const fs::path& kind_root) {
     if (auto movable = refuse_what_cannot_move(paths); !movable) return movable;
+    if (auto root = refuse_holding_a_root(paths.source); !root) return root;
     if (auto apart = refuse_overlap(paths); !apart) return apart;
     auto target = platform().read_metadata(paths.target);
     if (target && !target->is_directory())

@@ -286,7 +286,7 @@ RecoveryNote kept_note(const KeptCopy& kept) {
 
 }  // namespace
 
-std::vector<RecoveryNote> recover_moves() {
+std::vector<RecoveryNote> recover_moves(const RecoveryProgress& progress) {
     std::vector<RecoveryNote> notes;
     // A move under way in another process is not an interrupted one.
     auto lock = lock_journal();
@@ -318,7 +318,7 @@ std::vector<RecoveryNote> recover_moves() {
         }
         notes.push_back(recover_one(*stored.record));
     }
-    for (const auto& kept : drop_kept_copies()) notes.push_back(kept_note(kept));
+    for (const auto& kept : drop_kept_copies(std::nullopt, progress)) notes.push_back(kept_note(kept));
     return notes;
 }
 

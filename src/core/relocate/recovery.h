@@ -2,7 +2,9 @@
 // At start: every move the journal shows unfinished is finished or rolled
 // back, whichever keeps all data, judged from the record and the disk.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +30,14 @@ struct RecoveryNote {
     std::filesystem::path backup{};  // mismatch: the backup still there, which holds the original data
 };
 
+// What recovery is deleting now (an old copy a run left) and how many of
+// its entries are gone; called now and then, on any thread.
+using RecoveryProgress = std::function<void(const std::filesystem::path& place, std::uint64_t removed)>;
+
 // Works through the journal; one note per record that was not already done,
-// and one per old copy that still cannot be deleted.
-std::vector<RecoveryNote> recover_moves();
+// and one per old copy that still cannot be deleted. Seconds when an old
+// copy of many files is left: the window runs it on a worker.
+std::vector<RecoveryNote> recover_moves(const RecoveryProgress& progress = {});
 
 // The old copies earlier moves of `folder` had to keep, deleted now as the
 // next start would (and logged the same way), before a move or a move back

@@ -4,7 +4,6 @@
 
 #include "core/i18n/i18n.h"
 #include "core/relocate/folder_health.h"
-#include "core/relocate/recovery.h"
 #include "main/state/commands.h"
 #include "main/views/frame_update.h"
 
@@ -18,10 +17,9 @@ QuorvaneApp::QuorvaneApp(const CreationContext& context) : state_(make_app_state
     ui_.redraw = context.redraw;
     set_language(state_.language);
     if (!chinese_font) state_.status = tr("未找到中文字体，界面改用英文显示");
-    // Moves an earlier run left unfinished are settled before anything else;
-    // the status line says what was done, once, after why it is in English.
-    if (auto recovered = recovery_status(recover_moves()); !recovered.empty())
-        state_.status = state_.status.empty() ? std::move(recovered) : state_.status + "; " + recovered;
+    // Moves an earlier run left unfinished are settled before anything else,
+    // on a worker: deleting an old copy of many files takes seconds.
+    start_recovery(state_, ui_);
 }
 
 FrameWish QuorvaneApp::frame(int tab_steps) {

@@ -24,7 +24,8 @@
 namespace qv {
 
 // Which job owns the window while `busy`.
-enum class BusyKind : std::uint8_t { Idle = 0, Scan = 1, Move = 2 };
+// Recover: what an earlier run left unfinished is settled before any other job.
+enum class BusyKind : std::uint8_t { Idle = 0, Scan = 1, Move = 2, Recover = 3 };
 
 // Where a folder stands in this run's moves. Rows without an entry were not
 // part of a move.
@@ -104,6 +105,9 @@ struct AppState {
     // after the repair has been on screen a moment.
     std::filesystem::path repaired;
     std::optional<Clock::time_point> repaired_rests_until;
+    // The old copy the recovery at start deletes now, and how many of its entries went.
+    std::filesystem::path recovery_place;
+    std::uint64_t recovery_removed = 0;
     std::size_t scan_done = 0;
     std::size_t scan_total = 0;
     std::uint64_t total_bytes = 0;

@@ -9,6 +9,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
+#include "core/relocate/recovery.h"
 #include "core/relocate/target_roots.h"
 #include "main/state/captions.h"
 #include "main/state/commands.h"
@@ -212,6 +213,19 @@ void on(AppState& s, Repaired e) {
     s.repaired = e.link;
     s.repaired_rests_until.reset();
     s.status = std::move(e.message);
+    s.relocated_stale = true;
+}
+
+void on(AppState& s, Recovering e) {
+    s.recovery_place = std::move(e.place);
+    s.recovery_removed = e.removed;
+}
+
+void on(AppState& s, Recovered e) {
+    if (s.busy_kind == BusyKind::Recover) return_to_idle(s);
+    // Said once, after what the status already says (why it is in English).
+    if (auto told = recovery_status(e.notes); !told.empty())
+        s.status = s.status.empty() ? std::move(told) : s.status + "; " + told;
     s.relocated_stale = true;
 }
 

@@ -96,6 +96,8 @@ inline constexpr std::string_view close_question_freeing =
 inline constexpr std::string_view close_confirm = "停止并关闭";
 inline constexpr std::string_view close_cancel = "继续迁移";
 inline constexpr std::string_view stopping = "正在停止迁移...";
+inline constexpr std::string_view recovering = "正在完成上次未完成的迁移...";
+inline constexpr std::string_view recovering_copy = "正在删除上次留下的旧副本: {}（已删除 {} 项）";
 
 // Texts shown as they are in both languages.
 inline constexpr std::string_view chinese_name = "中文";
@@ -115,7 +117,7 @@ inline constexpr std::array all = {
     target_unknown, target_open_to_others, no_folder_chooser, folder_chooser_failed, verify_copy, col_name, col_size,
     col_root, col_path, col_status, select_all, select_none, root_total, root_total_one,
     row_waiting, row_moving, row_moved, row_failed, row_skipped, row_backup_kept, moving_folder, close_title, close_question, close_confirm,
-    close_cancel, stopping, freed_so_far, freeing_no_pause, close_question_freeing, relocated_title, col_target, move_back, relocated_measuring, healthy, repair,
+    close_cancel, stopping, recovering, recovering_copy, freed_so_far, freeing_no_pause, close_question_freeing, relocated_title, col_target, move_back, relocated_measuring, healthy, repair,
 };
 
 // What the control row shows, at its own text size.

@@ -206,6 +206,20 @@ void start_repair(AppState& s, UiContext& ui, const RelocatedFolder& folder) {
     }
 }
 
+void start_recovery(AppState& s, UiContext& ui) {
+    if (s.busy() || !ui.jobs.recover) return;
+    begin_job(s, BusyKind::Recover);
+    s.recovery_place.clear();
+    s.recovery_removed = 0;
+    auto started = ui.jobs.start([recover = ui.jobs.recover, events = s.events_tx, redraw = ui.redraw]() mutable {
+        recover(std::move(events), std::move(redraw));
+    });
+    if (!started) {
+        return_to_idle(s);
+        report_refused_thread(s, started.error());
+    }
+}
+
 void start_relocated_listing(AppState& s, UiContext& ui) {
     s.relocated_stale = false;
     if (!ui.jobs.relocated) return;

@@ -47,6 +47,9 @@ void start_move_back(AppState& state, UiContext& ui, const RelocatedFolder& fold
 // Puts a relocated folder's link back on a worker (Repair); the answer
 // arrives as Repaired. Not while a job holds the window.
 void start_repair(AppState& state, UiContext& ui, const RelocatedFolder& folder);
+// Settles what an earlier run left unfinished on a worker, before any other
+// job; the window draws on and says what it did once Recovered arrives.
+void start_recovery(AppState& state, UiContext& ui);
 // Lists the relocated folders and their sizes on a worker; the answer
 // arrives as RelocatedListed.
 void start_relocated_listing(AppState& state, UiContext& ui);

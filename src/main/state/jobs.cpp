@@ -7,6 +7,7 @@
 #include "core/locks/locks.h"
 #include "core/relocate/folder_health.h"
 #include "core/relocate/move_back.h"
+#include "core/relocate/recovery.h"
 #include "core/relocate/relocated_list.h"
 #include "core/scanner/scan.h"
 #include "main/state/ui_context.h"
@@ -37,6 +38,13 @@ Jobs real_jobs() {
         std::string message = repaired ? std::move(*repaired)
                                        : fill(fill(tr("修复失败: {}: {}"), path_text(link)), repaired.error().message());
         if (events.send(Repaired{std::move(link), std::move(message)}) && redraw) redraw();
+    };
+    // An old copy of many files takes seconds to delete: never on the window's thread.
+    jobs.recover = [](EventSender events, RedrawRequest redraw) {
+        auto notes = recover_moves([&](const std::filesystem::path& place, std::uint64_t removed) {
+            if (events.send(Recovering{place, removed}) && redraw) redraw();
+        });
+        if (events.send(Recovered{std::move(notes)}) && redraw) redraw();
     };
     // One pass over the system's processes for all folders at once.
     jobs.users = [](EventSender events, RedrawRequest redraw, std::uint64_t request,

@@ -29,6 +29,9 @@ struct Jobs {
     std::function<void(EventSender, RedrawRequest, std::uint64_t)> relocated;
     // Puts a relocated folder's link back and answers with Repaired.
     std::function<void(EventSender, RedrawRequest, std::filesystem::path)> repair;
+    // Settles what earlier runs left unfinished; answers with Recovering now
+    // and then and Recovered at the end.
+    std::function<void(EventSender, RedrawRequest)> recover;
     // Who uses each of the folders; answers with FoldersInUse.
     std::function<void(EventSender, RedrawRequest, std::uint64_t, std::vector<std::filesystem::path>)> users;
     std::function<Status(std::function<void()>)> start = start_detached;

@@ -156,6 +156,16 @@ void draw_move_state_row(const AppState& s) {
     weak_text(reason);
     note_item("cannot_pause", reason);
 }
+// The window answers while an earlier run's leftovers are settled.
+void draw_recovery(const AppState& s) {
+    const std::string text = s.recovery_place.empty()
+                                 ? tr(caption::recovering)
+                                 : fmt::format(fmt::runtime(tr(caption::recovering_copy)), path_text(s.recovery_place),
+                                               s.recovery_removed);
+    weak_text(text);
+    note_item("recovering", text);
+}
+
 }  // namespace
 
 void draw_progress_panel(const AppState& s) {
@@ -177,6 +187,9 @@ void draw_progress_panel(const AppState& s) {
             draw_current_folder(s);
             break;
         }
+        case BusyKind::Recover:
+            draw_recovery(s);
+            break;
         case BusyKind::Idle:
             break;
     }

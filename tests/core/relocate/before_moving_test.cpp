@@ -175,4 +175,30 @@ TEST_F(BeforeMoving, ANetworkShareIsRefusedOnWindowsAndOnlyLoggedOnLinux) {
     EXPECT_TRUE(logged_starting("target drive: 目标位于网络文件系统上"));
 }
 
+// A refusal leaves the target drive as it was: no empty kind root; and a
+// root that lies inside the other is not a folder of that one.
+TEST_F(BeforeMoving, ARefusedMoveWritesNothingOnTheTargetAndARootInsideTheOtherIsRefused) {
+    const fs::path roaming = disk / "config";
+    const fs::path local = make_source(roaming / "local");
+    fake.set_env("APPDATA", roaming.string());
+    fake.set_env("LOCALAPPDATA", local.string());
+    auto moved = move(local, kind_root);
+    ASSERT_FALSE(moved);
+    EXPECT_TRUE(moved.error().is(FailureKind::refused));
+    EXPECT_TRUE(contains(moved.error().message(), "应用数据根目录")) << moved.error().message();
+    EXPECT_TRUE(holds_reference(local));
+
+    // Refused as busy, after every other check passed.
+    const fs::path busy = make_source(roaming / "Busy");
+    fake.set_pids_using([&](const fs::path&) -> Result<std::vector<std::uint32_t>> {
+        return std::vector<std::uint32_t>{4242};
+    });
+    auto [tx, rx] = make_channel<WorkerEvent>();
+    const PauseFlag pause = make_pause_flag();
+    const CancelFlag cancel;
+    ASSERT_FALSE(relocate_folder_reporting(busy, kind_root, CopySettings{tx, pause, 1, false, cancel}));
+    EXPECT_FALSE(fs::exists(kind_root)) << "no empty Local made on the target drive";
+    EXPECT_FALSE(fs::exists(other / "T"));
+}
+
 }  // namespace qv::test
