@@ -5,6 +5,7 @@
 
 #include "app_fixture.h"
 #include "core/relocate/journal.h"
+#include "main/state/apply_event.h"
 #include "main/shell/app.h"
 #include "main/shell/fonts.h"
 
@@ -70,6 +71,11 @@ TEST_F(FontsTest, WithoutAChineseFontTheWindowIsInEnglishAndSaysWhy) {
     {
         QuorvaneApp app(CreationContext{});
         EXPECT_EQ(app.state().language, Language::English);
+        // The recovery of the record above answers from its worker.
+        auto done = app.state().events_rx.recv();
+        while (done && !std::holds_alternative<Recovered>(*done)) done = app.state().events_rx.recv();
+        ASSERT_TRUE(done);
+        apply_event(app.state(), std::move(*done));
         const std::string why = "No Chinese font was found: the window is shown in English";
         EXPECT_TRUE(app.state().status.starts_with(why + "; ")) << app.state().status;
         EXPECT_GT(app.state().status.size(), why.size() + 2);

@@ -10,7 +10,9 @@
 #include "core/i18n/i18n.h"
 #include "core/locks/locks.h"
 #include "core/log/log.h"
+#include "core/relocate/folder_health.h"
 #include "core/relocate/full_path.h"
+#include "core/relocate/recorded_place.h"
 #include "core/relocate/create_junction.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/journal_lock.h"
@@ -79,6 +81,16 @@ Status refuse_holding_a_root(const fs::path& source) {
     return {};
 }
 
+// Moved before, its link standing: the folder at the target must still be
+// the one that move made, not another drive's at the same place.
+Status refuse_another_drive(const RelocationPaths& paths) {
+    const auto record = find_record(paths.source);
+    if (!record || record->target != paths.target) return {};
+    const PlaceMatch place = match_place(with_known_target(*record).target_id, paths.target);
+    if (may_use(place)) return {};
+    return fail(place_refusal_text(place, paths.target, paths.source));
+}
+
 // The kind root's own name says which root the folder came from.
 RootKind kind_of(const fs::path& kind_root) {
     return kind_root.filename() == root_kind_text(RootKind::Roaming) ? RootKind::Roaming : RootKind::Local;
@@ -90,7 +102,7 @@ RootKind kind_of(const fs::path& kind_root) {
 Status refuse_what_is_not_ours(const RelocationPaths& paths, const fs::path& kind_root) {
     if (auto known = refuse_known_folder(paths.source, kind_of(kind_root)); !known) return known;
     if (auto stranded = refuse_over_recorded_backup(paths.source); !stranded) return stranded;
-    if (moved_before(paths)) return {};
+    if (moved_before(paths)) return refuse_another_drive(paths);
     if (auto inside = refuse_inside_relocated(kind_root, paths.source); !inside) return inside;
     if (auto holds = refuse_holding_relocated(paths.source, paths.source); !holds) return holds;
     if (auto theirs = refuse_target_of_another(paths); !theirs) return theirs;

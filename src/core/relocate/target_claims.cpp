@@ -13,6 +13,7 @@
 #include "core/log/log.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/kept_copies.h"
+#include "core/relocate/recorded_place.h"
 #include "core/relocate/move_roads.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
@@ -81,6 +82,8 @@ Status refuse_own_copy_elsewhere(const RelocationPaths& paths) {
     if (!own || own->direction != JournalDirection::out) return {};
     // A finished move's data: a new record would be the only list it was on.
     if (own->step == JournalStep::done && own->target != paths.target) {
+        if (const PlaceMatch place = match_place(own->target_id, own->target); place == PlaceMatch::other)
+            return fail(Error(place_refusal_text(place, own->target, paths.source)));
         if (!folder_identity(own->target))
             return fail(refusal("此文件夹已迁移到 {}，但那里现在找不到它（所在磁盘可能未连接），已拒绝迁移到别处。"
                                 "请连接该磁盘后使用“修复”，或将它迁回",

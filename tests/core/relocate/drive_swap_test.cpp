@@ -83,6 +83,8 @@ TEST_F(DriveSwap, AFinishedMoveIsNeitherHealthyNorMovedBackNorRepairedOnAnotherD
     ASSERT_FALSE(back);
     EXPECT_NE(back.error().message().find("不是 Foo 迁移时所用的磁盘"), std::string::npos) << back.error().message();
     EXPECT_FALSE(repair_link(source()));
+    auto [tx, rx] = make_channel<WorkerEvent>();
+    EXPECT_FALSE(relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, false)) << "nor moved again onto it";
     EXPECT_TRUE(others_folder_untouched());
     EXPECT_TRUE(links_to(source(), target())) << "the link stays for the real drive";
 
