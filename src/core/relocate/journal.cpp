@@ -189,6 +189,7 @@ Status MoveJournal::name_copy(const fs::path& folder) {
 Status MoveJournal::aim_backup(const fs::path& backup) {
     record_.step = JournalStep::backing_up;
     record_.backup = backup;
+    record_.backup_id = folder_identity(record_.source);
     return save_record(record_);
 }
 
@@ -203,6 +204,7 @@ void MoveJournal::close_after_move() {
         record_.step = JournalStep::done;
         record_.direction = JournalDirection::out;
         record_.backup.clear();  // a kept one is listed apart (kept_copies)
+        record_.backup_id.reset();
         (void)save_record(record_);
         return;
     }

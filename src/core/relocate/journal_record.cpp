@@ -112,6 +112,7 @@ Result<std::string> serialize_record(const JournalRecord& r) {
     doc["renamed"] = r.renamed;
     doc["stamp"] = r.stamp;
     if (r.target_id) doc["target_id"] = identity_json(*r.target_id);
+    if (r.backup_id) doc["backup_id"] = identity_json(*r.backup_id);
     if (!r.aside.empty()) doc["aside"] = path_json(r.aside);
     try {
         return doc.dump(-1, ' ', false, Json::error_handler_t::strict);
@@ -151,10 +152,11 @@ Result<JournalRecord> parse_record(std::string_view text) {
     if (r.source.empty() || r.target.empty()) return fail("journal record without its folder");
     // Records of earlier versions have none, or one without a birth time
     // (which then proves nothing).
-    if (doc.contains("target_id")) {
-        auto id = identity_of(doc["target_id"]);
+    for (auto [key, field] : {std::pair{"target_id", &r.target_id}, std::pair{"backup_id", &r.backup_id}}) {
+        if (!doc.contains(key)) continue;
+        auto id = identity_of(doc[key]);
         if (!id) return fail("journal record with a damaged identity");
-        r.target_id = *id;
+        *field = *id;
     }
     if (doc.contains("aside")) {
         auto aside = path_of(doc["aside"]);

@@ -49,6 +49,9 @@ struct JournalRecord {
     // it holds one or just before its staging folder is renamed there; a folder
     // put at that path later is not it.
     std::optional<EntryIdentity> target_id{};
+    // The folder renamed into `backup` (a rename keeps what the file system
+    // calls it): only that folder is put back or deleted there.
+    std::optional<EntryIdentity> backup_id{};
     // done: the folder Repair set aside from the old place, named here until
     // the link stands again (a kill between leaves it told at the next start).
     std::filesystem::path aside{};

@@ -39,8 +39,14 @@ StagingFolder staging_of(const JournalRecord& r) {
     return StagingFolder(r.staging.parent_path(), r.source);
 }
 
+// Only the folder the move renamed there goes; anything else at that path stays.
 Status drop_backup(const JournalRecord& r) {
     if (r.backup.empty() || !platform().read_link_metadata(r.backup)) return {};
+    if (!is_link_entry(r.backup) && !may_use(match_place(r.backup_id, r.backup))) {
+        log_line(fmt::format("recovery: the backup is not the folder the move renamed there, left alone {}",
+                             path_text(r.backup)));
+        return {};
+    }
     return delete_tree_parallel(r.backup);
 }
 
@@ -48,6 +54,7 @@ Status record_done(JournalRecord r) {
     r.direction = JournalDirection::out;
     r.step = JournalStep::done;
     r.backup.clear();
+    r.backup_id.reset();
     r.renamed = false;
     return save_record(std::move(r));
 }
@@ -69,6 +76,8 @@ Outcome rolled_back_keeping_copy(const JournalRecord& r, const RecordDisk& d, st
 // program that made its folder again, a half-made link of ours) is set
 // aside or removed as a link, never merged or deleted.
 Outcome put_backup_back(const JournalRecord& r, const RecordDisk& d, std::string why = {}) {
+    if (!is_link_entry(r.backup) && !may_use(match_place(r.backup_id, r.backup)))
+        return Recovered{RecoveryOutcome::mismatch, std::move(why)};
     if (d.source == SourceState::our_link) {
         if (auto removed = platform().remove_link(r.source); !removed) return fail(removed.error());
     } else if (d.source != SourceState::absent) {
@@ -114,7 +123,7 @@ Outcome finish_link(const JournalRecord& r, const RecordDisk& d) {
     }
     // The link stands: a backup that will not go is an old copy like any kept one.
     if (auto dropped = drop_backup(r); !dropped) {
-        if (auto listed = remember_kept_copy({r.source, r.backup}); !listed) return fail(listed.error());
+        if (auto listed = remember_kept_copy({r.source, r.backup, {}, r.backup_id}); !listed) return fail(listed.error());
     }
     if (auto saved = record_done(r); !saved) return fail(saved.error());
     return Recovered{RecoveryOutcome::finished};

@@ -156,6 +156,7 @@ Status note_own_copy(JournalRecord record) {
     record.direction = JournalDirection::out;
     record.step = JournalStep::copied;
     record.backup.clear();
+    record.backup_id.reset();
     record.renamed = false;
     log_line(fmt::format("journal keeps the copy at {} for the next attempt", path_text(record.target)));
     return save_record(std::move(record));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/relocate/journal.h"
+#include "core/relocate/journal_record.h"
 #include "core/relocate/recovery.h"
 #include "core/relocate/relocated_list.h"
 #include "move_fixture.h"
@@ -112,6 +113,31 @@ TEST_F(DataNamed, ALinkThatCannotBeMadeAtTheNextStartBringsTheBackupHome) {
     ASSERT_TRUE(record) << "the complete copy stays this folder's own";
     EXPECT_EQ(record->step, JournalStep::copied);
     EXPECT_TRUE(recover_moves().empty()) << "nothing is repeated at the next start";
+}
+
+// The backup path holds a folder the move did not rename there: it is
+// neither put at the old place nor deleted, and the record stays.
+TEST_F(DataNamed, AFolderAtTheBackupPathThatTheMoveDidNotPutThereIsLeftAlone) {
+    fs::create_directories(source().parent_path());
+    make_source(target());
+    const fs::path backup = backups() / "Foo.velmora_bak_1";
+    write_file(backup / "not-the-users.txt", "someone else's");
+    auto renamed = folder_identity(backup);
+    ASSERT_TRUE(renamed);
+    renamed->born += 1;  // the folder the move renamed there was another one
+    for (const JournalStep step : {JournalStep::backing_up, JournalStep::done}) {
+        SCOPED_TRACE(step_text(step));
+        const bool done = step == JournalStep::done;
+        if (done) fs::create_directory_symlink(target(), source());
+        ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = step, .source = source(),
+                                 .target = target(), .staging = {}, .backup = backup, .stamp = 0, .renamed = false,
+                                 .target_id = folder_identity(target()), .backup_id = renamed}));
+        (void)recover_moves();
+        EXPECT_EQ(read_file(backup / "not-the-users.txt"), "someone else's");
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(source())), done) << "nothing put at the old place";
+        EXPECT_TRUE(holds_reference(target()));
+        remove_record(source());
+    }
 }
 
 }  // namespace
