@@ -161,6 +161,41 @@ TEST_F(DriveSwap, AMoveBackFinishedAtTheNextStartDeletesOnlyTheRealDrivesCopy) {
     EXPECT_TRUE(holds_reference(source()));
 }
 
+// The same through the platform seam, where no file system can be mounted
+// (Windows, or a test run without root): the volume serial and file id the
+// system reports at the target's letter are another drive's.
+class DriveSwapSeam : public MoveFixture {
+protected:
+    TempDir other = TempDir::on_shm();
+};
+
+TEST_F(DriveSwapSeam, AnotherVolumeAtTheTargetsLetterIsAnotherDrive) {
+    const fs::path source = make_source(disk / "Local" / "Foo");
+    const fs::path kind_root = other / "AppData" / "Local";
+    const fs::path target = kind_root / "Foo";
+    auto [tx, rx] = make_channel<WorkerEvent>();
+    auto moved = relocate_folder(source, kind_root, tx, make_pause_flag(), 1, false);
+    ASSERT_TRUE(moved) << moved.error().message();
+    auto real = folder_identity(target);
+    ASSERT_TRUE(real);
+    EntryId theirs = *real;
+    theirs.volume = real->volume + 1;
+    theirs.inode_high = real->inode_high + 1;
+    fake.report_entry_id(target, theirs);
+
+    const auto listed = list_relocated();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].health, FolderHealth::other_drive);
+    const PauseFlag pause = make_pause_flag();
+    const CancelFlag cancel = make_cancel_flag();
+    EXPECT_FALSE(move_back(source, CopySettings{tx, pause, 1, false, cancel}));
+    EXPECT_FALSE(repair_link(source));
+    EXPECT_TRUE(holds_reference(target)) << "nothing deleted at the target";
+
+    fake.report_entry_id(target, *real);
+    EXPECT_EQ(list_relocated()[0].health, FolderHealth::healthy);
+}
+
 }  // namespace
 
 }  // namespace qv::test
