@@ -7,7 +7,6 @@
 #include "core/folder.h"
 #include "core/fs_checks.h"
 #include "core/i18n/i18n.h"
-#include "core/locks/in_use_retry.h"
 #include "core/locks/locks.h"
 #include "core/log/log.h"
 #include "core/relocate/create_junction.h"
@@ -69,14 +68,8 @@ Result<std::string> relink(const JournalRecord& r, const std::optional<fs::path>
 // A program using the new folder holds the rename up (on Windows): retried
 // as a move's renames are, then refused naming who holds it.
 Result<fs::path> set_aside_unless_held(const fs::path& link, std::uint64_t stamp) {
-    std::optional<fs::path> aside;
-    auto moved = retry_while_in_use(link, false, [&]() -> Status {
-        auto put = set_aside(link, stamp);
-        if (!put) return fail(put.error());
-        aside = *put;
-        return {};
-    });
-    if (moved) return *aside;
+    auto moved = set_aside_retrying(link, stamp);
+    if (moved) return *moved;
     const ProcessList users = find_locking_processes(link);
     log_line(fmt::format("repair set aside failed {}: {} pids={}", path_text(link), moved.error().message(),
                          pid_list_text(pids_of(users))));

@@ -58,6 +58,9 @@ std::string fitted_name(std::string_view stem, std::string_view suffix);
 // Moves whatever stands at `path` aside (beside it, by a rename) and names
 // where it went; nothing is deleted.
 [[nodiscard]] Result<std::filesystem::path> set_aside(const std::filesystem::path& path, std::uint64_t stamp);
+// The same, retried while a program holds it a moment (Windows refuses the
+// rename meanwhile), as a backup rename is; the last refusal otherwise.
+[[nodiscard]] Result<std::filesystem::path> set_aside_retrying(const std::filesystem::path& path, std::uint64_t stamp);
 
 // "/a/Foo/" -> "/a/Foo"; anything else unchanged.
 std::filesystem::path without_trailing_separator(const std::filesystem::path& p);

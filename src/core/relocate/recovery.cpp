@@ -81,7 +81,7 @@ Outcome put_backup_back(const JournalRecord& r, const RecordDisk& d, std::string
     if (d.source == SourceState::our_link) {
         if (auto removed = platform().remove_link(r.source); !removed) return fail(removed.error());
     } else if (d.source != SourceState::absent) {
-        auto aside = set_aside(r.source, unix_seconds(platform().system_now()));
+        auto aside = set_aside_retrying(r.source, unix_seconds(platform().system_now()));
         if (!aside) return fail(with_cause(aside.error(), fill(tr("原来的数据在备份 {} 中"), path_text(r.backup))));
         why += (why.empty() ? "" : "; ") + fill(tr("旧位置新出现的内容已移到 {}"), path_text(*aside));
     }

@@ -10,7 +10,6 @@
 #include "core/folder.h"
 #include "core/fs_checks.h"
 #include "core/i18n/i18n.h"
-#include "core/locks/in_use_retry.h"
 #include "core/locks/locks.h"
 #include "core/log/log.h"
 #include "core/relocate/journal.h"
@@ -132,16 +131,9 @@ Status restore_backup(const fs::path& source, const fs::path& backup, std::uint6
     if (is_link_entry(source)) {
         (void)platform().remove_link(source);
     } else if (platform().read_link_metadata(source)) {
-        // A program that made its folder again may hold it a moment (Windows
-        // refuses the rename meanwhile): retried as a backup rename is.
-        std::optional<fs::path> aside;
-        auto moved = retry_while_in_use(source, false, [&]() -> Status {
-            auto put = set_aside(source, stamp);
-            if (!put) return fail(put.error());
-            aside = *put;
-            return {};
-        });
-        if (!moved) return fail(with_cause(moved.error(), fmt::format("恢复源目录失败，数据在 {}", path_text(backup))));
+        // A program that made its folder again may hold it a moment.
+        auto aside = set_aside_retrying(source, stamp);
+        if (!aside) return fail(with_cause(aside.error(), fmt::format("恢复源目录失败，数据在 {}", path_text(backup))));
         note = fmt::format("（旧位置新出现的内容已移到 {}）", path_text(*aside));
     }
     if (auto restored = platform().rename_entry(backup, source); !restored)
