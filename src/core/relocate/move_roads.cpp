@@ -99,7 +99,11 @@ std::string undo_note(const RelocationPaths& paths, const Result<std::optional<s
 Status finish_rename_road(const RelocationPaths& paths, const std::optional<EntryIdentity>& target_id) {
     log_line(fmt::format("rename success {} -> {}", path_text(paths.source), path_text(paths.target)));
     auto linked = create_junction(paths.source, paths.target);
-    if (linked) linked = confirm_link(paths.source, paths.target, target_id);
+    if (linked) {
+        // Ours, but not what health would accept: only the link goes.
+        linked = confirm_link(paths.source, paths.target, target_id);
+        if (!linked) (void)platform().remove_link(paths.source);
+    }
     if (linked) {
         log_line(fmt::format("move_and_link done via rename {}", path_text(paths.source)));
         return {};

@@ -102,11 +102,13 @@ Outcome refuse_place(const JournalRecord& r, const RecordDisk& d, PlaceMatch pla
     return Recovered{RecoveryOutcome::mismatch, std::move(why)};
 }
 
-// The link the move made, placed and read back as health reads it.
+// The link the move made, placed and read back as health reads it; one
+// that does not read back right goes again (only the link).
 Status link_to_target(const JournalRecord& r) {
-    auto made = create_junction(r.source, r.target);
-    if (made) made = confirm_link(r.source, r.target, r.target_id);
-    return made;
+    if (auto made = create_junction(r.source, r.target); !made) return made;
+    auto confirmed = confirm_link(r.source, r.target, r.target_id);
+    if (!confirmed) (void)platform().remove_link(r.source);
+    return confirmed;
 }
 
 // The target is complete: the link goes in (unless it stands), then the backup goes.

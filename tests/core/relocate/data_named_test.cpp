@@ -78,18 +78,25 @@ TEST_F(DataNamed, AFolderMadeAgainDuringTheSwapKeepsTheBackupNamedUntilTheNextSt
 // A system layer whose read-back of the link returns nothing useful: health
 // would disown such a link, so the move does too, before the old copy goes.
 TEST_F(DataNamed, AMoveEndsOnlyWithALinkThatHealthWouldCallHealthy) {
-    make_source(source());
-    fake.fail_path(Op::read_link, source(), windows_error(ErrorClass::access_denied));
-    auto moved = move();
-    fake.clear_faults();
-    ASSERT_FALSE(moved);
-    // The old folder stands (its subfolders may be linked one by one, as
-    // when any root link fails); every file reads as before.
-    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source())));
-    EXPECT_EQ(read_file(source() / "a.txt"), "alpha");
-    EXPECT_EQ(read_file(source() / "sub" / "deep" / "c.txt"), "gamma");
-    EXPECT_TRUE(is_empty_or_missing(backups()));
-    for (const auto& f : listed()) EXPECT_NE(f.health, FolderHealth::healthy) << path_text(f.link);
+    for (const fs::path& kind_root : {kind_root(), disk / "T" / "Local"}) {  // staged copy, rename
+        SCOPED_TRACE(path_text(kind_root));
+        make_source(source());
+        fake.fail_path(Op::read_link, source(), windows_error(ErrorClass::access_denied));
+        auto [tx, rx] = make_channel<WorkerEvent>();
+        auto moved = relocate_folder(source(), kind_root, tx, make_pause_flag(), 1, false);
+        fake.clear_faults();
+        ASSERT_FALSE(moved);
+        // The old folder stands (its subfolders may be linked one by one, as
+        // when any root link fails); every file reads as before.
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source())));
+        EXPECT_EQ(read_file(source() / "a.txt"), "alpha");
+        EXPECT_EQ(read_file(source() / "sub" / "deep" / "c.txt"), "gamma");
+        EXPECT_TRUE(is_empty_or_missing(backups()));
+        for (const auto& f : listed()) EXPECT_NE(f.health, FolderHealth::healthy) << path_text(f.link);
+        fs::remove_all(source());
+        fs::remove_all(kind_root);
+        remove_record(source());
+    }
 }
 
 // The link cannot be made at the next start (on Windows, say, the command
