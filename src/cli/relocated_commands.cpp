@@ -88,11 +88,12 @@ void move_one_back(const RelocatedFolder& f, const BackRequest& r, const CancelF
     if (!back) {
         view.item_failed(localize(fill(fill("{} 失败: {}", path_text(f.link.filename())), back.error().message()),
                                   current_language()));
-        const bool refused = back.error().is(FailureKind::refused);
-        report.set(index, back.error().is(FailureKind::cancelled) ? Outcome::interrupted
-                          : refused                               ? Outcome::refused
+        // A copy the signal stopped may fail as "stopped" rather than cancelled: the signal says which.
+        const bool stopped = back.error().is(FailureKind::cancelled) || signalled(cancel);
+        report.set(index, stopped ? Outcome::interrupted
+                          : back.error().is(FailureKind::refused) ? Outcome::refused
                                                                   : Outcome::failed,
-                   back.error());
+                   stopped ? back.error().marked(FailureKind::cancelled) : back.error());
         return;
     }
     report.set(index, Outcome::done);

@@ -278,8 +278,20 @@ class Usage(CliCase):
                 run = self.cli(command, "--help")
                 self.assertEqual(run.returncode, 0)
                 self.assertIn(option, run.stdout)
-                self.assertIn("Exit status: 0 done, 1 a folder failed, 2 usage error, 3 refused", run.stdout)
+                for line in ["0  done", "1  partly failed", "2  usage error", "3  refused before anything changed",
+                             "4  could not run", "5  interrupted by a signal"]:
+                    self.assertIn(line, run.stdout)
         self.assertIn("迁移", self.cli("move", "--help", "--lang", "zh").stdout)
+
+    def test_version_and_unknown_command(self):
+        for flag in ["-V", "--version"]:
+            run = self.cli(flag)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertRegex(run.stdout, r"^quorvane-cli \d+\.\d+\.\d+")
+        for args in [["frobnicate"], ["--lang", "en", "frobnicate", "x"]]:
+            run = self.cli(*args)
+            self.assertEqual(run.returncode, 2)
+            self.assertIn("unknown command: frobnicate (the commands: scan, move, list, back, repair)", run.stderr)
 
 
 class TwoAtOnce(CliCase):
@@ -318,27 +330,95 @@ class TwoAtOnce(CliCase):
 
 
 class Interrupt(CliCase):
-    def test_ctrl_c_rolls_the_folder_under_way_back(self):
+    def wait_for(self, run, ready, what):
+        deadline = time.monotonic() + 120
+        while run.poll() is None and time.monotonic() < deadline and not ready():
+            time.sleep(0.001)
+        self.assertIsNone(run.poll(), f"the command ended before {what}")
+
+    def has_files(self, folder):
+        return os.path.isdir(folder) and any(files for _, _, files in os.walk(folder))
+
+    def test_a_signal_during_the_copy_rolls_the_folder_under_way_back(self):
         make_tree(os.path.join(self.local, "Big"), 400, 1_000_000)
         make_tree(os.path.join(self.roaming, "Next"), 8, 100_000)
         big, later = os.path.join(self.local, "Big"), os.path.join(self.roaming, "Next")
         before = {"Big": tree_state(big), "Next": tree_state(later)}
-        run = self.start("move", "Big", "Next", "--to", self.target)
-        # Interrupted once its copy has begun on the target.
-        copying = os.path.join(self.target, "Local")
-        deadline = time.monotonic() + 60
-        while run.poll() is None and time.monotonic() < deadline and not (
-                os.path.isdir(copying) and any(files for _, _, files in os.walk(copying))):
-            time.sleep(0.005)
-        self.assertIsNone(run.poll(), "the move ended before it could be interrupted")
-        run.send_signal(signal.SIGINT)
+        for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
+            with self.subTest(signal=sig.name):
+                run = self.start("move", "Big", "Next", "--to", self.target)
+                self.wait_for(run, lambda: self.has_files(os.path.join(self.target, "Local")), "its copy began")
+                run.send_signal(sig)
+                out, err = run.communicate(timeout=300)
+                self.assertEqual(run.returncode, 5, out + err)
+                self.assertIn("Interrupted by a signal", err)
+                self.assertFalse(os.path.islink(big))
+                self.assertEqual(tree_state(big), before["Big"])
+                self.assertEqual(tree_state(later), before["Next"])
+                self.assertEqual([k for k, v in tree_state(self.target).items() if v[0] != "dir"], [])
+
+    def test_a_signal_during_a_move_back_keeps_the_folder_at_its_target(self):
+        make_tree(os.path.join(self.local, "Big"), 400, 1_000_000)
+        big = os.path.join(self.local, "Big")
+        before = tree_state(big)
+        self.assertEqual(self.cli("move", "Big", "--to", self.target).returncode, 0)
+        target_big = os.path.join(self.target, "Local", "Big")
+        for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
+            with self.subTest(signal=sig.name):
+                run = self.start("back", "Big", "--json")
+                self.wait_for(run, lambda: self.has_files(big + ".partial"), "its copy home began")
+                run.send_signal(sig)
+                out, err = run.communicate(timeout=300)
+                self.assertEqual(run.returncode, 5, out + err)
+                self.assertIn("Interrupted by a signal", err)
+                self.assertEqual(json.loads(out)["folders"][0]["outcome"], "interrupted")
+                self.assertEqual(os.readlink(big), target_big)
+                self.assertEqual(tree_state(target_big), before)
+                self.assertFalse(os.path.lexists(big + ".partial"))
+
+    def test_a_signal_while_the_last_old_copy_is_freed_says_it_is_left(self):
+        make_tree(os.path.join(self.local, "Many"), 30_000, 1)
+        many = os.path.join(self.local, "Many")
+        before = tree_state(many)
+        run = self.start("move", "Many", "--to", self.target)
+        self.wait_for(run, lambda: os.path.islink(many), "its link stood")
+        run.send_signal(signal.SIGTERM)
         out, err = run.communicate(timeout=300)
-        self.assertEqual(run.returncode, 1, out + err)
-        self.assertIn("The move was cancelled", err)
-        self.assertFalse(os.path.islink(big))
-        self.assertEqual(tree_state(big), before["Big"])
-        self.assertEqual(tree_state(later), before["Next"])
-        self.assertEqual([k for k, v in tree_state(self.target).items() if v[0] != "dir"], [])
+        self.assertEqual(run.returncode, 5, out + err)
+        self.assertIn("The old copy of Many is left (the next start deletes it)", err)
+        self.assertIn("Moved: Many", out)
+        self.assertEqual(tree_state(os.path.join(self.target, "Local", "Many")), before)
+
+    def test_a_staging_folder_of_ours_is_never_listed_as_the_users(self):
+        make_tree(os.path.join(self.local, "Big"), 400, 1_000_000)
+        big = os.path.join(self.local, "Big")
+        self.assertEqual(self.cli("move", "Big", "--to", self.target).returncode, 0)
+        # Killed outright mid-copy home: its marked staging copy stays in the user's root.
+        run = self.start("back", "Big")
+        self.wait_for(run, lambda: self.has_files(big + ".partial"), "its copy home began")
+        run.kill()
+        run.communicate(timeout=60)
+        self.assertTrue(os.path.isdir(big + ".partial"))
+        scanned = self.cli("scan", "--all", "--json")
+        self.assertEqual(scanned.returncode, 0, scanned.stderr)
+        self.assertNotIn("Big.partial", [f["name"] for f in json.loads(scanned.stdout)["folders"]])
+
+    def test_a_reader_that_goes_away_is_an_error_not_a_silent_death(self):
+        make_tree(os.path.join(self.local, "Alpha"), 24, 40_000)
+        alpha = os.path.join(self.local, "Alpha")
+        before = tree_state(alpha)
+        run = subprocess.Popen([CLI, "move", "Alpha", "--to", self.target], env=self.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+        run.stdout.close()
+        err = run.stderr.read().decode()
+        run.wait(timeout=300)
+        self.assertEqual(run.returncode, 4, err)
+        self.assertIn("Cannot write the output", err)
+        self.assertEqual(tree_state(os.path.join(self.target, "Local", "Alpha")), before)
+        with open("/dev/full", "w") as full:
+            scanned = subprocess.run([CLI, "scan", "--json"], env=self.env, stdout=full, stderr=subprocess.PIPE,
+                                     text=True, timeout=300)
+        self.assertEqual(scanned.returncode, 4, scanned.stderr)
 
 
 class ProgressBar(CliCase):
