@@ -3,6 +3,7 @@
 a folder of the build tree's disk, the target root on /dev/shm (another file
 system, so moves copy). Usage: cli_test.py QUORVANE_CLI DISK_DIR [TestCase...]"""
 
+import base64
 import fcntl
 import hashlib
 import json
@@ -421,6 +422,167 @@ class Interrupt(CliCase):
         self.assertEqual(scanned.returncode, 4, scanned.stderr)
 
 
+class ExitCodes(CliCase):
+    def test_each_failure_has_its_own_status(self):
+        self.folders()
+        alpha = os.path.join(self.local, "Alpha")
+        target_alpha = os.path.join(self.target, "Local", "Alpha")
+        no_roots = {k: v for k, v in self.env.items() if k not in ("LOCALAPPDATA", "APPDATA", "XDG_DATA_HOME",
+                                                                  "XDG_CONFIG_HOME", "HOME")}
+        missing_root = dict(self.env, LOCALAPPDATA=os.path.join(self.home, "gone"))
+        self.assertEqual(self.cli("move", "Alpha", "--to", self.target).returncode, 0)
+        shutil.rmtree(target_alpha)
+        elsewhere = os.path.join(self.home, "elsewhere")
+        os.makedirs(elsewhere)
+        beta = os.path.join(self.roaming, "Beta 二")
+        self.assertEqual(self.cli("move", beta, "--to", self.target).returncode, 0)
+        os.remove(beta)
+        os.symlink(elsewhere, beta)
+        cases = [
+            ("scan without roots", no_roots, ["scan"], 4, "environment variable"),
+            ("scan of a root that is not there", missing_root, ["scan", "--json"], 4, "A root is missing"),
+            ("move without roots", no_roots, ["move", "Alpha", "--to", self.target], 4, "environment variable"),
+            ("back with the target gone", self.env, ["back", "Alpha"], 3, "target"),
+            ("repair of a link that leads elsewhere", self.env, ["repair", "Beta 二"], 3, "Something else stands at the old place"),
+        ]
+        for what, env, args, code, message in cases:
+            with self.subTest(what):
+                before = self.disk_state()
+                run = subprocess.run([CLI, *args], env=env, capture_output=True, text=True, timeout=300)
+                self.assertEqual(run.returncode, code, run.stdout + run.stderr)
+                self.assertIn(message, run.stderr)
+                self.assertEqual(self.disk_state(), before)
+
+
+class JsonContract(CliCase):
+    def setUp(self):
+        super().setUp()
+        import jsonschema
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "docs", "cli-json.schema.json")) as f:
+            self.validator = jsonschema.Draft202012Validator(json.load(f))
+
+    def document(self, *args, code=0):
+        run = self.cli(*args)
+        self.assertEqual(run.returncode, code, run.stdout + run.stderr)
+        lines = run.stdout.splitlines()
+        self.assertEqual(len(lines), 1, run.stdout)
+        doc = json.loads(lines[0])
+        self.validator.validate(doc)
+        self.assertEqual(doc["schema_version"], 1)
+        return doc
+
+    def test_every_document_fits_the_schema(self):
+        self.folders()
+        self.assertEqual(self.document("scan", "--json")["command"], "scan")
+        refused = self.document("move", "Nowhere", "--to", self.target, "--json", code=3)
+        self.assertEqual((refused["status"], refused["error"]["kind"]), ("refused", "failed"))
+        checked = self.document("move", "Alpha", "--to", self.target, "--dry-run", "--json")
+        self.assertEqual([f["outcome"] for f in checked["folders"]], ["checked"])
+        moved = self.document("move", "Alpha", "Beta 二", "--to", self.target, "--json")
+        self.assertEqual([(f["name"], f["outcome"]) for f in moved["folders"]], [("Alpha", "done"), ("Beta 二", "done")])
+        self.assertEqual(self.document("list", "--json")["folders"][0]["health"], "healthy")
+        os.remove(os.path.join(self.local, "Alpha"))
+        repaired = self.document("repair", "Alpha", "Beta 二", "--json")
+        self.assertEqual([f["outcome"] for f in repaired["folders"]], ["done", "done"])
+        shutil.rmtree(os.path.join(self.target, "Roaming", "Beta 二"))
+        back = self.document("back", "Alpha", "Beta 二", "--json", code=1)
+        self.assertEqual(back["status"], "partly_failed")
+        self.assertEqual([f["outcome"] for f in back["folders"]], ["done", "refused"])
+        self.assertEqual(back["folders"][1]["error"]["kind"], "refused")
+        self.assertEqual(back["folders"][1]["error"]["path"], os.path.join(self.roaming, "Beta 二"))
+
+    def test_a_name_that_is_not_utf8_survives_the_round_trip(self):
+        raw = os.path.join(os.fsencode(self.local), b"caf\xe9")
+        make_tree(raw.decode("utf-8", "surrogateescape"), 4, 100_000)
+        before = tree_state(raw.decode("utf-8", "surrogateescape"))
+        found = self.document("scan", "--all", "--json")["folders"]
+        entry = next(f for f in found if "path_base64" in f)
+        self.assertEqual(entry["name"], "caf\ufffd")
+        path = base64.b64decode(entry["path_base64"])
+        self.assertEqual(path, raw)
+        run = subprocess.run([os.fsencode(CLI), b"move", path, b"--to", os.fsencode(self.target), b"--json"],
+                             env=self.env, capture_output=True, timeout=300)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        doc = json.loads(run.stdout)
+        self.validator.validate(doc)
+        self.assertEqual(base64.b64decode(doc["folders"][0]["target_base64"]),
+                         os.path.join(os.fsencode(self.target), b"Local", b"caf\xe9"))
+        self.assertTrue(os.path.islink(raw))
+        self.assertEqual(tree_state(os.readlink(raw).decode("utf-8", "surrogateescape")), before)
+
+
+class Sizes(CliCase):
+    def test_the_disk_size_and_a_threshold_choose_the_folders(self):
+        os.makedirs(os.path.join(self.local, "Sparse"))
+        with open(os.path.join(self.local, "Sparse", "hole.bin"), "wb") as f:
+            f.truncate(5 * 1024 ** 3)
+            f.write(b"x" * 4096)
+        make_tree(os.path.join(self.local, "Real"), 4, 1_000_000)
+        make_tree(os.path.join(self.roaming, "Tiny"), 1, 10)
+        for args, names in [(["--min-size", "1M"], {"Real"}), (["--min-size", "4MiB"], set()),
+                            (["--all"], {"Sparse", "Real", "Tiny"}), ([], {"Sparse", "Tiny"})]:
+            with self.subTest(args=args):
+                run = self.cli("scan", "--json", *args)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                found = {f["name"]: f for f in json.loads(run.stdout)["folders"]}
+                self.assertEqual(set(found), names)
+                if "Sparse" in found:
+                    self.assertEqual(found["Sparse"]["size"], 5 * 1024 ** 3)
+                    self.assertLess(found["Sparse"]["disk_size"], 1024 ** 2)
+        text = self.cli("scan", "--all").stdout
+        self.assertRegex(text, r"5\.00 GiB +\d+\.\d\d KiB +Local +Sparse")
+        self.assertIn("3.81 MiB", text)
+        self.assertEqual(self.cli("scan", "--min-size", "lots").returncode, 2)
+
+
+class SayWhatHappens(CliCase):
+    def test_a_caution_needs_yes_and_a_dry_run_changes_nothing(self):
+        self.folders()
+        make_tree(os.path.join(self.local, "Trash"), 4, 100_000)
+        for args, code, out, err in [
+                (["Trash"], 3, None, "Add --yes to move it anyway"),
+                (["Trash", "--dry-run"], 3, None, "Add --yes"),
+                (["Alpha", "Trash", "--yes", "--dry-run"], 0, "Would move: Trash → ", None),
+                (["Alpha", "--dry-run", "--quiet"], 0, "", None)]:
+            with self.subTest(args=args):
+                before = self.disk_state()
+                run = self.cli("move", *args, "--to", self.target)
+                self.assertEqual(run.returncode, code, run.stdout + run.stderr)
+                if out is not None:
+                    self.assertIn(out, run.stdout) if out else self.assertEqual(run.stdout, "")
+                if err:
+                    self.assertIn(err, run.stderr)
+                self.assertEqual(self.disk_state(), before)
+        quiet = self.cli("move", "Trash", "--yes", "-q", "--to", self.target)
+        self.assertEqual((quiet.returncode, quiet.stdout), (0, ""), quiet.stderr)
+        self.assertTrue(os.path.islink(os.path.join(self.local, "Trash")))
+
+    def test_no_escapes_for_a_dumb_terminal_or_no_color(self):
+        make_tree(os.path.join(self.local, "Alpha"), 40, 200_000)
+        for extra in [{"TERM": "dumb"}, {"NO_COLOR": "1", "TERM": "xterm"}]:
+            with self.subTest(env=extra):
+                target = tempfile.mkdtemp(prefix="qv-cli-target-", dir="/dev/shm")
+                self.addCleanup(shutil.rmtree, target, True)
+                if os.path.islink(os.path.join(self.local, "Alpha")):
+                    self.assertEqual(self.cli("back", "Alpha").returncode, 0)
+                pid, fd = pty.fork()
+                if pid == 0:
+                    os.execve(CLI, [CLI, "move", "Alpha", "--to", target], dict(self.env, **extra))
+                seen = b""
+                while True:
+                    try:
+                        chunk = os.read(fd, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    seen += chunk
+                _, status = os.waitpid(pid, 0)
+                self.assertEqual(os.waitstatus_to_exitcode(status), 0, seen)
+                self.assertIn(b"\r", seen)
+                self.assertNotIn(b"\x1b", seen)
+
+
 class ProgressBar(CliCase):
     def test_a_terminal_gets_a_bar_that_redraws(self):
         make_tree(os.path.join(self.local, "Alpha"), 40, 200_000)
@@ -441,6 +603,7 @@ class ProgressBar(CliCase):
         text = seen.decode()
         self.assertIn("\r\x1b[K", text)
         self.assertRegex(text, r"\[#+\.*\] +\d+\.\d%")
+        self.assertRegex(text, r"\d MiB / ")
         self.assertIn("Moved: Alpha", text)
 
 
