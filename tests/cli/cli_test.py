@@ -48,6 +48,24 @@ def make_tree(root, files, size):
             f.write(os.urandom(size))
 
 
+def on_terminal(args, env):
+    """The program run on a pseudo-terminal: its exit status and all it wrote."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(CLI, [CLI, *args], env)
+    seen = b""
+    while True:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen += chunk
+    _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status), seen
+
+
 class CliCase(unittest.TestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="qv-cli-", dir=DISK)
@@ -565,20 +583,8 @@ class SayWhatHappens(CliCase):
                 self.addCleanup(shutil.rmtree, target, True)
                 if os.path.islink(os.path.join(self.local, "Alpha")):
                     self.assertEqual(self.cli("back", "Alpha").returncode, 0)
-                pid, fd = pty.fork()
-                if pid == 0:
-                    os.execve(CLI, [CLI, "move", "Alpha", "--to", target], dict(self.env, **extra))
-                seen = b""
-                while True:
-                    try:
-                        chunk = os.read(fd, 4096)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    seen += chunk
-                _, status = os.waitpid(pid, 0)
-                self.assertEqual(os.waitstatus_to_exitcode(status), 0, seen)
+                code, seen = on_terminal(["move", "Alpha", "--to", target], dict(self.env, **extra))
+                self.assertEqual(code, 0, seen)
                 self.assertIn(b"\r", seen)
                 self.assertNotIn(b"\x1b", seen)
 
@@ -586,20 +592,8 @@ class SayWhatHappens(CliCase):
 class ProgressBar(CliCase):
     def test_a_terminal_gets_a_bar_that_redraws(self):
         make_tree(os.path.join(self.local, "Alpha"), 40, 200_000)
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.execve(CLI, [CLI, "move", "Alpha", "--to", self.target], self.env)
-        seen = b""
-        while True:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            seen += chunk
-        _, status = os.waitpid(pid, 0)
-        self.assertEqual(os.waitstatus_to_exitcode(status), 0, seen)
+        code, seen = on_terminal(["move", "Alpha", "--to", self.target], self.env)
+        self.assertEqual(code, 0, seen)
         text = seen.decode()
         self.assertIn("\r\x1b[K", text)
         self.assertRegex(text, r"\[#+\.*\] +\d+\.\d%")
