@@ -32,3 +32,11 @@ else()
   add_custom_target(quorvane_cli_man ALL DEPENDS ${QV_CLI_MAN})
   install(FILES ${QV_CLI_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+
+if(NOT WIN32)
+  # Shell completion where bash-completion and zsh look for it.
+  install(FILES ${CMAKE_SOURCE_DIR}/data/completions/quorvane-cli.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quorvane-cli)
+  install(FILES ${CMAKE_SOURCE_DIR}/data/completions/_quorvane-cli
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+endif()

@@ -18,6 +18,8 @@ inline constexpr std::string_view moved_back = "已迁回: {}";
 inline constexpr std::string_view moving_back = "正在迁回: {}";
 inline constexpr std::string_view none_relocated = "没有已迁移的文件夹";
 inline constexpr std::string_view none_large = "没有大文件夹";
+inline constexpr std::string_view interrupted = "已被信号中断：进行中的一步已完成或已撤回，其余的没有开始";
+inline constexpr std::string_view our_staging = "这是本程序未完成的副本，不是用户的文件夹: {}";
 inline constexpr std::string_view recovery_skipped = "{}。本次未做启动恢复，列表可能不是最新的";
 
 // --help
@@ -36,6 +38,22 @@ inline constexpr std::string_view opt_lang = "语言: en 或 zh（默认取自�
 inline constexpr std::string_view opt_version = "显示版本";
 inline constexpr std::string_view opt_help = "显示帮助后退出";
 inline constexpr std::string_view exit_codes =
-    "退出码: 0 完成，1 有文件夹失败，2 用法错误，3 未做任何改动即被拒绝";
+    "退出码:\n"
+    "  0  完成\n"
+    "  1  部分失败: 有文件夹失败，其余已完成\n"
+    "  2  用法错误\n"
+    "  3  未做任何改动即被拒绝\n"
+    "  4  无法运行: 根目录、扫描或输出失败\n"
+    "  5  被信号中断 (INT、TERM、HUP): 进行中的一步已完成或已撤回";
+inline constexpr std::string_view opt_json_run = "以 JSON 输出每个文件夹的结果（进度不显示）";
+inline constexpr std::string_view opt_yes = "也迁移扫描标有警告的文件夹";
+inline constexpr std::string_view opt_dry_run = "只做迁移前的全部检查并说明将做什么，不做任何改动";
+inline constexpr std::string_view opt_quiet = "不显示进度和提示，只显示结果和错误";
+inline constexpr std::string_view opt_min_size = "列出占用磁盘空间至少这么大的文件夹（如 500M、2G，二进制单位），代替根目录十分之一的默认值";
+inline constexpr std::string_view opt_all = "列出所有第一级文件夹";
+inline constexpr std::string_view opt_verify = "迁移后逐个文件校验副本（较慢）";
+inline constexpr std::string_view opt_auto_kill = "自动结束占用进程 (慎用)";
+inline constexpr std::string_view unknown_command = "未知命令: {}（可用的命令: scan, move, list, back, repair）";
+inline constexpr std::string_view bad_size = "无效的大小: {}（例如 4096、500K、48M、2G）";
 
 }  // namespace qv::cli_text

@@ -16,18 +16,33 @@ struct MoveRequest {
     std::size_t workers = 1;
     bool verify = false;
     bool auto_kill = false;
+    bool yes = false;      // folders the scan warns about are moved too
+    bool dry_run = false;  // every check before the first byte, and nothing changed
+    bool json = false;
 };
 
 struct BackRequest {
     std::vector<std::string> folders;  // names or full paths of the old places
     std::size_t workers = 1;
     bool auto_kill = false;
+    bool json = false;
 };
 
-ExitStatus scan_command(bool json);
+struct RepairRequest {
+    std::vector<std::string> folders;
+    bool json = false;
+};
+
+struct ScanRequest {
+    bool json = false;
+    bool all = false;                // every first-level folder, however small
+    std::string min_size;            // "500M", "2G", "4096": instead of a tenth of the root
+};
+
+ExitStatus scan_command(const ScanRequest& request);
 ExitStatus move_command(const MoveRequest& request);
 ExitStatus list_command(bool json);
 ExitStatus back_command(const BackRequest& request);
-ExitStatus repair_command(const std::vector<std::string>& folders);
+ExitStatus repair_command(const RepairRequest& request);
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include "cli/cli_texts.h"
 #include "core/i18n/i18n.h"
 #include "core/relocate/full_path.h"
+#include "core/relocate/staging_folder.h"
 #include "core/scanner/scan.h"
 #include "core/utf8_text.h"
 #include "platform/platform.h"
@@ -40,7 +41,11 @@ Result<FolderItem> folder_at(const fs::path& path, RootKind kind) {
     auto meta = platform().read_link_metadata(path);
     if (meta && meta->is_link()) return fail(fill(tr(cli_text::already_link), path_text(path)));
     if (!meta || !meta->is_directory()) return fail(fill(tr("源路径不存在: {}"), path_text(path)));
-    return FolderItem{path, path_text(path.filename()), folder_size(path), kind};
+    if (is_our_staging(path)) return fail(fill(tr(cli_text::our_staging), path_text(path)));
+    const TreeTotals totals = folder_totals(path);
+    FolderItem item{path, path_text(path.filename()), totals.bytes, kind};
+    item.facts = {totals.allocated, totals.largest_file, totals.largest_size, totals.holds_programs};
+    return item;
 }
 
 Result<FolderItem> folder_by_path(std::string_view word, const std::vector<Root>& roots) {

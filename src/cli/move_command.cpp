@@ -5,12 +5,16 @@
 #include "cli/commands.h"
 #include "cli/event_pump.h"
 #include "cli/folder_lookup.h"
+#include "cli/interrupts.h"
 #include "cli/journal_gate.h"
 #include "cli/output.h"
+#include "cli/run_report.h"
 #include "core/format.h"
 #include "core/i18n/i18n.h"
 #include "core/relocate/full_path.h"
+#include "core/relocate/known_folders.h"
 #include "core/relocate/move.h"
+#include "core/relocate/move_road.h"
 #include "core/relocate/target_roots.h"
 #include "core/utf8_text.h"
 #include "main/state/target_check.h"
@@ -20,16 +24,30 @@ namespace qv {
 
 namespace {
 
-// The target root as a full path with its kind roots made, or why not.
-Result<std::filesystem::path> prepared_root(const std::string& typed, const std::vector<FolderItem>& folders) {
+// The target root as a full path (its kind roots made unless `make` is false), or why not.
+Result<std::filesystem::path> prepared_root(const std::string& typed, const std::vector<FolderItem>& folders,
+                                            bool make) {
     const auto root = path_from_utf8(typed);
     if (auto refused = target_refusal(check_target(root, folders))) return fail(std::move(*refused));
     auto full = full_path(root);
     if (!full) return fail(full.error());
     std::vector<RootKind> kinds;
     for (const auto& f : folders) kinds.push_back(f.kind);
+    if (!make) return full;
     if (auto prepared = prepare_target_roots(*full, kinds); !prepared) return fail(prepared.error());
     return full;
+}
+
+// A folder the scan marks with a caution moves only when the user said --yes.
+Status refuse_cautioned(const std::vector<FolderItem>& folders, bool yes) {
+    if (yes) return {};
+    for (const auto& f : folders) {
+        const auto verdict = folder_verdict(f.path, f.kind, f.facts.holds_programs);
+        if (verdict.risk == FolderRisk::warned)
+            return fail(fill(fill(tr("{}: {}。确认要迁移时请加 --yes"), f.name),
+                             localize(verdict.reason, current_language())));
+    }
+    return {};
 }
 
 MoveOptions options_for(const MoveRequest& r, const std::vector<FolderItem>& folders, std::filesystem::path root) {
@@ -46,43 +64,90 @@ MoveOptions options_for(const MoveRequest& r, const std::vector<FolderItem>& fol
     return o;
 }
 
+std::filesystem::path target_of(const MoveOptions& o, const MoveItem& item) {
+    return kind_root_of(o.target_root, item.folder.kind) / item.folder.path.filename();
+}
+
 std::vector<ViewItem> view_items(const MoveOptions& o) {
     std::vector<ViewItem> items;
-    for (const auto& item : o.items)
-        items.push_back({item.folder.name, path_text(kind_root_of(o.target_root, item.folder.kind) / item.folder.path.filename())});
+    for (const auto& item : o.items) items.push_back({item.folder.name, path_text(target_of(o, item))});
     return items;
+}
+
+std::vector<FolderOutcome> outcomes_of(const MoveOptions& o) {
+    std::vector<FolderOutcome> out;
+    for (const auto& item : o.items) out.push_back({item.folder.name, item.folder.path, target_of(o, item)});
+    return out;
+}
+
+// Told once the run is over, the JSON document being the only standard output.
+ExitStatus finish(const MoveRequest& r, const RunReport& report, ExitStatus status) {
+    if (r.json) print_json(report.json(status));
+    return status;
+}
+
+ExitStatus refuse_move(const MoveRequest& r, const Error& e, ExitStatus status = ExitStatus::refused) {
+    print_error(localize(e.message(), current_language()));
+    if (r.json) print_json(failure_json("move", status, e));
+    return status;
+}
+
+// Each folder through the engine's checks; nothing is written.
+ExitStatus dry_run(const MoveRequest& r, const MoveOptions& o) {
+    RunReport report("move", outcomes_of(o));
+    const CancelFlag cancel = make_cancel_flag();
+    bool refused = false;
+    for (const auto& item : o.items) {
+        const CopySettings copy{.events = o.events, .pause_flag = o.pause_flag, .worker_count = o.worker_count,
+                                .auto_kill = o.auto_kill, .cancel = cancel, .source_size = item.folder.size};
+        const auto target = target_of(o, item);
+        if (auto checked = check_relocation(item.folder.path, kind_root_of(o.target_root, item.folder.kind), copy);
+            !checked) {
+            refused = true;
+            report.set(item.index, Outcome::refused, checked.error());
+            print_error(localize(checked.error().message(), current_language()));
+            continue;
+        }
+        report.set(item.index, Outcome::checked);
+        if (!r.json && !quiet())
+            print_line(fill(fill(fill(tr("将迁移: {} → {}（{}）"), item.folder.name), path_text(target)),
+                            format_size_iec(item.folder.size)));
+    }
+    return finish(r, report, refused ? ExitStatus::refused : ExitStatus::done);
 }
 
 }  // namespace
 
 ExitStatus move_command(const MoveRequest& r) {
+    const CancelFlag signals = stop_on_signals();
     auto roots = read_scan_roots();
-    if (!roots) return refuse(roots.error());
+    if (!roots) return refuse_move(r, roots.error(), ExitStatus::could_not_run);
     auto notes = pass_journal_gate();
-    if (!notes) return refuse(notes.error());
+    if (!notes) return refuse_move(r, notes.error());
     print_notes(*notes);
     auto folders = find_root_folders(r.folders, *roots);
-    if (!folders) return refuse(folders.error());
-    auto root = prepared_root(r.target_root, *folders);
-    if (!root) return refuse(root.error());
+    if (!folders) return refuse_move(r, folders.error());
+    if (auto cautioned = refuse_cautioned(*folders, r.yes); !cautioned) return refuse_move(r, cautioned.error());
+    auto root = prepared_root(r.target_root, *folders, !r.dry_run);
+    if (!root) return refuse_move(r, root.error());
 
     MoveOptions options = options_for(r, *folders, std::move(*root));
-    const std::size_t folder_count = options.items.size();
-    ProgressView view(progress_style(), output_columns(), view_items(options), options.total_bytes);
-    EventPump pump([&view](const WorkerEvent& e) { view.on_event(e); });
+    if (r.dry_run) return dry_run(r, options);
+    RunReport report("move", outcomes_of(options));
+    ProgressView view(r.json ? ProgressStyle::none : progress_style(), output_columns(), view_items(options),
+                      options.total_bytes);
+    EventPump pump([&view, &report](const WorkerEvent& e) {
+        view.on_event(e);
+        report.on_event(e);
+    });
     options.events = pump.sender();
-    const CancelFlag cancel = options.cancel_flag;
-    cancel_on_interrupt(cancel);
+    options.cancel_flag = signals;
     run_move(std::move(options));
     pump.finish();
-    // Ctrl-C: the folder under way went back to how it was, the rest were not started.
-    if (cancel->load(std::memory_order_acquire) && view.done() < folder_count) {
-        print_error(tr("迁移已取消"));
-        return ExitStatus::folder_failed;
-    }
-    // Every folder refused by the engine's checks: nothing changed, as with ours.
-    if (view.failures() == folder_count && view.refusals() == folder_count) return ExitStatus::refused;
-    return view.failures() ? ExitStatus::folder_failed : ExitStatus::done;
+    const ExitStatus status = report.status(signalled(signals));
+    // The folder under way went back to how it was (or was finished), the rest were not started.
+    if (status == ExitStatus::interrupted) print_error(tr(cli_text::interrupted));
+    return finish(r, report, status);
 }
 
 }  // namespace qv

@@ -1,27 +1,48 @@
 #include "cli/output.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/i18n/i18n.h"
 #include "platform/console.h"
+#include "platform/platform.h"
 
 namespace qv {
 
 namespace {
 
-void put(std::FILE* to, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), to);
-    std::fputc('\n', to);
-    std::fflush(to);
+bool output_lost = false;
+int lost_because = 0;
+bool quiet_mode = false;
+
+bool put(std::FILE* to, std::string_view text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size() && std::fflush(to) == 0;
+    if (!written && to == stdout && !output_lost) {
+        output_lost = true;
+        lost_because = errno;
+    }
+    return written;
+}
+
+std::size_t char_length(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+std::size_t char_width(unsigned char lead) { return lead >= 0xE3 ? 2 : 1; }
+
+// Escapes only where a terminal that understands them asked for no restraint.
+bool escapes_wanted() {
+    if (platform().env("NO_COLOR")) return false;
+    const auto term = platform().env("TERM");
+    return !term || *term != "dumb";
 }
 
 }  // namespace
 
-void print_line(std::string_view text) { put(stdout, text); }
-void print_error(std::string_view text) { put(stderr, text); }
+void print_line(std::string_view text) { (void)put(stdout, std::string(text) + '\n'); }
+void print_error(std::string_view text) { (void)put(stderr, std::string(text) + '\n'); }
+bool print_raw(std::FILE* to, std::string_view text) { return put(to, text); }
 
 void print_json(const nlohmann::ordered_json& value) {
-    put(stdout, value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    print_line(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 ExitStatus refuse(const Error& e) {
@@ -30,16 +51,26 @@ ExitStatus refuse(const Error& e) {
 }
 
 void print_notes(const std::vector<std::string>& notes) {
+    if (quiet_mode) return;
     for (const auto& note : notes) print_error(note);
 }
+
+ExitStatus checked_output(ExitStatus status) {
+    if (!output_lost) return status;
+    print_error(fill(tr("无法写出输出: {}"), std::strerror(lost_because ? lost_because : EIO)));
+    return status == ExitStatus::done ? ExitStatus::could_not_run : status;
+}
+
+void set_quiet(bool quiet) { quiet_mode = quiet; }
+bool quiet() { return quiet_mode; }
 
 std::string fit_columns(std::string_view text, std::size_t columns) {
     std::size_t used = 0;
     std::size_t end = 0;
     while (end < text.size()) {
         const auto lead = static_cast<unsigned char>(text[end]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const std::size_t width = lead >= 0xE3 ? 2 : 1;
+        const std::size_t length = char_length(lead);
+        const std::size_t width = char_width(lead);
         if (used + width > columns || end + length > text.size()) break;
         used += width;
         end += length;
@@ -47,8 +78,28 @@ std::string fit_columns(std::string_view text, std::size_t columns) {
     return std::string(text.substr(0, end));
 }
 
-ProgressStyle progress_style() { return output_is_terminal() ? ProgressStyle::bar : ProgressStyle::lines; }
+std::size_t text_columns(std::string_view text) {
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < text.size(); i += char_length(static_cast<unsigned char>(text[i])))
+        used += char_width(static_cast<unsigned char>(text[i]));
+    return used;
+}
+
+std::string pad_columns(std::string_view text, std::size_t columns) {
+    const std::size_t used = text_columns(text);
+    return std::string(text) + std::string(used < columns ? columns - used : 0, ' ');
+}
+
+ProgressStyle progress_style() {
+    if (quiet_mode) return ProgressStyle::none;
+    return output_is_terminal() ? ProgressStyle::bar : ProgressStyle::lines;
+}
 
 std::size_t output_columns() { return terminal_columns().value_or(80); }
+
+std::string line_reset(std::size_t columns) {
+    if (escapes_wanted()) return "\r\x1b[K";
+    return "\r" + std::string(columns > 1 ? columns - 1 : 0, ' ') + "\r";
+}
 
 }  // namespace qv

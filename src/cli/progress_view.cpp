@@ -20,12 +20,6 @@ using namespace std::chrono_literals;
 constexpr auto redraw_every = 200ms;
 constexpr std::size_t bar_cells = 24;
 
-void put_line(std::FILE* to, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), to);
-    std::fputc('\n', to);
-    std::fflush(to);
-}
-
 std::string_view step_caption(MoveStep step) {
     switch (step) {
         case MoveStep::copying: return {};
@@ -41,7 +35,7 @@ std::string_view step_caption(MoveStep step) {
 ProgressView::ProgressView(ProgressStyle style, std::size_t columns, std::vector<ViewItem> items,
                            std::uint64_t total)
     : style_(style), columns_(columns), items_(std::move(items)), total_(total),
-      started_(platform().monotonic_now()) {}
+      started_(platform().monotonic_now()), reset_(line_reset(columns)) {}
 
 void ProgressView::on_event(const WorkerEvent& e) {
     if (const auto* p = std::get_if<MoveProgress>(&e)) {
@@ -64,9 +58,46 @@ void ProgressView::on_event(const WorkerEvent& e) {
         if (error->refused) ++refusals_;
         item_failed(localize(error->message, current_language()));
         if (error->index) next_item();
+    } else if (const auto* p = std::get_if<FreeingProgress>(&e)) {
+        freeing(*p);
+    } else if (const auto* f = std::get_if<ItemFreed>(&e)) {
+        freed(*f);
     } else if (std::holds_alternative<MoveFinished>(e)) {
         clear_bar();
     }
+}
+
+// Behind the run the next folder's copy owns the line; once none is left,
+// the freeing of the last old copy takes it.
+void ProgressView::freeing(const FreeingProgress& p) {
+    if (p.index >= items_.size()) return;
+    if (p.bytes == 0) {
+        freed_ = 0;
+        return;
+    }
+    freed_ += p.bytes;
+    if (style_ != ProgressStyle::bar || done_ + failures_ < items_.size()) return;
+    caption_ = fill(fill(tr("正在释放旧副本的空间: {}（已释放 {}）"), items_[p.index].name), format_size_iec(freed_));
+    draw(false);
+}
+
+void ProgressView::freed(const ItemFreed& f) {
+    if (f.index >= items_.size()) return;
+    const std::string& name = items_[f.index].name;
+    if (f.backup_kept.empty()) {
+        if (style_ == ProgressStyle::lines) put(stdout, fill(tr("旧副本已删除: {}"), name));
+        return;
+    }
+    ++old_copies_kept_;
+    clear_bar();
+    put(stderr, fill(fill(tr("{} 的旧副本仍在（下次启动时删除）: {}"), name),
+                     localize(f.backup_kept, current_language())));
+}
+
+void ProgressView::put(std::FILE* to, std::string_view line) {
+    if (style_ == ProgressStyle::none && to == stdout) return;
+    if (to == stdout) print_line(line);
+    else print_error(line);
 }
 
 void ProgressView::next_item() {
@@ -76,7 +107,7 @@ void ProgressView::next_item() {
 void ProgressView::start_item(std::size_t index, std::string_view caption) {
     current_ = index;
     caption_ = caption;
-    if (style_ == ProgressStyle::lines) put_line(stdout, caption_);
+    if (style_ == ProgressStyle::lines) put(stdout, caption_);
     draw(true);
 }
 
@@ -87,7 +118,7 @@ void ProgressView::add_bytes(std::uint64_t bytes) {
         const auto tenths = static_cast<unsigned>(std::min<std::uint64_t>(copied_ * 10 / total_, 10));
         if (tenths > tenths_told_) {
             tenths_told_ = tenths;
-            put_line(stdout, figures());
+            put(stdout, figures());
         }
         return;
     }
@@ -97,27 +128,55 @@ void ProgressView::add_bytes(std::uint64_t bytes) {
 void ProgressView::item_done(std::string_view line) {
     ++done_;
     clear_bar();
-    put_line(stdout, line);
+    put(stdout, line);
 }
 
 void ProgressView::item_failed(std::string_view line) {
     ++failures_;
     clear_bar();
-    put_line(stderr, line);
+    put(stderr, line);
 }
 
-std::string ProgressView::figures() const {
+std::vector<std::string> ProgressView::figure_parts() const {
     const double seconds = std::chrono::duration<double>(platform().monotonic_now() - started_).count();
     const double percent = total_ ? std::min(100.0, 100.0 * static_cast<double>(copied_) / static_cast<double>(total_))
                                   : 0.0;
     const double speed = seconds > 0 ? static_cast<double>(copied_) / seconds : 0.0;
-    std::string out = fmt::format("{:5.1f}%  {} / {}  {}", percent, format_size(copied_), format_size(total_),
-                                  fill(tr("速度: {}/s"), format_size(static_cast<std::uint64_t>(speed))));
+    std::vector<std::string> parts{fmt::format("{:5.1f}%", percent),
+                                   fmt::format("{} / {}", format_size_iec(copied_), format_size_iec(total_)),
+                                   fill(tr("速度: {}/s"), format_size_iec(static_cast<std::uint64_t>(speed)))};
     if (speed > 0 && copied_ < total_) {
         const auto left = static_cast<std::uint64_t>(static_cast<double>(total_ - copied_) / speed);
-        out += "  " + fill(tr("剩余时间: {}"), format_duration(left));
+        parts.push_back(fill(tr("剩余时间: {}"), format_duration(left)));
     }
+    return parts;
+}
+
+std::string ProgressView::figures() const {
+    std::string out;
+    for (const auto& part : figure_parts()) out += (out.empty() ? "" : "  ") + part;
     return out;
+}
+
+// On a narrow terminal the caption gives way first, then speed and time
+// left; the bar, the percentage and the bytes stay.
+std::string ProgressView::bar_line() const {
+    const std::size_t width = columns_ > 1 ? columns_ - 1 : 1;
+    const std::size_t filled =
+        total_ ? static_cast<std::size_t>(std::min<std::uint64_t>(copied_ * bar_cells / total_, bar_cells)) : 0;
+    const std::string bar = "[" + std::string(filled, '#') + std::string(bar_cells - filled, '.') + "] ";
+    constexpr std::size_t least_caption = 12;
+    auto parts = figure_parts();
+    std::string tail;
+    for (;;) {
+        tail = bar;
+        for (std::size_t i = 0; i < parts.size(); ++i) tail += (i ? "  " : "") + parts[i];
+        if (parts.size() <= 2 || text_columns(tail) + least_caption < width) break;
+        parts.pop_back();
+    }
+    const std::size_t tail_width = text_columns(tail);
+    if (tail_width + 1 >= width) return fit_columns(tail, width);
+    return fit_columns(caption_, width - tail_width - 1) + " " + tail;
 }
 
 void ProgressView::draw(bool force) {
@@ -125,18 +184,13 @@ void ProgressView::draw(bool force) {
     const auto now = platform().monotonic_now();
     if (!force && now - drawn_ < redraw_every) return;
     drawn_ = now;
-    const std::size_t filled = total_ ? static_cast<std::size_t>(std::min<std::uint64_t>(copied_ * bar_cells / total_, bar_cells)) : 0;
-    const std::string line =
-        caption_ + " [" + std::string(filled, '#') + std::string(bar_cells - filled, '.') + "] " + figures();
-    std::fputs(("\r\x1b[K" + fit_columns(line, columns_ > 1 ? columns_ - 1 : 1)).c_str(), stdout);
-    std::fflush(stdout);
+    (void)print_raw(stdout, reset_ + bar_line());
     bar_shown_ = true;
 }
 
 void ProgressView::clear_bar() {
     if (!bar_shown_) return;
-    std::fputs("\r\x1b[K", stdout);
-    std::fflush(stdout);
+    (void)print_raw(stdout, reset_);
     bar_shown_ = false;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // What a run of moves shows while it runs: on a terminal one line that
 // redraws itself (bar, bytes, speed, time left); elsewhere plain lines, one
-// per folder started or ended and one per tenth of the bytes.
+// per folder started or ended and one per tenth of the bytes; with --quiet
+// only the failures. The freeing of the last old copy is shown too: it can
+// take seconds after the last "Moved:".
 
 #include <chrono>
 #include <cstdint>
@@ -14,7 +16,7 @@
 
 namespace qv {
 
-enum class ProgressStyle { bar, lines };
+enum class ProgressStyle { bar, lines, none };
 
 // One folder of the run: its name and where its data goes (or comes from).
 struct ViewItem {
@@ -36,6 +38,8 @@ public:
     void item_failed(std::string_view line);
 
     std::size_t failures() const { return failures_; }
+    // Old copies that stayed for the next start (an interrupt, a failure).
+    std::size_t old_copies_kept() const { return old_copies_kept_; }
     std::size_t done() const { return done_; }
     // Failures the engine refused before writing anything.
     std::size_t refusals() const { return refusals_; }
@@ -44,7 +48,12 @@ private:
     void draw(bool force);
     void clear_bar();
     std::string figures() const;
+    std::vector<std::string> figure_parts() const;
+    std::string bar_line() const;
     void next_item();
+    void freeing(const FreeingProgress& p);
+    void freed(const ItemFreed& f);
+    void put(std::FILE* to, std::string_view line);
 
     ProgressStyle style_;
     std::size_t columns_;
@@ -60,6 +69,9 @@ private:
     std::size_t failures_ = 0;
     std::size_t done_ = 0;
     std::size_t refusals_ = 0;
+    std::size_t old_copies_kept_ = 0;
+    std::uint64_t freed_ = 0;
+    std::string reset_;
 };
 
 }  // namespace qv

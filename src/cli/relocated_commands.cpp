@@ -7,7 +7,10 @@
 #include "cli/commands.h"
 #include "cli/event_pump.h"
 #include "cli/folder_lookup.h"
+#include "cli/interrupts.h"
 #include "cli/journal_gate.h"
+#include "cli/json_document.h"
+#include "cli/run_report.h"
 #include "cli/output.h"
 #include "core/format.h"
 #include "core/i18n/i18n.h"
@@ -21,19 +24,19 @@ namespace {
 nlohmann::ordered_json folder_json(const RelocatedFolder& f) {
     nlohmann::ordered_json out;
     out["name"] = path_text(f.link.filename());
-    out["link"] = path_text(f.link);
-    out["target"] = path_text(f.target);
+    put_path(out, "link", f.link);
+    put_path(out, "target", f.target);
     out["size"] = f.size;
     out["health"] = std::string(health_word(f.health));
     out["note"] = health_text(f.health, f.link, f.target, f.backup);
     out["repairable"] = can_repair(f.health);
-    if (!f.backup.empty()) out["backup"] = path_text(f.backup);
+    if (!f.backup.empty()) put_path(out, "backup", f.backup);
     return out;
 }
 
 std::string health_line(const RelocatedFolder& f) {
     std::string state = f.health == FolderHealth::healthy ? tr("正常") : health_text(f.health, f.link, f.target, f.backup);
-    return fmt::format("{:<12} {} -> {}  {}", format_size(f.size), path_text(f.link), path_text(f.target), state);
+    return fmt::format("{:<12} {} -> {}  {}", format_size_iec(f.size), path_text(f.link), path_text(f.target), state);
 }
 
 // Every word's relocated folder, or the refusal of the first that is none.
@@ -48,8 +51,29 @@ Result<std::vector<RelocatedFolder>> named_relocated(const std::vector<std::stri
     return found;
 }
 
-// One folder back with progress; true when it came back.
-bool move_one_back(const RelocatedFolder& f, const BackRequest& r, ProgressView& view, std::size_t index) {
+std::vector<FolderOutcome> outcomes_of(const std::vector<RelocatedFolder>& folders) {
+    std::vector<FolderOutcome> out;
+    for (const auto& f : folders) out.push_back({path_text(f.link.filename()), f.link, f.target});
+    return out;
+}
+
+// A folder whose state the engine would refuse to act on: refused here,
+// with the state's own text, before anything is tried.
+std::optional<Error> refusal_for(const RelocatedFolder& f, bool repairing) {
+    if (f.health == FolderHealth::healthy || (repairing && can_repair(f.health))) return std::nullopt;
+    // Part of it is home already: the move back finishes it.
+    if (!repairing && f.health == FolderHealth::partly_moved) return std::nullopt;
+    return Error(health_text(f.health, f.link, f.target, f.backup)).about(f.link).marked(FailureKind::refused);
+}
+
+// One folder back with progress, its outcome put in `report`.
+void move_one_back(const RelocatedFolder& f, const BackRequest& r, const CancelFlag& cancel, ProgressView& view,
+                   RunReport& report, std::size_t index) {
+    if (auto refused = refusal_for(f, false)) {
+        view.item_failed(fill(fill(tr("{} 失败: {}"), path_text(f.link.filename())), refused->message()));
+        report.set(index, Outcome::refused, std::move(*refused));
+        return;
+    }
     view.start_item(index, fill(tr(cli_text::moving_back), path_text(f.link)));
     Result<MoveOutcome> back = fail("");
     {
@@ -57,18 +81,42 @@ bool move_one_back(const RelocatedFolder& f, const BackRequest& r, ProgressView&
             if (const auto* p = std::get_if<MoveProgress>(&e)) view.add_bytes(p->bytes);
         });
         const PauseFlag pause = make_pause_flag();
-        const CancelFlag cancel = make_cancel_flag();
         const CopySettings copy{pump.sender(), pause, std::max<std::size_t>(r.workers, 1), r.auto_kill, cancel};
         back = move_back(f.link, copy);
         pump.finish();
     }
+    if (!back) {
+        view.item_failed(localize(fill(fill("{} 失败: {}", path_text(f.link.filename())), back.error().message()),
+                                  current_language()));
+        // A copy the signal stopped may fail as "stopped" rather than cancelled: the signal says which.
+        const bool stopped = back.error().is(FailureKind::cancelled) || signalled(cancel);
+        report.set(index, stopped ? Outcome::interrupted
+                          : back.error().is(FailureKind::refused) ? Outcome::refused
+                                                                  : Outcome::failed,
+                   stopped ? back.error().marked(FailureKind::cancelled) : back.error());
+        return;
+    }
+    report.set(index, Outcome::done);
     // Home, but the target copy stayed: said at once, not only at the next start.
-    if (back && !back->backup_kept.empty())
+    if (!back->backup_kept.empty()) {
+        report.note(index, back->backup_kept);
         view.item_done(fmt::format(fmt::runtime(tr(target_kept_text)), path_text(f.link.filename()), back->backup_kept));
-    else if (back) view.item_done(fill(tr(cli_text::moved_back), path_text(f.link)));
-    else view.item_failed(localize(fill(fill("{} 失败: {}", path_text(f.link.filename())), back.error().message()),
-                                   current_language()));
-    return back.has_value();
+    } else {
+        view.item_done(fill(tr(cli_text::moved_back), path_text(f.link)));
+    }
+}
+
+// Refused before any folder: the text, and the document when JSON was asked for.
+ExitStatus refuse_run(std::string_view command, bool json, const Error& e) {
+    print_error(localize(e.message(), current_language()));
+    if (json) print_json(failure_json(command, ExitStatus::refused, e));
+    return ExitStatus::refused;
+}
+
+ExitStatus told(bool json, const RunReport& report, ExitStatus status) {
+    if (status == ExitStatus::interrupted) print_error(tr(cli_text::interrupted));
+    if (json) print_json(report.json(status));
+    return status;
 }
 
 }  // namespace
@@ -81,7 +129,9 @@ ExitStatus list_command(bool json) {
     if (json) {
         auto folders = nlohmann::ordered_json::array();
         for (const auto& f : listed) folders.push_back(folder_json(f));
-        print_json(nlohmann::ordered_json{{"folders", std::move(folders)}});
+        auto document = json_document("list");
+        document["folders"] = std::move(folders);
+        print_json(document);
         return ExitStatus::done;
     }
     if (listed.empty()) print_line(tr(cli_text::none_relocated));
@@ -90,11 +140,12 @@ ExitStatus list_command(bool json) {
 }
 
 ExitStatus back_command(const BackRequest& r) {
+    const CancelFlag signals = stop_on_signals();
     auto notes = pass_journal_gate();
-    if (!notes) return refuse(notes.error());
+    if (!notes) return refuse_run("back", r.json, notes.error());
     print_notes(*notes);
     auto folders = named_relocated(r.folders);
-    if (!folders) return refuse(folders.error());
+    if (!folders) return refuse_run("back", r.json, folders.error());
 
     std::vector<ViewItem> items;
     std::uint64_t total = 0;
@@ -102,29 +153,40 @@ ExitStatus back_command(const BackRequest& r) {
         items.push_back({path_text(f.link.filename()), path_text(f.target)});
         total += f.size;
     }
-    ProgressView view(progress_style(), output_columns(), std::move(items), total);
-    for (std::size_t i = 0; i < folders->size(); ++i) (void)move_one_back((*folders)[i], r, view, i);
-    return view.failures() ? ExitStatus::folder_failed : ExitStatus::done;
+    RunReport report("back", outcomes_of(*folders));
+    ProgressView view(r.json ? ProgressStyle::none : progress_style(), output_columns(), std::move(items), total);
+    for (std::size_t i = 0; i < folders->size() && !signalled(signals); ++i)
+        move_one_back((*folders)[i], r, signals, view, report, i);
+    return told(r.json, report, report.status(signalled(signals)));
 }
 
-ExitStatus repair_command(const std::vector<std::string>& words) {
+ExitStatus repair_command(const RepairRequest& r) {
+    const CancelFlag signals = stop_on_signals();
     auto notes = pass_journal_gate();
-    if (!notes) return refuse(notes.error());
+    if (!notes) return refuse_run("repair", r.json, notes.error());
     print_notes(*notes);
-    auto folders = named_relocated(words);
-    if (!folders) return refuse(folders.error());
-    bool failed = false;
-    for (const auto& f : *folders) {
-        auto repaired = repair_link(f.link);
-        if (repaired) {
-            print_line(*repaired);
+    auto folders = named_relocated(r.folders);
+    if (!folders) return refuse_run("repair", r.json, folders.error());
+    RunReport report("repair", outcomes_of(*folders));
+    // Each repair is one short step: a signal ends the run between two of them.
+    for (std::size_t i = 0; i < folders->size() && !signalled(signals); ++i) {
+        const auto& f = (*folders)[i];
+        if (auto refused = refusal_for(f, true)) {
+            print_error(fill(fill(tr("修复失败: {}: {}"), path_text(f.link)), refused->message()));
+            report.set(i, Outcome::refused, std::move(*refused));
             continue;
         }
-        failed = true;
+        auto repaired = repair_link(f.link);
+        if (repaired) {
+            if (!r.json && !quiet()) print_line(*repaired);
+            report.set(i, Outcome::done);
+            continue;
+        }
         print_error(fill(fill(tr("修复失败: {}: {}"), path_text(f.link)),
                          localize(repaired.error().message(), current_language())));
+        report.set(i, Outcome::failed, repaired.error());
     }
-    return failed ? ExitStatus::folder_failed : ExitStatus::done;
+    return told(r.json, report, report.status(signalled(signals)));
 }
 
 }  // namespace qv

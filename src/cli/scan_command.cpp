@@ -6,12 +6,18 @@
 #include "cli/cli_texts.h"
 #include "cli/commands.h"
 #include "cli/event_pump.h"
+#include "cli/json_document.h"
 #include "cli/output.h"
+#include "cli/run_report.h"
+#include "cli/size_word.h"
 #include "core/format.h"
 #include "core/i18n/i18n.h"
 #include "core/locks/locks.h"
 #include "core/relocate/known_folders.h"
+#include "core/scanner/roots.h"
 #include "core/scanner/scan.h"
+#include "core/utf8_text.h"
+#include "platform/platform.h"
 #include "main/state/know_captions.h"
 #include "platform/console.h"
 
@@ -58,8 +64,9 @@ nlohmann::ordered_json folders_json(const std::vector<FolderItem>& folders, cons
         const FolderItem& item = folders[i];
         nlohmann::ordered_json f;
         f["name"] = item.name;
-        f["path"] = path_text(item.path);
+        put_path(f, "path", item.path);
         f["size"] = item.size;
+        f["disk_size"] = item.facts.allocated;
         f["kind"] = std::string(root_kind_text(item.kind));
         f["risk"] = std::string(risk_key(notes[i].verdict.risk));
         f["risk_reason"] = localize(notes[i].verdict.reason, current_language());
@@ -77,18 +84,40 @@ void print_folder_notes(const FolderNotes& notes) {
     if (!notes.users.empty()) print_line("    " + fill(tr(caption::in_use_list), process_list_text(notes.users)));
 }
 
+// Columns padded by the width a terminal gives them, a Chinese character taking two.
+std::string table_row(std::string_view size, std::string_view disk, std::string_view kind, std::string_view name,
+                      std::string_view path) {
+    return pad_columns(size, 12) + " " + pad_columns(disk, 12) + " " + pad_columns(kind, 8) + " " +
+           pad_columns(name, 32) + " " + std::string(path);
+}
+
 void print_table(const std::vector<FolderItem>& folders, const std::vector<FolderNotes>& notes) {
     if (folders.empty()) {
         print_line(tr(cli_text::none_large));
         return;
     }
-    print_line(fmt::format("{:<12} {:<8} {:<32} {}", tr("大小"), tr("根目录"), tr("名称"), tr("路径")));
+    print_line(table_row(tr("大小"), tr("占用空间"), tr("根目录"), tr("名称"), tr("路径")));
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const FolderItem& item = folders[i];
-        print_line(fmt::format("{:<12} {:<8} {:<32} {}", format_size(item.size), root_kind_text(item.kind), item.name,
-                               path_text(item.path)));
+        print_line(table_row(format_size_iec(item.size), format_size_iec(item.facts.allocated),
+                             root_kind_text(item.kind), item.name, path_text(item.path)));
         print_folder_notes(notes[i]);
     }
+}
+
+// A root that is not there would only read as "no large folders".
+Status check_roots(const ScanRoots& roots) {
+    for (const auto& root : {roots.local, roots.roaming}) {
+        auto meta = platform().read_metadata(path_from_utf8(root));
+        if (!meta || !meta->is_directory()) return fail(fill(tr("根目录不存在或不是文件夹: {}"), lossy_utf8(root)));
+    }
+    return {};
+}
+
+ExitStatus cannot_scan(const ScanRequest& r, const Error& e) {
+    print_error(fill(tr("扫描出错: {}"), localize(e.message(), current_language())));
+    if (r.json) print_json(failure_json("scan", ExitStatus::could_not_run, e));
+    return ExitStatus::could_not_run;
 }
 
 // "Scanning: X (3/40)" redrawn on a terminal; nothing elsewhere.
@@ -97,25 +126,32 @@ void show_scan_progress(const WorkerEvent& e, bool terminal) {
     if (!terminal || !p) return;
     std::string line = fill(fill(fill(tr("正在扫描: {} ({}/{})"), p->current), std::to_string(p->done)),
                             std::to_string(p->total));
-    std::fputs(("\r\x1b[K" + fit_columns(line, output_columns() - 1)).c_str(), stderr);
-    std::fflush(stderr);
+    (void)print_raw(stderr, line_reset(output_columns()) + fit_columns(line, output_columns() - 1));
 }
 
 }  // namespace
 
-ExitStatus scan_command(bool json) {
-    const bool terminal = !json && output_is_terminal();
+ExitStatus scan_command(const ScanRequest& r) {
+    std::optional<std::uint64_t> least;
+    if (r.all) least = 0;
+    else if (!r.min_size.empty()) least = parse_size_word(r.min_size);
+    auto roots = read_scan_roots();
+    if (!roots) return cannot_scan(r, roots.error());
+    if (auto there = check_roots(*roots); !there) return cannot_scan(r, there.error());
+    const bool terminal = !r.json && output_is_terminal();
     EventPump pump([terminal](const WorkerEvent& e) { show_scan_progress(e, terminal); });
-    auto found = scan_large_folders(pump.sender(), nullptr);
+    auto found = scan_large_folders(pump.sender(), nullptr, least);
     pump.finish();
-    if (terminal) std::fputs("\r\x1b[K", stderr);
-    if (!found) {
-        print_error(fill(tr("扫描出错: {}"), localize(found.error().message(), current_language())));
-        return ExitStatus::folder_failed;
-    }
+    if (terminal) (void)print_raw(stderr, line_reset(output_columns()));
+    if (!found) return cannot_scan(r, found.error());
     const auto notes = notes_of(*found);
-    if (json) print_json(nlohmann::ordered_json{{"folders", folders_json(*found, notes)}});
-    else print_table(*found, notes);
+    if (r.json) {
+        auto document = json_document("scan");
+        document["folders"] = folders_json(*found, notes);
+        print_json(document);
+    } else {
+        print_table(*found, notes);
+    }
     return ExitStatus::done;
 }
 

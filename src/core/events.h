@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/channel.h"
+#include "core/error.h"
 #include "core/folder.h"
 #include "core/locks/locks.h"
 #include "core/relocate/recovery.h"
@@ -77,6 +78,8 @@ struct MoveError {
     std::optional<std::size_t> index = std::nullopt;
     // Refused by the move's checks: that folder is as it was.
     bool refused = false;
+    // The failure itself, for a front end that reports its kind and the entry it names.
+    std::optional<Error> error = std::nullopt;
 };
 
 // The relocated folders with their sizes, measured on a worker. `request`

@@ -18,8 +18,10 @@ std::optional<std::size_t> terminal_columns();
 std::string user_locale_name();
 // Text written as UTF-8 shows as such (Windows: the console's code page set to UTF-8).
 void use_utf8_console();
-// Ctrl-C (SIGINT; on Windows also Ctrl-Break) only sets `flag` from then on:
-// the program ends its work itself. The flag is kept alive here.
+// Ctrl-C, SIGTERM and SIGHUP (on Windows Ctrl-C and Ctrl-Break) only set
+// `flag` from then on: the program ends its work itself. The flag is kept alive here.
 void cancel_on_interrupt(std::shared_ptr<std::atomic<bool>> flag);
+// A write to a pipe whose reader is gone fails (EPIPE) instead of ending the program.
+void ignore_broken_pipe();
 
 }  // namespace qv

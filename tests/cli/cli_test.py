@@ -3,6 +3,7 @@
 a folder of the build tree's disk, the target root on /dev/shm (another file
 system, so moves copy). Usage: cli_test.py QUORVANE_CLI DISK_DIR [TestCase...]"""
 
+import base64
 import fcntl
 import hashlib
 import json
@@ -45,6 +46,24 @@ def make_tree(root, files, size):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(os.urandom(size))
+
+
+def on_terminal(args, env):
+    """The program run on a pseudo-terminal: its exit status and all it wrote."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(CLI, [CLI, *args], env)
+    seen = b""
+    while True:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen += chunk
+    _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status), seen
 
 
 class CliCase(unittest.TestCase):
@@ -278,8 +297,20 @@ class Usage(CliCase):
                 run = self.cli(command, "--help")
                 self.assertEqual(run.returncode, 0)
                 self.assertIn(option, run.stdout)
-                self.assertIn("Exit status: 0 done, 1 a folder failed, 2 usage error, 3 refused", run.stdout)
+                for line in ["0  done", "1  partly failed", "2  usage error", "3  refused before anything changed",
+                             "4  could not run", "5  interrupted by a signal"]:
+                    self.assertIn(line, run.stdout)
         self.assertIn("迁移", self.cli("move", "--help", "--lang", "zh").stdout)
+
+    def test_version_and_unknown_command(self):
+        for flag in ["-V", "--version"]:
+            run = self.cli(flag)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertRegex(run.stdout, r"^quorvane-cli \d+\.\d+\.\d+")
+        for args in [["frobnicate"], ["--lang", "en", "frobnicate", "x"]]:
+            run = self.cli(*args)
+            self.assertEqual(run.returncode, 2)
+            self.assertIn("unknown command: frobnicate (the commands: scan, move, list, back, repair)", run.stderr)
 
 
 class TwoAtOnce(CliCase):
@@ -318,49 +349,255 @@ class TwoAtOnce(CliCase):
 
 
 class Interrupt(CliCase):
-    def test_ctrl_c_rolls_the_folder_under_way_back(self):
+    def wait_for(self, run, ready, what):
+        deadline = time.monotonic() + 120
+        while run.poll() is None and time.monotonic() < deadline and not ready():
+            time.sleep(0.001)
+        self.assertIsNone(run.poll(), f"the command ended before {what}")
+
+    def has_files(self, folder):
+        return os.path.isdir(folder) and any(files for _, _, files in os.walk(folder))
+
+    def test_a_signal_during_the_copy_rolls_the_folder_under_way_back(self):
         make_tree(os.path.join(self.local, "Big"), 400, 1_000_000)
         make_tree(os.path.join(self.roaming, "Next"), 8, 100_000)
         big, later = os.path.join(self.local, "Big"), os.path.join(self.roaming, "Next")
         before = {"Big": tree_state(big), "Next": tree_state(later)}
-        run = self.start("move", "Big", "Next", "--to", self.target)
-        # Interrupted once its copy has begun on the target.
-        copying = os.path.join(self.target, "Local")
-        deadline = time.monotonic() + 60
-        while run.poll() is None and time.monotonic() < deadline and not (
-                os.path.isdir(copying) and any(files for _, _, files in os.walk(copying))):
-            time.sleep(0.005)
-        self.assertIsNone(run.poll(), "the move ended before it could be interrupted")
-        run.send_signal(signal.SIGINT)
+        for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
+            with self.subTest(signal=sig.name):
+                run = self.start("move", "Big", "Next", "--to", self.target)
+                self.wait_for(run, lambda: self.has_files(os.path.join(self.target, "Local")), "its copy began")
+                run.send_signal(sig)
+                out, err = run.communicate(timeout=300)
+                self.assertEqual(run.returncode, 5, out + err)
+                self.assertIn("Interrupted by a signal", err)
+                self.assertFalse(os.path.islink(big))
+                self.assertEqual(tree_state(big), before["Big"])
+                self.assertEqual(tree_state(later), before["Next"])
+                self.assertEqual([k for k, v in tree_state(self.target).items() if v[0] != "dir"], [])
+
+    def test_a_signal_during_a_move_back_keeps_the_folder_at_its_target(self):
+        make_tree(os.path.join(self.local, "Big"), 400, 1_000_000)
+        big = os.path.join(self.local, "Big")
+        before = tree_state(big)
+        self.assertEqual(self.cli("move", "Big", "--to", self.target).returncode, 0)
+        target_big = os.path.join(self.target, "Local", "Big")
+        for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
+            with self.subTest(signal=sig.name):
+                run = self.start("back", "Big", "--json")
+                self.wait_for(run, lambda: self.has_files(big + ".partial"), "its copy home began")
+                run.send_signal(sig)
+                out, err = run.communicate(timeout=300)
+                self.assertEqual(run.returncode, 5, out + err)
+                self.assertIn("Interrupted by a signal", err)
+                self.assertEqual(json.loads(out)["folders"][0]["outcome"], "interrupted")
+                self.assertEqual(os.readlink(big), target_big)
+                self.assertEqual(tree_state(target_big), before)
+                self.assertFalse(os.path.lexists(big + ".partial"))
+
+    def test_a_signal_while_the_last_old_copy_is_freed_says_it_is_left(self):
+        make_tree(os.path.join(self.local, "Many"), 30_000, 1)
+        many = os.path.join(self.local, "Many")
+        before = tree_state(many)
+        run = self.start("move", "Many", "--to", self.target)
+        self.wait_for(run, lambda: os.path.islink(many), "its link stood")
+        run.send_signal(signal.SIGTERM)
         out, err = run.communicate(timeout=300)
-        self.assertEqual(run.returncode, 1, out + err)
-        self.assertIn("The move was cancelled", err)
-        self.assertFalse(os.path.islink(big))
-        self.assertEqual(tree_state(big), before["Big"])
-        self.assertEqual(tree_state(later), before["Next"])
-        self.assertEqual([k for k, v in tree_state(self.target).items() if v[0] != "dir"], [])
+        self.assertEqual(run.returncode, 5, out + err)
+        self.assertIn("The old copy of Many is left (the next start deletes it)", err)
+        self.assertIn("Moved: Many", out)
+        self.assertEqual(tree_state(os.path.join(self.target, "Local", "Many")), before)
+
+    def test_a_staging_folder_of_ours_is_never_listed_as_the_users(self):
+        make_tree(os.path.join(self.local, "Big"), 400, 1_000_000)
+        big = os.path.join(self.local, "Big")
+        self.assertEqual(self.cli("move", "Big", "--to", self.target).returncode, 0)
+        # Killed outright mid-copy home: its marked staging copy stays in the user's root.
+        run = self.start("back", "Big")
+        self.wait_for(run, lambda: self.has_files(big + ".partial"), "its copy home began")
+        run.kill()
+        run.communicate(timeout=60)
+        self.assertTrue(os.path.isdir(big + ".partial"))
+        scanned = self.cli("scan", "--all", "--json")
+        self.assertEqual(scanned.returncode, 0, scanned.stderr)
+        self.assertNotIn("Big.partial", [f["name"] for f in json.loads(scanned.stdout)["folders"]])
+
+    def test_a_reader_that_goes_away_is_an_error_not_a_silent_death(self):
+        make_tree(os.path.join(self.local, "Alpha"), 24, 40_000)
+        alpha = os.path.join(self.local, "Alpha")
+        before = tree_state(alpha)
+        run = subprocess.Popen([CLI, "move", "Alpha", "--to", self.target], env=self.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+        run.stdout.close()
+        err = run.stderr.read().decode()
+        run.wait(timeout=300)
+        self.assertEqual(run.returncode, 4, err)
+        self.assertIn("Cannot write the output", err)
+        self.assertEqual(tree_state(os.path.join(self.target, "Local", "Alpha")), before)
+        with open("/dev/full", "w") as full:
+            scanned = subprocess.run([CLI, "scan", "--json"], env=self.env, stdout=full, stderr=subprocess.PIPE,
+                                     text=True, timeout=300)
+        self.assertEqual(scanned.returncode, 4, scanned.stderr)
+
+
+class ExitCodes(CliCase):
+    def test_each_failure_has_its_own_status(self):
+        self.folders()
+        alpha = os.path.join(self.local, "Alpha")
+        target_alpha = os.path.join(self.target, "Local", "Alpha")
+        no_roots = {k: v for k, v in self.env.items() if k not in ("LOCALAPPDATA", "APPDATA", "XDG_DATA_HOME",
+                                                                  "XDG_CONFIG_HOME", "HOME")}
+        missing_root = dict(self.env, LOCALAPPDATA=os.path.join(self.home, "gone"))
+        self.assertEqual(self.cli("move", "Alpha", "--to", self.target).returncode, 0)
+        shutil.rmtree(target_alpha)
+        elsewhere = os.path.join(self.home, "elsewhere")
+        os.makedirs(elsewhere)
+        beta = os.path.join(self.roaming, "Beta 二")
+        self.assertEqual(self.cli("move", beta, "--to", self.target).returncode, 0)
+        os.remove(beta)
+        os.symlink(elsewhere, beta)
+        cases = [
+            ("scan without roots", no_roots, ["scan"], 4, "environment variable"),
+            ("scan of a root that is not there", missing_root, ["scan", "--json"], 4, "A root is missing"),
+            ("move without roots", no_roots, ["move", "Alpha", "--to", self.target], 4, "environment variable"),
+            ("back with the target gone", self.env, ["back", "Alpha"], 3, "target"),
+            ("repair of a link that leads elsewhere", self.env, ["repair", "Beta 二"], 3, "Something else stands at the old place"),
+        ]
+        for what, env, args, code, message in cases:
+            with self.subTest(what):
+                before = self.disk_state()
+                run = subprocess.run([CLI, *args], env=env, capture_output=True, text=True, timeout=300)
+                self.assertEqual(run.returncode, code, run.stdout + run.stderr)
+                self.assertIn(message, run.stderr)
+                self.assertEqual(self.disk_state(), before)
+
+
+class JsonContract(CliCase):
+    def setUp(self):
+        super().setUp()
+        import jsonschema
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "docs", "cli-json.schema.json")) as f:
+            self.validator = jsonschema.Draft202012Validator(json.load(f))
+
+    def document(self, *args, code=0):
+        run = self.cli(*args)
+        self.assertEqual(run.returncode, code, run.stdout + run.stderr)
+        lines = run.stdout.splitlines()
+        self.assertEqual(len(lines), 1, run.stdout)
+        doc = json.loads(lines[0])
+        self.validator.validate(doc)
+        self.assertEqual(doc["schema_version"], 1)
+        return doc
+
+    def test_every_document_fits_the_schema(self):
+        self.folders()
+        self.assertEqual(self.document("scan", "--json")["command"], "scan")
+        refused = self.document("move", "Nowhere", "--to", self.target, "--json", code=3)
+        self.assertEqual((refused["status"], refused["error"]["kind"]), ("refused", "failed"))
+        checked = self.document("move", "Alpha", "--to", self.target, "--dry-run", "--json")
+        self.assertEqual([f["outcome"] for f in checked["folders"]], ["checked"])
+        moved = self.document("move", "Alpha", "Beta 二", "--to", self.target, "--json")
+        self.assertEqual([(f["name"], f["outcome"]) for f in moved["folders"]], [("Alpha", "done"), ("Beta 二", "done")])
+        self.assertEqual(self.document("list", "--json")["folders"][0]["health"], "healthy")
+        os.remove(os.path.join(self.local, "Alpha"))
+        repaired = self.document("repair", "Alpha", "Beta 二", "--json")
+        self.assertEqual([f["outcome"] for f in repaired["folders"]], ["done", "done"])
+        shutil.rmtree(os.path.join(self.target, "Roaming", "Beta 二"))
+        back = self.document("back", "Alpha", "Beta 二", "--json", code=1)
+        self.assertEqual(back["status"], "partly_failed")
+        self.assertEqual([f["outcome"] for f in back["folders"]], ["done", "refused"])
+        self.assertEqual(back["folders"][1]["error"]["kind"], "refused")
+        self.assertEqual(back["folders"][1]["error"]["path"], os.path.join(self.roaming, "Beta 二"))
+
+    def test_a_name_that_is_not_utf8_survives_the_round_trip(self):
+        raw = os.path.join(os.fsencode(self.local), b"caf\xe9")
+        make_tree(raw.decode("utf-8", "surrogateescape"), 4, 100_000)
+        before = tree_state(raw.decode("utf-8", "surrogateescape"))
+        found = self.document("scan", "--all", "--json")["folders"]
+        entry = next(f for f in found if "path_base64" in f)
+        self.assertEqual(entry["name"], "caf\ufffd")
+        path = base64.b64decode(entry["path_base64"])
+        self.assertEqual(path, raw)
+        run = subprocess.run([os.fsencode(CLI), b"move", path, b"--to", os.fsencode(self.target), b"--json"],
+                             env=self.env, capture_output=True, timeout=300)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        doc = json.loads(run.stdout)
+        self.validator.validate(doc)
+        self.assertEqual(base64.b64decode(doc["folders"][0]["target_base64"]),
+                         os.path.join(os.fsencode(self.target), b"Local", b"caf\xe9"))
+        self.assertTrue(os.path.islink(raw))
+        self.assertEqual(tree_state(os.readlink(raw).decode("utf-8", "surrogateescape")), before)
+
+
+class Sizes(CliCase):
+    def test_the_disk_size_and_a_threshold_choose_the_folders(self):
+        os.makedirs(os.path.join(self.local, "Sparse"))
+        with open(os.path.join(self.local, "Sparse", "hole.bin"), "wb") as f:
+            f.truncate(5 * 1024 ** 3)
+            f.write(b"x" * 4096)
+        make_tree(os.path.join(self.local, "Real"), 4, 1_000_000)
+        make_tree(os.path.join(self.roaming, "Tiny"), 1, 10)
+        for args, names in [(["--min-size", "1M"], {"Real"}), (["--min-size", "4MiB"], set()),
+                            (["--all"], {"Sparse", "Real", "Tiny"}), ([], {"Sparse", "Tiny"})]:
+            with self.subTest(args=args):
+                run = self.cli("scan", "--json", *args)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                found = {f["name"]: f for f in json.loads(run.stdout)["folders"]}
+                self.assertEqual(set(found), names)
+                if "Sparse" in found:
+                    self.assertEqual(found["Sparse"]["size"], 5 * 1024 ** 3)
+                    self.assertLess(found["Sparse"]["disk_size"], 1024 ** 2)
+        text = self.cli("scan", "--all").stdout
+        self.assertRegex(text, r"5\.00 GiB +\d+\.\d\d KiB +Local +Sparse")
+        self.assertIn("3.81 MiB", text)
+        self.assertEqual(self.cli("scan", "--min-size", "lots").returncode, 2)
+
+
+class SayWhatHappens(CliCase):
+    def test_a_caution_needs_yes_and_a_dry_run_changes_nothing(self):
+        self.folders()
+        make_tree(os.path.join(self.local, "Trash"), 4, 100_000)
+        for args, code, out, err in [
+                (["Trash"], 3, None, "Add --yes to move it anyway"),
+                (["Trash", "--dry-run"], 3, None, "Add --yes"),
+                (["Alpha", "Trash", "--yes", "--dry-run"], 0, "Would move: Trash → ", None),
+                (["Alpha", "--dry-run", "--quiet"], 0, "", None)]:
+            with self.subTest(args=args):
+                before = self.disk_state()
+                run = self.cli("move", *args, "--to", self.target)
+                self.assertEqual(run.returncode, code, run.stdout + run.stderr)
+                if out is not None:
+                    self.assertIn(out, run.stdout) if out else self.assertEqual(run.stdout, "")
+                if err:
+                    self.assertIn(err, run.stderr)
+                self.assertEqual(self.disk_state(), before)
+        quiet = self.cli("move", "Trash", "--yes", "-q", "--to", self.target)
+        self.assertEqual((quiet.returncode, quiet.stdout), (0, ""), quiet.stderr)
+        self.assertTrue(os.path.islink(os.path.join(self.local, "Trash")))
+
+    def test_no_escapes_for_a_dumb_terminal_or_no_color(self):
+        make_tree(os.path.join(self.local, "Alpha"), 40, 200_000)
+        for extra in [{"TERM": "dumb"}, {"NO_COLOR": "1", "TERM": "xterm"}]:
+            with self.subTest(env=extra):
+                target = tempfile.mkdtemp(prefix="qv-cli-target-", dir="/dev/shm")
+                self.addCleanup(shutil.rmtree, target, True)
+                if os.path.islink(os.path.join(self.local, "Alpha")):
+                    self.assertEqual(self.cli("back", "Alpha").returncode, 0)
+                code, seen = on_terminal(["move", "Alpha", "--to", target], dict(self.env, **extra))
+                self.assertEqual(code, 0, seen)
+                self.assertIn(b"\r", seen)
+                self.assertNotIn(b"\x1b", seen)
 
 
 class ProgressBar(CliCase):
     def test_a_terminal_gets_a_bar_that_redraws(self):
         make_tree(os.path.join(self.local, "Alpha"), 40, 200_000)
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.execve(CLI, [CLI, "move", "Alpha", "--to", self.target], self.env)
-        seen = b""
-        while True:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            seen += chunk
-        _, status = os.waitpid(pid, 0)
-        self.assertEqual(os.waitstatus_to_exitcode(status), 0, seen)
+        code, seen = on_terminal(["move", "Alpha", "--to", self.target], self.env)
+        self.assertEqual(code, 0, seen)
         text = seen.decode()
         self.assertIn("\r\x1b[K", text)
         self.assertRegex(text, r"\[#+\.*\] +\d+\.\d%")
+        self.assertRegex(text, r"\d MiB / ")
         self.assertIn("Moved: Alpha", text)
 
 

@@ -364,8 +364,42 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"语言: en 或 zh（默认取自系统区域设置）", "Language: en or zh (default: the system locale)"},
     {"显示版本", "Print the version and exit"},
     {"显示帮助后退出", "Print this help and exit"},
-    {"退出码: 0 完成，1 有文件夹失败，2 用法错误，3 未做任何改动即被拒绝",
-     "Exit status: 0 done, 1 a folder failed, 2 usage error, 3 refused before anything changed"},
+    {"退出码:\n"
+     "  0  完成\n"
+     "  1  部分失败: 有文件夹失败，其余已完成\n"
+     "  2  用法错误\n"
+     "  3  未做任何改动即被拒绝\n"
+     "  4  无法运行: 根目录、扫描或输出失败\n"
+     "  5  被信号中断 (INT、TERM、HUP): 进行中的一步已完成或已撤回",
+     "Exit status:\n"
+     "  0  done\n"
+     "  1  partly failed: a folder failed, the others were done\n"
+     "  2  usage error\n"
+     "  3  refused before anything changed\n"
+     "  4  could not run: a root, the scan or the output failed\n"
+     "  5  interrupted by a signal (INT, TERM, HUP): the step under way was finished or undone"},
+    {"已被信号中断：进行中的一步已完成或已撤回，其余的没有开始",
+     "Interrupted by a signal: the step under way was finished or undone, nothing after it was started"},
+    {"这是本程序未完成的副本，不是用户的文件夹: {}", "An unfinished copy of this program, not a user's folder: {}"},
+    {"以 JSON 输出每个文件夹的结果（进度不显示）", "Print each folder's outcome as JSON (no progress)"},
+    {"也迁移扫描标有警告的文件夹", "Move folders the scan warns about too"},
+    {"只做迁移前的全部检查并说明将做什么，不做任何改动",
+     "Make every check a move makes before its first byte, say what it would do, and change nothing"},
+    {"不显示进度和提示，只显示结果和错误", "No progress and no notes: only results and errors"},
+    {"列出占用磁盘空间至少这么大的文件夹（如 500M、2G，二进制单位），代替根目录十分之一的默认值",
+     "List the folders holding at least this much on disk (500M, 2G: binary units) instead of a tenth of the root"},
+    {"列出所有第一级文件夹", "List every first-level folder"},
+    {"未知命令: {}（可用的命令: scan, move, list, back, repair）",
+     "unknown command: {} (the commands: scan, move, list, back, repair)"},
+    {"无效的大小: {}（例如 4096、500K、48M、2G）", "Not a size: {} (4096, 500K, 48M, 2G for example)"},
+    {"无法写出输出: {}", "Cannot write the output: {}"},
+    {"正在释放旧副本的空间: {}（已释放 {}）", "Freeing the old copy of {} ({} freed)"},
+    {"旧副本已删除: {}", "Old copy deleted: {}"},
+    {"{} 的旧副本仍在（下次启动时删除）: {}", "The old copy of {} is left (the next start deletes it): {}"},
+    {"{}: {}。确认要迁移时请加 --yes", "{}: {}. Add --yes to move it anyway"},
+    {"将迁移: {} → {}（{}）", "Would move: {} → {} ({})"},
+    {"占用空间", "On disk"},
+    {"根目录不存在或不是文件夹: {}", "A root is missing or not a folder: {}"},
     // No font with Chinese glyphs on this system.
     {"未找到中文字体，界面改用英文显示", "No Chinese font was found: the window is shown in English"},
     // Recorded places: a target, a kept copy, a backup.

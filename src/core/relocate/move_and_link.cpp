@@ -25,6 +25,7 @@
 #include "core/relocate/target_claims.h"
 #include "core/relocate/target_drive.h"
 #include "core/relocate/target_roots.h"
+#include "core/relocate/target_room.h"
 #include "core/scanner/roots.h"
 #include "core/utf8_text.h"
 #include "core/with_cause.h"
@@ -202,6 +203,21 @@ Result<MoveOutcome> move_by_the_road_that_fits(const RelocationPaths& paths, con
 }
 
 }  // namespace
+
+Status check_relocation(const fs::path& source_path, const fs::path& kind_root_path, const CopySettings& copy) {
+    auto source = full_path(source_path);
+    auto kind_root = full_path(kind_root_path);
+    if (!source || !kind_root) return fail(source ? kind_root.error() : source.error());
+    auto paths = relocation_paths(*source, *kind_root);
+    if (!paths) return fail(paths.error());
+    if (auto checked = check_before_moving(*paths, *kind_root); !checked)
+        return fail(checked.error().marked(FailureKind::refused));
+    if (auto idle = refuse_busy(paths->source, copy); !idle) return fail(idle.error().marked(FailureKind::refused));
+    // An existing target is this folder's own copy: the incremental road weighs only what is missing.
+    if (auto room = check_target_room(paths->source, paths->target, copy.source_size); !room)
+        return fail(room.error().marked(FailureKind::refused));
+    return {};
+}
 
 Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const fs::path& kind_root_path,
                                               const CopySettings& copy) {

@@ -46,7 +46,7 @@ bool move_one(MoveOptions& options, FolderRun& run, const MoveItem& item) {
     if (moved) return options.events.send(ItemMoved{item.index, moved->skipped_specials, moved->backup_kept});
     return options.events.send(
         MoveError{fmt::format("{} 失败: {}", item.folder.name, moved.error().message()), item.index,
-                  moved.error().is(FailureKind::refused)});
+                  moved.error().is(FailureKind::refused), moved.error()});
 }
 
 // What is moved in keeps the root's access rules: the log says so beside the panel.

@@ -112,4 +112,13 @@ void StagingFolder::discard() const {
 
 void StagingFolder::release() const { (void)platform().remove_file(marker_); }
 
+bool is_our_staging(const fs::path& path) {
+    constexpr std::string_view suffix = ".partial";
+    const std::string name = path.filename().string();
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) return false;
+    const fs::path owner = path.parent_path() / name.substr(0, name.size() - suffix.size());
+    const StagingFolder staging(path.parent_path(), owner);
+    return staging.path() == path && staging.holds_ours();
+}
+
 }  // namespace qv

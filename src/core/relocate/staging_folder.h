@@ -43,4 +43,8 @@ private:
     std::string marker_text_;
 };
 
+// `path` is a "{}.partial" folder whose marker says this program made it
+// (for the folder beside it of the name without ".partial"): not a user's folder.
+bool is_our_staging(const std::filesystem::path& path);
+
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include "core/folder_overlap.h"
 #include "core/fs_checks.h"
+#include "core/relocate/staging_folder.h"
 #include "core/utf8_text.h"
 #include "platform/platform.h"
 
@@ -24,7 +25,8 @@ void add_root(const std::filesystem::path& root, RootKind kind, const std::files
     if (!listing) return;
     for (const auto& entry : *listing) {
         auto path = root / entry.name;
-        if (!is_candidate(entry, path)) continue;
+        // A move back's unfinished copy, marked as ours: never a user's folder to list or move.
+        if (!is_candidate(entry, path) || is_our_staging(path)) continue;
         ScanCandidate candidate{std::move(path), kind, root, {}};
         if (!inner.empty()) {
             if (same_entry(candidate.path, inner)) continue;

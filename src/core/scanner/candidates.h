@@ -19,7 +19,8 @@ struct ScanCandidate {
 };
 
 // Local's folders in listing order, then Roaming's. Links (folders moved
-// earlier and left as links) and plain files are not candidates; a root
+// earlier and left as links), plain files and this program's marked staging
+// folders are not candidates; a root
 // that cannot be read adds nothing. When one root lies inside the other, the
 // outer root's entry that is the inner root is not a candidate, and an entry
 // holding it further down is marked, so no folder is counted under both.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "core/error.h"
@@ -14,8 +15,10 @@ namespace qv {
 
 // Body of the scan thread: ScanProgress per folder, then ScanDone or ScanError.
 void run_scan(EventSender events, RedrawRequest redraw);
-[[nodiscard]] Result<std::vector<FolderItem>> scan_large_folders(const EventSender& events,
-                                                                 const RedrawRequest& redraw);
+// `min_allocated`: instead of a tenth of the root, every folder holding at
+// least that many bytes on disk (0: every folder).
+[[nodiscard]] Result<std::vector<FolderItem>> scan_large_folders(
+    const EventSender& events, const RedrawRequest& redraw, std::optional<std::uint64_t> min_allocated = std::nullopt);
 // Sum of the logical lengths of the regular files below `folder`; links are
 // neither followed nor counted, unreadable parts are skipped.
 std::uint64_t folder_size(const std::filesystem::path& folder);

@@ -10,7 +10,8 @@
 
 namespace qv {
 
-Result<std::vector<FolderItem>> scan_large_folders(const EventSender& events, const RedrawRequest& redraw) {
+Result<std::vector<FolderItem>> scan_large_folders(const EventSender& events, const RedrawRequest& redraw,
+                                                   std::optional<std::uint64_t> min_allocated) {
     auto roots = read_scan_roots();
     if (!roots) return fail(roots.error());
 
@@ -22,7 +23,7 @@ Result<std::vector<FolderItem>> scan_large_folders(const EventSender& events, co
     EventSender progress = events;
     const auto measured = measure_candidates(candidates, cache, progress, redraw);
 
-    auto items = select_large(measured);
+    auto items = min_allocated ? select_holding(measured, *min_allocated) : select_large(measured);
     save_scan_cache(roots->local, roots->roaming, cache_entries(measured, scan_time));
     return items;
 }

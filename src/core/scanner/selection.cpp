@@ -17,6 +17,18 @@ std::uint64_t size_threshold(std::uint64_t root_total) {
     return static_cast<std::uint64_t>(tenth);
 }
 
+namespace {
+
+FolderItem item_of(const MeasuredFolder& m) { return FolderItem{m.path, folder_name(m.path), m.size, m.kind, m.facts, m.earlier}; }
+
+std::vector<FolderItem> largest_first(std::vector<FolderItem> items) {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const FolderItem& a, const FolderItem& b) { return a.size > b.size; });
+    return items;
+}
+
+}  // namespace
+
 std::vector<FolderItem> select_large(const std::vector<MeasuredFolder>& measured) {
     // Roots compared as paths: the same folder spelled twice is one root.
     std::unordered_map<PathKey, std::uint64_t> totals;
@@ -25,13 +37,16 @@ std::vector<FolderItem> select_large(const std::vector<MeasuredFolder>& measured
     std::vector<FolderItem> items;
     for (const auto& m : measured) {
         const auto total = totals[path_key(m.root)];
-        if (total != 0 && m.size > size_threshold(total)) {
-            items.push_back(FolderItem{m.path, folder_name(m.path), m.size, m.kind, m.facts, m.earlier});
-        }
+        if (total != 0 && m.size > size_threshold(total)) items.push_back(item_of(m));
     }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const FolderItem& a, const FolderItem& b) { return a.size > b.size; });
-    return items;
+    return largest_first(std::move(items));
+}
+
+std::vector<FolderItem> select_holding(const std::vector<MeasuredFolder>& measured, std::uint64_t min_allocated) {
+    std::vector<FolderItem> items;
+    for (const auto& m : measured)
+        if (m.facts.allocated >= min_allocated) items.push_back(item_of(m));
+    return largest_first(std::move(items));
 }
 
 std::vector<CacheEntry> cache_entries(const std::vector<MeasuredFolder>& measured,

@@ -15,6 +15,8 @@ std::uint64_t size_threshold(std::uint64_t root_total);
 // Folders above their root's threshold, largest first; equal sizes keep
 // candidate order.
 std::vector<FolderItem> select_large(const std::vector<MeasuredFolder>& measured);
+// Folders holding at least `min_allocated` bytes on disk, largest first.
+std::vector<FolderItem> select_holding(const std::vector<MeasuredFolder>& measured, std::uint64_t min_allocated);
 // Every measured folder, in candidate order, stamped with the scan's start.
 std::vector<CacheEntry> cache_entries(const std::vector<MeasuredFolder>& measured,
                                       std::uint64_t scan_time);

@@ -37,13 +37,17 @@ std::string user_locale_name() {
 
 void use_utf8_console() {}
 
+// A service manager stops with SIGTERM, a closed terminal sends SIGHUP:
+// each ends the work the way Ctrl-C does.
 void cancel_on_interrupt(std::shared_ptr<std::atomic<bool>> flag) {
     interrupt_flag = std::move(flag);
     struct ::sigaction action{};
     action.sa_handler = on_interrupt;
     ::sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
+
+void ignore_broken_pipe() { ::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace qv

@@ -22,6 +22,9 @@ void cancel_on_interrupt(std::shared_ptr<std::atomic<bool>> flag) {
     ::SetConsoleCtrlHandler(on_console_control, TRUE);
 }
 
+// Windows ends no program for writing to a closed pipe: the write fails.
+void ignore_broken_pipe() {}
+
 bool output_is_terminal() {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;

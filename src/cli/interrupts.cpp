@@ -1,0 +1,15 @@
+#include "cli/interrupts.h"
+
+#include "platform/console.h"
+
+namespace qv {
+
+CancelFlag stop_on_signals() {
+    CancelFlag flag = make_cancel_flag();
+    cancel_on_interrupt(flag);
+    return flag;
+}
+
+bool signalled(const CancelFlag& flag) { return flag && flag->load(std::memory_order_acquire); }
+
+}  // namespace qv
