@@ -11,13 +11,14 @@
 
 namespace qv {
 
-// The four classes the engine tests for, whatever the platform's codes.
+// The classes the engine tests for, whatever the platform's codes.
 enum class ErrorClass {
     none,               // not an operating-system error
     access_denied,      // Windows 5; EACCES, EPERM
     not_same_device,    // Windows 17; EXDEV
     sharing_violation,  // Windows 32; EBUSY, ETXTBSY
     lock_violation,     // Windows 33; EAGAIN, EDEADLK from locks
+    not_found,          // Windows 2, 3; ENOENT: gone (or never there)
     other,
 };
 
@@ -29,6 +30,7 @@ enum class FailureKind {
     refused,        // a move's checks said no before anything was written
     queue_closed,   // a copy's task queue had no worker left: only a consequence of their failure
     file_in_use,    // another program kept a file from being read; the message names it and them
+    vanished,       // an entry a listing named was gone when its turn came
 };
 
 class Error {

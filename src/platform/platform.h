@@ -47,6 +47,10 @@ struct Metadata {
     std::uint64_t allocated = 0;  // bytes the file system holds for it (below `length`: holes)
     // A link that is a Windows directory junction (a mount point), not a symbolic link.
     bool junction = false;
+    FileTime accessed;            // last-access time
+    std::uint32_t owner = 0;      // user id (0 where the system keeps none)
+    std::uint32_t group = 0;      // group id
+    std::uint64_t links = 1;      // names the file has (hard links)
     // When the entry was made, as the file system stamps it: compared, never
     // shown. 0 when the file system keeps no such time (or it was not asked).
     std::uint64_t born = 0;
@@ -70,6 +74,20 @@ struct EntryId {
     std::uint64_t born = 0;        // 0: the file system keeps no birth time
     std::uint64_t volume = 0;      // the file system's own id (Linux f_fsid, Windows volume serial); 0: none
     bool operator==(const EntryId&) const = default;
+};
+
+// Who owns an entry: a user and a group id.
+struct Owner {
+    std::uint32_t user = 0;
+    std::uint32_t group = 0;
+    bool operator==(const Owner&) const = default;
+};
+
+// One extended attribute (an ACL among them: `system.posix_acl_access`).
+struct Attribute {
+    std::string name;
+    std::string value;  // raw bytes
+    bool operator==(const Attribute&) const = default;
 };
 
 // Bytes [start, end) of a file that hold data; what lies between two ranges is a hole.
@@ -141,6 +159,23 @@ public:
         (void)source;
         return {};
     }
+
+    // --- what the system keeps beside the contents (defaults: a system
+    // that keeps none of it here)
+    // Access and last-write time at once.
+    [[nodiscard]] virtual Status set_times(FileTime accessed, FileTime modified) {
+        (void)accessed;
+        return set_modified(modified);
+    }
+    [[nodiscard]] virtual Status set_owner(Owner owner) {
+        (void)owner;
+        return fail(Error("owners are not carried over here"));
+    }
+    // Every extended attribute the process may read, in the system's order.
+    [[nodiscard]] virtual Result<std::vector<Attribute>> attributes() { return std::vector<Attribute>{}; }
+    [[nodiscard]] virtual Status set_attribute(const Attribute& a) {
+        return fail(Error("extended attributes are not kept here: " + a.name));
+    }
 };
 
 // An open folder: entries are reached by name relative to it, without
@@ -194,6 +229,33 @@ public:
     // A subfolder as open_folder opens it, its owner first given read, write
     // and search rights where they lack: for emptying a tree this program owns.
     [[nodiscard]] virtual Result<std::unique_ptr<Folder>> open_folder_to_clear(const fs::path& name) = 0;
+
+    // --- what the system keeps beside the contents, for the folder itself
+    // and for an entry by name (links not followed; defaults as for File)
+    [[nodiscard]] virtual Status set_owner(Owner owner) {
+        (void)owner;
+        return fail(Error("owners are not carried over here"));
+    }
+    [[nodiscard]] virtual Status set_entry_owner(const fs::path& name, Owner owner) {
+        (void)owner;
+        return fail(Error("owners are not carried over here: " + name.string()));
+    }
+    [[nodiscard]] virtual Status set_entry_times(const fs::path& name, FileTime accessed, FileTime modified) {
+        (void)accessed;
+        (void)modified;
+        return fail(Error("entry times cannot be set here: " + name.string()));
+    }
+    [[nodiscard]] virtual Result<std::vector<Attribute>> attributes() { return std::vector<Attribute>{}; }
+    [[nodiscard]] virtual Status set_attribute(const Attribute& a) {
+        return fail(Error("extended attributes are not kept here: " + a.name));
+    }
+    [[nodiscard]] virtual Result<std::vector<Attribute>> entry_attributes(const fs::path& name) {
+        (void)name;
+        return std::vector<Attribute>{};
+    }
+    [[nodiscard]] virtual Status set_entry_attribute(const fs::path& name, const Attribute& a) {
+        return fail(Error("extended attributes are not kept here: " + (name / a.name).string()));
+    }
 };
 
 // The system's single-instance claim; released when destroyed.
@@ -270,6 +332,18 @@ public:
     [[nodiscard]] virtual Status set_entry_modified(const fs::path& p, FileTime) {
         return fail(Error("entry times cannot be set here: " + p.string()));
     }
+    // Access and last-write time of the entry itself (never what a link leads to).
+    [[nodiscard]] virtual Status set_entry_times(const fs::path& p, FileTime accessed, FileTime modified) {
+        (void)accessed;
+        return set_entry_modified(p, modified);
+    }
+    // A second name `link` for the file `existing` (a hard link); never replaces.
+    [[nodiscard]] virtual Status make_hard_link(const fs::path& existing, const fs::path& link) {
+        return fail(Error("hard links cannot be made here: " + existing.string() + " -> " + link.string()));
+    }
+    // The owner a new entry of this process gets (outside a folder that hands
+    // on its group); nothing where owners are not carried over.
+    virtual std::optional<Owner> creator() { return std::nullopt; }
     // A folder to open entries in by name; a link to a folder is followed.
     [[nodiscard]] virtual Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) = 0;
 

@@ -137,3 +137,31 @@ TEST(PlatformProcess, OnePassNamesTheUsersOfEachFolder) {
 }
 
 }  // namespace qv
+
+namespace qv {
+
+// A program that uses the folder only through a socket bound inside it (an
+// agent) holds no file there: it is found through the socket.
+TEST(PlatformProcess, AHolderOfASocketBoundInsideTheFolderUsesIt) {
+    test::TempDir d;
+    fs::create_directories(d / "agent");
+    const fs::path socket = d / "agent" / "S.agent";
+    const std::string serve =
+        "import socket, sys, time\n"
+        "s = socket.socket(socket.AF_UNIX)\n"
+        "s.bind(sys.argv[1])\n"
+        "s.listen()\n"
+        "time.sleep(30)\n";
+    ASSERT_TRUE(system_platform().spawn_detached("python3", {"-c", serve, socket.string()}));
+    std::vector<std::uint32_t> users;
+    for (int i = 0; i < 250 && users.empty(); ++i) {
+        if (fs::exists(fs::symlink_status(socket))) users = system_platform().pids_using(d / "agent").value();
+        if (users.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(users.size(), 1u) << "the socket's holder was not found";
+    EXPECT_EQ(system_platform().pids_using_each({d / "agent"}).value().at(0), users);
+    EXPECT_FALSE(system_platform().rename_entry(d / "agent", d / "moved")) << "renamed under a running agent";
+    EXPECT_TRUE(system_platform().terminate_process(users[0]));
+}
+
+}  // namespace qv

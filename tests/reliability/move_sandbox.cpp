@@ -51,6 +51,8 @@ Result<MoveRoad> MoveSandbox::move(std::size_t workers) {
     return road;
 }
 
+std::vector<std::string> MoveSandbox::log() const { return log_messages(home_.path()); }
+
 MovePlaces MoveSandbox::places() const {
     return move_places(source_, kind_root_, {home_.path(), disk_.path(), far_.path()});
 }

@@ -27,6 +27,9 @@ public:
     // True when the log says the backup `p` could not be deleted.
     bool backup_kept_in_log(const std::filesystem::path& p) const;
 
+    // The log's messages, without their time stamps.
+    std::vector<std::string> log() const;
+
     const std::filesystem::path& source() const { return source_; }
     const std::filesystem::path& kind_root() const { return kind_root_; }
 

@@ -48,8 +48,9 @@ void walk(Folder& folder, std::uint64_t device, const std::string& prefix, TreeS
         if (meta.is_link()) {
             out.entries[rel] = "link";
         } else if (meta.is_file()) {
-            out.entries[rel] = "file " + content_of(folder, entry.name, out.complete);
-            out.file_bytes += meta.length;
+            out.entries[rel] =
+                "file " + content_of(folder, entry.name, out.complete) + " names " + std::to_string(meta.links);
+            if (out.files.insert({meta.device, meta.inode}).second) out.file_bytes += meta.length;
         } else if (!meta.is_directory()) {
             out.entries[rel] = "other";
         } else if (meta.device != device) {

@@ -48,6 +48,16 @@ public:
         return inner_->set_modified(t);
     }
     Status set_permissions(std::uint32_t mode) override { return inner_->set_permissions(mode); }
+    Status set_times(FileTime accessed, FileTime modified) override {
+        if (auto e = owner_.check(Op::file_set_modified, path_)) return fail(*e);
+        return inner_->set_times(accessed, modified);
+    }
+    Status set_owner(Owner owner) override { return inner_->set_owner(owner); }
+    Result<std::vector<Attribute>> attributes() override { return inner_->attributes(); }
+    Status set_attribute(const Attribute& a) override {
+        if (auto e = owner_.check(Op::set_attribute, path_)) return fail(*e);
+        return inner_->set_attribute(a);
+    }
     Result<Metadata> metadata() override { return inner_->metadata(); }
     Result<std::optional<DataRange>> next_data(std::uint64_t from) override { return inner_->next_data(from); }
     Status seek(std::uint64_t offset) override { return inner_->seek(offset); }
@@ -151,6 +161,24 @@ public:
     Result<std::unique_ptr<Folder>> open_folder_to_clear(const fs::path& name) override {
         if (auto e = owner_.check(Op::open_folder, path() / name)) return fail(*e);
         return owner_.wrap_folder(inner_->open_folder_to_clear(name));
+    }
+    Status set_owner(Owner owner) override { return inner_->set_owner(owner); }
+    Status set_entry_owner(const fs::path& name, Owner owner) override { return inner_->set_entry_owner(name, owner); }
+    Status set_entry_times(const fs::path& name, FileTime accessed, FileTime modified) override {
+        if (auto e = owner_.check(Op::set_modified, path() / name)) return fail(*e);
+        return inner_->set_entry_times(name, accessed, modified);
+    }
+    Result<std::vector<Attribute>> attributes() override { return inner_->attributes(); }
+    Status set_attribute(const Attribute& a) override {
+        if (auto e = owner_.check(Op::set_attribute, path())) return fail(*e);
+        return inner_->set_attribute(a);
+    }
+    Result<std::vector<Attribute>> entry_attributes(const fs::path& name) override {
+        return inner_->entry_attributes(name);
+    }
+    Status set_entry_attribute(const fs::path& name, const Attribute& a) override {
+        if (auto e = owner_.check(Op::set_attribute, path() / name)) return fail(*e);
+        return inner_->set_entry_attribute(name, a);
     }
 
 private:
@@ -346,6 +374,14 @@ Status FaultPlatform::set_modified(const fs::path& p, FileTime t) {
 Status FaultPlatform::set_entry_modified(const fs::path& p, FileTime t) {
     QV_CHECK(Op::set_modified, p);
     return real_.set_entry_modified(p, t);
+}
+Status FaultPlatform::set_entry_times(const fs::path& p, FileTime accessed, FileTime modified) {
+    QV_CHECK(Op::set_modified, p);
+    return real_.set_entry_times(p, accessed, modified);
+}
+Status FaultPlatform::make_hard_link(const fs::path& existing, const fs::path& link) {
+    QV_CHECK(Op::make_hard_link, link);
+    return real_.make_hard_link(existing, link);
 }
 Result<std::unique_ptr<Folder>> FaultPlatform::open_folder(const fs::path& p) {
     QV_CHECK(Op::open_folder, p);

@@ -25,6 +25,8 @@ enum class Op {
     file_read, file_write, file_set_modified,  // calls on an open File
     make_pipe,  // on an open Folder
     save_private_file, read_private_file, lock_private_file, lock_private_folder,
+    set_attribute,  // on an open File or Folder, or an entry of a Folder
+    make_hard_link,
 };
 
 // The error a Windows machine would give for that class: codes 5, 17, 32,
@@ -113,6 +115,10 @@ public:
     Status set_modified(const fs::path& p, FileTime t) override;
     // Counts and fails as set_modified.
     Status set_entry_modified(const fs::path& p, FileTime t) override;
+    // Counts and fails as set_modified.
+    Status set_entry_times(const fs::path& p, FileTime accessed, FileTime modified) override;
+    Status make_hard_link(const fs::path& existing, const fs::path& link) override;
+    std::optional<Owner> creator() override { return real_.creator(); }
     // Calls on the open folder count and fail as the same calls by full path
     // (its path / the name): open_read, create_write (and create_new),
     // list_folder (and list_types), open_folder (and open_folder_to_clear), read_link_metadata

@@ -15,6 +15,8 @@ namespace qv {
 struct CopyReport {
     std::uint64_t skipped_specials = 0;  // sockets and devices: nothing to copy, not recreated
     std::uint64_t entries = 0;           // entries walked below the source (the sequential copy counts them)
+    std::uint64_t vanished = 0;          // listed, but gone when their turn came: left to the last pass
+    std::uint64_t refused_attributes = 0;  // extended attributes the target would not hold (each kind logged)
 };
 
 // Like copy_dir_all, with what was left out.

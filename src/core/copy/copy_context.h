@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 
+#include "core/copy/copy_tally.h"
 #include "core/events.h"
 #include "core/pause.h"
 
@@ -54,6 +55,8 @@ public:
     // What the destination holds beyond the source goes (the destination is
     // this program's own copy of the source).
     bool mirror = false;
+    // Shared by every thread of the copy.
+    std::shared_ptr<CopyTally> tally = std::make_shared<CopyTally>();
 
 private:
     std::optional<EventSender> events_;

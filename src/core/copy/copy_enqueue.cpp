@@ -35,9 +35,9 @@ Status send_batch(TreeWalk& walk) {
 Status queue_file(const EnteredFolder& here, const fs::path& below_roots, bool own_folders, const DirEntry& entry,
                   TreeWalk& walk) {
     if (own_folders)
-        walk.batch.push_back(make_copy_task_in(here.here, entry.name, *entry.meta, here.fresh));
+        walk.batch.push_back(file_task(here, here.here, entry.name, entry));
     else
-        walk.batch.push_back(make_copy_task_in(walk.roots, below_roots / entry.name, *entry.meta, here.fresh));
+        walk.batch.push_back(file_task(here, walk.roots, below_roots / entry.name, entry));
     if (walk.batch.size() < copy_tasks_per_batch) return {};
     return send_batch(walk);
 }
@@ -46,14 +46,17 @@ Status queue_file(const EnteredFolder& here, const fs::path& below_roots, bool o
 // would cost more than the copy of a small file.
 Status walk_entry(const EnteredFolder& here, const fs::path& below_roots, bool own_folders, const DirEntry& entry,
                   TreeWalk& walk) {
+    if (!entry.meta) return unless_vanished(fail(source_failure(entry.meta.error())), *walk.notes.tally,
+                                            here.here.source->path() / entry.name);
     const Metadata& listed = *entry.meta;
     if (listed.type == EntryType::file) return queue_file(here, below_roots, own_folders, entry, walk);
     const fs::path source = here.here.source->path() / entry.name;
     const fs::path destination = here.here.destination->path() / entry.name;
     if (listed.type != EntryType::directory)
-        return copy_non_file(here.here, source, destination, listed, here.fresh, walk.notes);
+        return unless_vanished(copy_non_file(here.here, source, destination, listed, here.fresh, walk.notes),
+                               *walk.notes.tally, source);
     auto sub = enter_folder(here.here, source, destination, walk.notes);
-    if (!sub) return fail(sub.error());
+    if (!sub) return unless_vanished(fail(sub.error()), *walk.notes.tally, source);
     return enqueue_folder(*sub, below_roots / entry.name, walk);
 }
 
@@ -66,7 +69,6 @@ Status enqueue_folder(const EnteredFolder& here, const fs::path& below_roots, Tr
         if (walk.stop_flag.load(std::memory_order_acquire)) return {};
         wait_while_paused(walk.pause_flag, &walk.stop_flag, walk.cancel);
         if (walk.cancel && walk.cancel->load(std::memory_order_acquire)) return fail(copy_cancelled());
-        if (!entry.meta) return fail(entry.meta.error());
         if (Status walked = walk_entry(here, below_roots, own_folders, entry, walk); !walked) return walked;
     }
     return {};

@@ -4,6 +4,7 @@
 
 #include "core/folder.h"
 #include "core/fs_checks.h"
+#include "core/copy/entry_extras.h"
 #include "core/log/log.h"
 #include "platform/platform.h"
 
@@ -15,8 +16,9 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t owner_all = 0700;
 
-// Set-user and set-group bits are not carried over: the copy has a new owner.
-constexpr std::uint32_t carried_mode(std::uint32_t source_mode) { return source_mode & 0777; }
+// Every bit, set-user, set-group and sticky included: a shared folder keeps
+// its delete protection and a set-group folder hands its group on.
+constexpr std::uint32_t carried_mode(std::uint32_t source_mode) { return source_mode & 07777; }
 
 const char* what_stands(const Metadata& there) {
     switch (there.type) {
@@ -68,7 +70,7 @@ Status make_way(Folder& folder, const fs::path& source, const fs::path& destinat
 Status copy_link(const OpenFolders& here, const fs::path& source, const fs::path& destination, bool fresh) {
     const fs::path name = destination.filename();
     auto target = here.source->read_link(name);
-    if (!target) return fail(copy_failure(target.error(), source));
+    if (!target) return fail(copy_failure(source_failure(target.error()), source));
     log_line(fmt::format("copy symlink entry={} target={}", path_text(source), path_text(*target)));
     if (!fresh) {
         if (auto old = here.destination->read_link(name); old && *old == *target) return {};
@@ -86,19 +88,26 @@ Status copy_link(const OpenFolders& here, const fs::path& source, const fs::path
     return {};
 }
 
-Status copy_pipe(const OpenFolders& here, const fs::path& source, const fs::path& destination, bool fresh) {
+Status copy_pipe(const OpenFolders& here, const fs::path& source, const fs::path& destination, bool fresh,
+                 CopyTally& tally) {
     const fs::path name = destination.filename();
     // Read here: a fresh folder's listing carries types alone.
     auto listed = here.source->read_metadata(name);
-    if (!listed) return fail(copy_failure(listed.error(), source));
+    if (!listed) return fail(copy_failure(source_failure(listed.error()), source));
     const std::uint32_t mode = listed->permissions;
     if (!fresh) {
         auto existing = here.destination->read_metadata(name);
-        if (existing && existing->type == EntryType::pipe && existing->permissions == carried_mode(mode)) return {};
-        if (auto cleared = make_way(*here.destination, source, destination); !cleared) return cleared;
+        const bool kept = existing && existing->type == EntryType::pipe && existing->permissions == carried_mode(mode);
+        if (!kept) {
+            if (auto cleared = make_way(*here.destination, source, destination); !cleared) return cleared;
+            fresh = true;
+        }
     }
-    if (auto made = here.destination->make_pipe(name, carried_mode(mode)); !made)
-        return fail(copy_failure(made.error(), source));
+    if (fresh) {
+        if (auto made = here.destination->make_pipe(name, carried_mode(mode)); !made)
+            return fail(copy_failure(made.error(), source));
+    }
+    keep_entry_extras(*here.source, *here.destination, name, *listed, tally, [&] { return destination; });
     return {};
 }
 
@@ -118,10 +127,49 @@ Result<OpenFolders> top_parents(const fs::path& destination) {
     return OpenFolders{nullptr, std::move(*opened)};
 }
 
+namespace {
+
+// The destination folder gets the source's owner, mode bits and attributes
+// before anything is made in it; a default ACL waits (see finish_folders).
+// A file system without owners, modes or attributes is no reason to fail.
+void keep_folder_extras(Folder& from, Folder& to, const Metadata& source, const fs::path& destination,
+                        std::uint32_t working_mode, bool fresh, WalkNotes& notes) {
+    const Owner owner{source.owner, source.group};
+    if (platform().creator()) {
+        auto made = to.metadata();
+        if (!made || Owner{made->owner, made->group} != owner) (void)to.set_owner(owner);
+    }
+    // A new folder's set-group bit comes from its parent, not from the mode asked for.
+    if (!fresh || (working_mode & 07000)) (void)to.set_permissions(working_mode);
+    auto attributes = from.attributes();
+    if (!attributes) return;
+    std::erase_if(*attributes, [&](const Attribute& a) {
+        if (!is_default_acl(a)) return false;
+        notes.deferred_acls.push_back({destination, a});
+        return true;
+    });
+    carry_attributes(*notes.tally, attributes, [&](const Attribute& a) { return to.set_attribute(a); },
+                     [&] { return destination; });
+}
+
+}  // namespace
+
+CopyTask file_task(const EnteredFolder& here, OpenFolders folders, fs::path name, const DirEntry& entry) {
+    CopyTask task = make_copy_task_in(std::move(folders), std::move(name), *entry.meta, here.fresh);
+    task.new_owner = here.new_owner;
+    return task;
+}
+
+Status unless_vanished(Status entry, CopyTally& tally, const fs::path& source) {
+    if (entry || !is_vanished(entry.error())) return entry;
+    tally.vanished(source);
+    return {};
+}
+
 Result<EnteredFolder> enter_folder(const OpenFolders& parents, const fs::path& source, const fs::path& destination,
                                    WalkNotes& notes) {
     auto from = shared(parents.source ? parents.source->open_folder(source.filename()) : platform().open_folder(source));
-    if (!from) return fail(from.error());
+    if (!from) return fail(source_failure(from.error()));
     auto opened = (*from)->metadata();
     if (!opened) return fail(opened.error());
     const std::uint32_t final_mode = carried_mode(opened->permissions);
@@ -130,11 +178,11 @@ Result<EnteredFolder> enter_folder(const OpenFolders& parents, const fs::path& s
     if (!fresh) return fail(fresh.error());
     auto to = shared(parents.destination->open_folder(destination.filename()));
     if (!to) return fail(to.error());
-    // An existing folder may have any mode. A file system without modes is no reason to fail.
-    if (!*fresh) (void)(*to)->set_permissions(working_mode);
+    keep_folder_extras(**from, **to, *opened, destination, working_mode, *fresh, notes);
     if (working_mode != final_mode) notes.deferred_modes.push_back({destination, final_mode});
-    notes.folder_times.push_back({destination, opened->modified});
-    return EnteredFolder{{std::move(*from), *to}, *fresh || holds_nothing(**to)};
+    notes.folder_times.push_back({destination, opened->accessed, opened->modified});
+    return EnteredFolder{{std::move(*from), *to}, *fresh || holds_nothing(**to),
+                         new_entry_owner(final_mode, opened->group)};
 }
 
 Result<std::vector<DirEntry>> list_source(const EnteredFolder& folder) {
@@ -155,13 +203,21 @@ Result<std::vector<DirEntry>> list_source(const EnteredFolder& folder) {
     return entries;
 }
 
-void finish_folders(const WalkNotes& notes) {
+Status finish_folders(const WalkNotes& notes) {
+    // A link is a new entry of its folder: made before the folder's time is set.
+    if (auto linked = link_later_names(*notes.tally); !linked) return linked;
+    for (const DeferredAcl& d : notes.deferred_acls) {
+        auto folder = platform().open_folder(d.folder);
+        Status given = folder ? (*folder)->set_attribute(d.acl) : Status(fail(folder.error()));
+        if (!given) notes.tally->attribute_refused(d.acl.name, given.error(), d.folder);
+    }
     // Each entry written into a folder moved its time; a child's time set
     // moves nothing of its parent's.
-    for (const FolderTime& t : notes.folder_times) (void)platform().set_entry_modified(t.folder, t.modified);
+    for (const FolderTime& t : notes.folder_times) (void)platform().set_entry_times(t.folder, t.accessed, t.modified);
     // Children before their parents: a parent without search rights would bar the way.
     for (auto it = notes.deferred_modes.rbegin(); it != notes.deferred_modes.rend(); ++it)
         (void)platform().set_permissions(it->folder, it->mode);
+    return {};
 }
 
 Status copy_non_file(const OpenFolders& here, const fs::path& source, const fs::path& destination,
@@ -171,10 +227,13 @@ Status copy_non_file(const OpenFolders& here, const fs::path& source, const fs::
         // Read here: a fresh folder's listing carries types alone. A link kept
         // as the folder it leads to (see copy_link) keeps that folder's time.
         auto own = here.source->read_metadata(destination.filename());
-        if (own && is_link_entry(destination)) (void)platform().set_entry_modified(destination, own->modified);
+        if (own && is_link_entry(destination))
+            keep_entry_extras(*here.source, *here.destination, destination.filename(), *own, *notes.tally,
+                              [&] { return destination; });
         return {};
     }
-    if (listed.type == EntryType::pipe) return copy_pipe(here, source, destination, destination_fresh);
+    if (listed.type == EntryType::pipe)
+        return copy_pipe(here, source, destination, destination_fresh, *notes.tally);
     // Sockets and devices hold no data and cannot be made by a user: logged and left out.
     log_line(fmt::format("skip special entry={}", path_text(source)));
     ++notes.skipped_specials;

@@ -6,6 +6,7 @@
 
 #include "core/copy/copy.h"
 #include "core/copy/copy_rules.h"
+#include "core/copy/entry_extras.h"
 
 namespace qv {
 
@@ -102,33 +103,56 @@ Result<std::unique_ptr<File>> create_destination(const CopyTask& task, std::uint
 // What is carried over: the listing's facts, or those of the open source.
 struct FileFacts {
     std::uint32_t mode = 0644;
+    FileTime accessed;
     FileTime modified;
     std::optional<std::uint64_t> size;  // none: only the contents are carried over
+    Owner owner;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t links = 1;
 };
 
 FileFacts facts_of(const CopyTask& task, bool facts_known, File& in) {
     if (!facts_known) return {};
-    if (!task.facts_from_handle) return {task.permissions, task.modified, task.size};
+    if (!task.facts_from_handle)
+        return {task.permissions, task.accessed, task.modified, task.size, task.owner, task.device, task.inode, 1};
     auto opened = in.metadata();
     if (!opened) return {};
-    return {opened->permissions & 0777, opened->modified, opened->length};
+    return {opened->permissions & 07777, opened->accessed,    opened->modified,
+            opened->length,              {opened->owner, opened->group}, opened->device,
+            opened->inode,               opened->links};
+}
+
+// Owner, set-id bits, attributes and times, once the data is in. Some target
+// file systems keep no owners, modes or attributes; that is no reason to fail.
+void keep_file_extras(CopyContext& ctx, const CopyTask& task, const FileFacts& facts, File& in, File& out,
+                      bool created_new) {
+    // A new file is its creator's: given away only when the source's owner is another.
+    if (task.new_owner && (!created_new || *task.new_owner != facts.owner)) (void)out.set_owner(facts.owner);
+    // Writing, and a new owner, clear the set-user and set-group bits.
+    if (facts.mode & 07000) (void)out.set_permissions(facts.mode);
+    carry_attributes(*ctx.tally, in.attributes(), [&](const Attribute& a) { return out.set_attribute(a); },
+                     [&] { return destination_path(task); });
+    // The time it was listed or opened with: a source changed during the copy then differs next time.
+    (void)out.set_times(facts.accessed, facts.modified);
 }
 
 }  // namespace
 
 Status copy_file_contents(CopyContext& ctx, const CopyTask& task, bool facts_known) {
     auto in = open_source(task);
-    if (!in) return fail(in.error());
+    if (!in) return fail(source_failure(in.error()));
     const FileFacts facts = facts_of(task, facts_known, **in);
+    // Opened by type alone: only now is it known whether it has other names.
+    if (facts.size && task.facts_from_handle && facts.links > 1 && named_before(ctx, task, facts.device, facts.inode))
+        return {};
     bool mode_given = false;
     auto out = create_destination(task, facts.mode, mode_given);
     if (!out) return fail(out.error());
     // Before the data: an older, wider mode of an existing file must not show the new contents.
-    // Some target file systems keep no modes; that is no reason to fail.
     if (facts.size && !mode_given) (void)(*out)->set_permissions(facts.mode);
     if (auto copied = copy_contents(ctx, **in, **out, facts.size); !copied) return copied;
-    // The time it was listed or opened with: a source changed during the copy then differs next time.
-    if (facts.size) (void)(*out)->set_modified(facts.modified);
+    if (facts.size) keep_file_extras(ctx, task, facts, **in, **out, mode_given);
     return (*out)->finish_copy(**in);
 }
 
@@ -138,6 +162,7 @@ Status copy_single_file(CopyContext& ctx, const std::filesystem::path& source,
                         const std::filesystem::path& destination) {
     auto listed = platform().read_metadata(source);
     CopyTask task = make_copy_task(source, destination, listed ? *listed : Metadata{}, false);
+    task.new_owner = platform().creator();
     return copy_file_contents(ctx, task, listed.has_value());
 }
 

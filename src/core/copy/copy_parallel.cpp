@@ -27,12 +27,12 @@ public:
 
     [[nodiscard]] Status start(std::size_t count, const Receiver<CopyTask>& tasks, const EventSender& events,
                                const PauseFlag& pause_flag, std::atomic<bool>& stop_flag, FirstError& first_error,
-                               const std::atomic<bool>* cancel) {
+                               const std::atomic<bool>* cancel, const std::shared_ptr<CopyTally>& tally) {
         threads_.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             try {
                 threads_.emplace_back(copy_worker, tasks, events, pause_flag, std::ref(stop_flag),
-                                      std::ref(first_error), cancel);
+                                      std::ref(first_error), cancel, tally);
             } catch (const std::system_error& e) {
                 return fail(Error::os(e.code().value(), ErrorClass::other, e.code().message()));
             }
@@ -73,7 +73,8 @@ Result<CopyReport> copy_parallel(const fs::path& source, const fs::path& destina
     auto [tasks, receiver] = make_channel<CopyTask>(worker_count * copy_tasks_per_worker);
     std::atomic<bool> stop_flag{false};
     FirstError first_error;
-    Status started = workers.start(worker_count, receiver, events, pause_flag, stop_flag, first_error, cancel.get());
+    Status started =
+        workers.start(worker_count, receiver, events, pause_flag, stop_flag, first_error, cancel.get(), notes.tally);
     // From here only the workers receive: when the last one ends, a send fails.
     receiver.close();
 
@@ -89,7 +90,7 @@ Result<CopyReport> copy_parallel(const fs::path& source, const fs::path& destina
     if (auto error = first_error.take()) return fail(std::move(*error));
     if (!walked) return fail(walked.error());
 
-    finish_folders(walk.notes);
+    if (auto finished = finish_folders(walk.notes); !finished) return fail(finished.error());
     return finish_report(source, walk.notes);
 }
 

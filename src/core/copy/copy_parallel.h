@@ -81,6 +81,7 @@ struct TreeWalk {
 // One worker thread: copies tasks until the queue is closed and empty, or
 // `stop_flag` is set, or a file fails for good.
 void copy_worker(Receiver<CopyTask> tasks, EventSender events, PauseFlag pause_flag,
-                 std::atomic<bool>& stop_flag, FirstError& first_error, const std::atomic<bool>* cancel = nullptr);
+                 std::atomic<bool>& stop_flag, FirstError& first_error, const std::atomic<bool>* cancel = nullptr,
+                 std::shared_ptr<CopyTally> tally = std::make_shared<CopyTally>());
 
 }  // namespace qv

@@ -52,8 +52,12 @@ CopyTask task_with_facts(const Metadata& listed, bool destination_absent) {
     task.size = listed.length;
     task.modified_second = unix_seconds(listed.modified);
     task.modified = listed.modified;
-    // Set-user and set-group bits are not carried over: the copy has a new owner.
-    task.permissions = listed.permissions & 0777;
+    task.accessed = listed.accessed;
+    task.permissions = listed.permissions & 07777;
+    task.owner = {listed.owner, listed.group};
+    task.device = listed.device;
+    task.inode = listed.inode;
+    task.links = listed.links;
     task.destination_absent = destination_absent;
     // A fresh folder's source is listed by type alone (see list_source).
     task.facts_from_handle = destination_absent;
@@ -150,7 +154,54 @@ CopyTask retried(const CopyTask& task) {
 
 }  // namespace
 
+bool named_before(CopyContext& ctx, const CopyTask& task, std::uint64_t device, std::uint64_t inode) {
+    auto earlier = ctx.tally->earlier_name(device, inode, destination_path(task));
+    if (!earlier) return false;
+    ctx.tally->add_later_name({*earlier, destination_path(task), source_path(task)});
+    return true;
+}
+
+namespace {
+
+// The earlier name is not there (it vanished, say): this name is copied on its own.
+Status copy_alone(CopyTally& tally, const LaterName& later) {
+    CopyContext ctx(std::nullopt, make_pause_flag());
+    ctx.tally = std::shared_ptr<CopyTally>(&tally, [](CopyTally*) {});
+    auto listed = platform().read_link_metadata(later.source);
+    if (!listed) {
+        if (is_vanished(source_failure(listed.error()))) return {};
+        return fail(copy_failure(listed.error(), later.source));
+    }
+    CopyTask task = make_copy_task(later.source, later.destination, *listed, false);
+    task.links = 1;
+    task.new_owner = platform().creator();
+    return copy_one_file(ctx, task);
+}
+
+}  // namespace
+
+Status link_later_names(CopyTally& tally) {
+    for (const LaterName& later : tally.take_later_names()) {
+        auto first = platform().read_link_metadata(later.earlier);
+        if (!first || !first->is_file()) {
+            if (auto alone = copy_alone(tally, later); !alone) return alone;
+            continue;
+        }
+        if (auto here = platform().read_link_metadata(later.destination)) {
+            if (here->device == first->device && here->inode == first->inode) continue;
+            // An earlier copy made this name a file of its own.
+            if (auto removed = platform().remove_file(later.destination); !removed)
+                return fail(copy_failure(removed.error(), later.source));
+        }
+        if (auto linked = platform().make_hard_link(later.earlier, later.destination); !linked)
+            return fail(copy_failure(linked.error(), later.source));
+    }
+    return {};
+}
+
 Status copy_one_file(CopyContext& ctx, const CopyTask& task) {
+    // Listed with its metadata (an earlier copy is there): its other names are known now.
+    if (task.links > 1 && !task.facts_from_handle && named_before(ctx, task, task.device, task.inode)) return {};
     auto earlier = check_earlier_copy(ctx, task);
     if (!earlier) return fail(copy_failure(earlier.error(), source_path(task)));
     if (*earlier) {
@@ -160,6 +211,10 @@ Status copy_one_file(CopyContext& ctx, const CopyTask& task) {
     for (int attempt = 1;; ++attempt) {
         Status copied = attempt == 1 ? copy_file_contents(ctx, task) : copy_file_contents(ctx, retried(task));
         if (copied) return {};
+        if (is_vanished(copied.error())) {
+            ctx.tally->vanished(source_path(task));
+            return {};
+        }
         if (auto code = locked_file_code(copied.error())) {
             if (is_leveldb_lock(source_path(task))) {
                 skip_locked_leveldb(ctx, task, *code);

@@ -41,6 +41,15 @@ struct CopyTask {
     std::uint64_t modified_second = 0;  // what the unchanged-file rule compares
     FileTime modified;                  // carried over exactly
     std::uint32_t permissions = 0644;   // carried over
+    FileTime accessed;                  // carried over
+    Owner owner;                        // carried over where the process may
+    // The same file under other names: device, inode and how many names.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t links = 1;
+    // What a new file in its destination folder is owned by; nothing where
+    // owners are not carried over.
+    std::optional<Owner> new_owner;
     // Its folder was created by this copy, so nothing can be there yet.
     bool destination_absent = false;
     // The listing gave only its type: size, time and mode are read on the open source.
@@ -75,8 +84,14 @@ std::optional<int> locked_file_code(const Error& e);
 // "复制文件失败: {}".
 [[nodiscard]] Status copy_one_file(CopyContext& ctx, const CopyTask& task);
 
-// One attempt: contents in 1 MiB chunks (one progress report each), then mode
-// and last-write time. When the task's size, time and mode are not known
+// A file already met under another name becomes a hard link to that name
+// once the copy is done (see link_later_names); true when `task` is such a name.
+bool named_before(CopyContext& ctx, const CopyTask& task, std::uint64_t device, std::uint64_t inode);
+// Makes the later names of the copy's files links to their first ones.
+[[nodiscard]] Status link_later_names(CopyTally& tally);
+
+// One attempt: contents in 1 MiB chunks (one progress report each), then owner,
+// mode, extended attributes and times. When the task's size, time and mode are not known
 // (`facts_known` false), only the contents are carried over.
 [[nodiscard]] Status copy_file_contents(CopyContext& ctx, const CopyTask& task, bool facts_known = true);
 

@@ -29,11 +29,14 @@ Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::p
 
 // What the destination holds beyond the source's listing goes: the source
 // lost it after the destination was copied from it.
-Status drop_stale(const EnteredFolder& here, const fs::path& destination, const std::vector<DirEntry>& listing) {
+// An entry that vanished before its copy is gone from the source too.
+Status drop_stale(const EnteredFolder& here, const fs::path& destination, const std::vector<DirEntry>& listing,
+                  const std::unordered_set<fs::path::string_type>& vanished) {
     auto held = here.here.destination->list_types();
     if (!held) return fail(held.error());
     std::unordered_set<fs::path::string_type> listed;
-    for (const DirEntry& entry : listing) listed.insert(entry.name.native());
+    for (const DirEntry& entry : listing)
+        if (!vanished.contains(entry.name.native())) listed.insert(entry.name.native());
     for (DirType& entry : *held) {
         if (listed.contains(entry.name.native())) continue;
         if (!entry.type) return fail(entry.type.error());
@@ -47,13 +50,16 @@ Status drop_stale(const EnteredFolder& here, const fs::path& destination, const 
 // Full paths are made only for folders, links and pipes: per file they
 // would cost more than the copy of a small file.
 Status copy_entry(SequentialWalk& walk, const EnteredFolder& here, const DirEntry& entry) {
+    if (!entry.meta) return unless_vanished(fail(source_failure(entry.meta.error())), *walk.notes.tally,
+                                            here.here.source->path() / entry.name);
     const Metadata& listed = *entry.meta;
-    if (listed.type == EntryType::file)
-        return copy_one_file(walk.ctx, make_copy_task_in(here.here, entry.name, listed, here.fresh));
+    if (listed.type == EntryType::file) return copy_one_file(walk.ctx, file_task(here, here.here, entry.name, entry));
     const fs::path source = here.here.source->path() / entry.name;
     const fs::path destination = here.here.destination->path() / entry.name;
-    if (listed.type == EntryType::directory) return copy_folder(walk, here.here, source, destination);
-    return copy_non_file(here.here, source, destination, listed, here.fresh, walk.notes);
+    if (listed.type == EntryType::directory)
+        return unless_vanished(copy_folder(walk, here.here, source, destination), *walk.notes.tally, source);
+    return unless_vanished(copy_non_file(here.here, source, destination, listed, here.fresh, walk.notes),
+                           *walk.notes.tally, source);
 }
 
 Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::path& source,
@@ -62,14 +68,17 @@ Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::p
     if (!entered) return fail(entered.error());
     auto listing = list_source(*entered);
     if (!listing) return fail(listing.error());
+    std::unordered_set<fs::path::string_type> vanished;
     for (const DirEntry& entry : *listing) {
         walk.ctx.wait_while_paused();
         if (walk.ctx.cancelled()) return fail(copy_cancelled());
-        if (!entry.meta) return fail(entry.meta.error());
         ++walk.entries;
+        // One thread walks and copies here: a count that moved is this entry's.
+        const auto gone_before = walk.notes.tally->vanished_entries();
         if (Status copied = copy_entry(walk, *entered, entry); !copied) return copied;
+        if (walk.notes.tally->vanished_entries() != gone_before) vanished.insert(entry.name.native());
     }
-    if (walk.ctx.mirror && !entered->fresh) return drop_stale(*entered, destination, *listing);
+    if (walk.ctx.mirror && !entered->fresh) return drop_stale(*entered, destination, *listing, vanished);
     return {};
 }
 
@@ -77,11 +86,12 @@ Result<CopyReport> copy_tree(CopyContext& ctx, const fs::path& source, const fs:
     auto parents = top_parents(destination);
     if (!parents) return fail(parents.error());
     SequentialWalk walk{ctx, {}};
+    walk.notes.tally = ctx.tally;
     if (auto copied = copy_folder(walk, *parents, source, destination); !copied)
         return fail(copied.error());
     // Only a complete copy gets modes that may shut its owner out; a failed
     // copy stays removable.
-    finish_folders(walk.notes);
+    if (auto finished = finish_folders(walk.notes); !finished) return fail(finished.error());
     CopyReport report = finish_report(source, walk.notes);
     report.entries = walk.entries;
     return report;
@@ -92,7 +102,15 @@ Result<CopyReport> copy_tree(CopyContext& ctx, const fs::path& source, const fs:
 CopyReport finish_report(const fs::path& source, const WalkNotes& notes) {
     if (notes.skipped_specials > 0)
         log_line(fmt::format("skipped {} sockets or devices under {}", notes.skipped_specials, path_text(source)));
-    return CopyReport{notes.skipped_specials};
+    CopyReport report{notes.skipped_specials};
+    report.vanished = notes.tally->vanished_entries();
+    report.refused_attributes = notes.tally->refused_attributes();
+    if (report.vanished > 0)
+        log_line(fmt::format("{} entries under {} vanished before their copy", report.vanished, path_text(source)));
+    if (report.refused_attributes > 0)
+        log_line(fmt::format("{} extended attributes under {} refused by the target", report.refused_attributes,
+                             path_text(source)));
+    return report;
 }
 
 Result<CopyReport> copy_tree_reporting(const fs::path& source, const fs::path& destination, const EventSender& events,

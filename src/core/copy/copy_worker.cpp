@@ -21,8 +21,10 @@ bool copy_task(CopyContext& ctx, const CopyTask& task, std::atomic<bool>& stop_f
 }  // namespace
 
 void copy_worker(Receiver<CopyTask> tasks, EventSender events, PauseFlag pause_flag,
-                 std::atomic<bool>& stop_flag, FirstError& first_error, const std::atomic<bool>* cancel) {
+                 std::atomic<bool>& stop_flag, FirstError& first_error, const std::atomic<bool>* cancel,
+                 std::shared_ptr<CopyTally> tally) {
     CopyContext ctx(std::move(events), std::move(pause_flag), &stop_flag, cancel);
+    ctx.tally = std::move(tally);
     for (;;) {
         const std::vector<CopyTask> share = tasks.recv_share(copy_tasks_per_share);
         if (share.empty()) return;

@@ -148,6 +148,9 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"{} 不保存链接、权限和精确的时间：文件夹中的链接会丢失，时间会被取整。建议选择 NTFS 或 ext4 等文件系统",
      "{} keeps no links, modes or exact times: links inside the folders are lost and times are rounded. NTFS or "
      "ext4 keep them"},
+    {"目标文件系统不区分大小写，而文件夹中有两个只差大小写的名字: {} 和 {}，已拒绝迁移。请改名其中一个，或选择 ext4 等区分大小写的目标",
+     "The target's file system does not tell letter case apart, and the folder holds two names that differ only in "
+     "case: {} and {}; the move is refused. Rename one of them, or choose a case-sensitive target such as ext4"},
     {"FAT32 无法存放 4 GiB 或更大的文件: {}，已拒绝迁移。请选择 NTFS、exFAT 或 ext4 等文件系统的目标",
      "FAT32 cannot hold a file of 4 GiB or more: {}; the move is refused. Choose a target on NTFS, exFAT or ext4"},
     {"{} 正被其他程序使用: {}。请先关闭这些程序，或勾选“自动结束占用进程”后重试",

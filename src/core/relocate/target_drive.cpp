@@ -7,6 +7,7 @@
 #include "core/i18n/i18n.h"
 #include "core/folder.h"
 #include "core/log/log.h"
+#include "core/relocate/letter_case.h"
 #include "core/scanner/scan.h"
 
 namespace qv {
@@ -91,6 +92,7 @@ Status refuse_unfit_drive(const fs::path& source, const fs::path& kind_root, Sys
         if (note.refused) return fail(note.text);
         log_line("target drive: " + note.text);
     }
+    if (auto cased = refuse_case_clash(source, *existing); !cased) return cased;
     if (!is_fat32(*volume)) return {};
     const auto totals = folder_totals(source);
     if (auto note = large_file_note(*volume, totals.largest_file, totals.largest_size)) return fail(note->text);

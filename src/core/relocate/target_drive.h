@@ -41,8 +41,9 @@ std::optional<DriveNote> large_file_note(const VolumeInfo& volume, const std::fi
 // `p` itself or the nearest parent that exists as a folder, links followed.
 std::optional<std::filesystem::path> nearest_existing_folder(std::filesystem::path p);
 
-// Before anything is written: a drive no move may go to, or a file in
-// `source` the drive cannot hold, refuses the move.
+// Before anything is written: a drive no move may go to, a file in `source`
+// the drive cannot hold, or two names in it that differ only in case on a
+// drive that folds case, refuses the move.
 [[nodiscard]] Status refuse_unfit_drive(const std::filesystem::path& source, const std::filesystem::path& kind_root,
                                         System system = this_system);
 

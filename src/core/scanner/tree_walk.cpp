@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -39,10 +40,19 @@ struct Largest {
     fs::path::string_type name;
 };
 
+// A file with more than one name: counted once per walk, whichever name comes first.
+struct NamedTwice {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t allocated = 0;
+};
+
 struct Listed {
-    TreeTotals files;  // largest_file left empty: see `largest`
+    TreeTotals files;  // largest_file left empty: see `largest`; files with several names left out
     Largest largest;
     std::vector<Pending> subfolders;
+    std::vector<NamedTwice> linked;
     bool waited = false;
 };
 
@@ -64,9 +74,12 @@ bool is_program_file(NameView name) {
 
 // Called for every file of a walk; true when it is the largest so far, whose
 // name the caller keeps (the full path is made once, when the walk ends).
-bool count_file(TreeTotals& totals, NameView name, const Metadata& meta) {
-    totals.bytes += meta.length;
-    totals.allocated += meta.allocated;
+// `add_bytes` false: a file with several names, whose bytes the walk adds once.
+bool count_file(TreeTotals& totals, NameView name, const Metadata& meta, bool add_bytes = true) {
+    if (add_bytes) {
+        totals.bytes += meta.length;
+        totals.allocated += meta.allocated;
+    }
     if (!totals.holds_programs && is_program_file(name)) totals.holds_programs = true;
     if (meta.length <= totals.largest_size) return false;
     totals.largest_size = meta.length;
@@ -85,8 +98,11 @@ Listed list_one(const Pending& at) {
         const auto listed = folder->each_sized([&](const SizedEntry& entry) {
             if (entry.type == EntryType::directory) {
                 out.subfolders.push_back({folder, fs::path(entry.name), at.tree});
-            } else if (entry.meta && entry.meta->is_file() && count_file(out.files, entry.name, *entry.meta)) {
-                out.largest.name.assign(entry.name);
+            } else if (entry.meta && entry.meta->is_file()) {
+                const Metadata& m = *entry.meta;
+                const bool once = m.links <= 1;
+                if (!once) out.linked.push_back({m.device, m.inode, m.length, m.allocated});
+                if (count_file(out.files, entry.name, m, once)) out.largest.name.assign(entry.name);
             }
         });
         if (!listed) {
@@ -120,7 +136,7 @@ std::variant<TreeTotals, Pending> start_of(const fs::path& folder, std::size_t t
 class TreeWalk {
 public:
     TreeWalk(std::size_t trees, ListingSlots slots, const TreeDone& done)
-        : slots_(slots), done_(done), totals_(trees), largest_(trees), open_(trees, 0) {}
+        : slots_(slots), done_(done), totals_(trees), largest_(trees), open_(trees, 0), linked_(trees) {}
 
     void add(Pending start) {
         ++open_[start.tree];
@@ -173,9 +189,17 @@ private:
             if (listed.largest.folder && listed.files.largest_size > totals_[at.tree].largest_size)
                 largest_[at.tree] = std::move(listed.largest);
             totals_[at.tree].add(listed.files);
+            for (const NamedTwice& f : listed.linked) {
+                if (!linked_[at.tree].insert({f.device, f.inode}).second) continue;
+                totals_[at.tree].bytes += f.bytes;
+                totals_[at.tree].allocated += f.allocated;
+            }
             open_[at.tree] += listed.subfolders.size();
             for (auto& sub : listed.subfolders) stack_.push_back(std::move(sub));
-            if (--open_[at.tree] == 0) ended = std::move(totals_[at.tree]);
+            if (--open_[at.tree] == 0) {
+                ended = std::move(totals_[at.tree]);
+                linked_[at.tree].clear();
+            }
             if (!stack_.empty() && in_flight_ < slots_.limit()) next = pop();
             wake_others();
         }
@@ -212,6 +236,7 @@ private:
     std::vector<TreeTotals> totals_;
     std::vector<Largest> largest_;  // each walk's, apart from its totals
     std::vector<std::size_t> open_;  // folders of each walk listed or pending
+    std::vector<std::set<std::pair<std::uint64_t, std::uint64_t>>> linked_;  // each walk's files with several names
 };
 
 }  // namespace

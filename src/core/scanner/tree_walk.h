@@ -26,7 +26,8 @@ struct TreeTotals {
 // Called once per folder, from a walking thread, as soon as its walk ends.
 using TreeDone = std::function<void(std::size_t index, const TreeTotals& totals)>;
 
-// Links are neither followed nor counted; unreadable parts are skipped. A
+// Links are neither followed nor counted; a file with several names counts
+// once (as a copy that keeps hard links holds it); unreadable parts are skipped. A
 // folder that cannot be opened is done with 0 bytes. Blocks until all are done.
 void walk_trees(const std::vector<std::filesystem::path>& folders, ListingSlots slots, const TreeDone& done);
 

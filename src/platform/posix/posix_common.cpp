@@ -24,6 +24,7 @@ ErrorClass classify(int err) {
         case ETXTBSY: return ErrorClass::sharing_violation;
         case EAGAIN:
         case EDEADLK: return ErrorClass::lock_violation;
+        case ENOENT: return ErrorClass::not_found;
         default: return ErrorClass::other;
     }
 }
@@ -68,6 +69,10 @@ Metadata metadata_from_stat(const struct ::stat& st) {
     m.device = st.st_dev;
     m.inode = st.st_ino;
     m.allocated = static_cast<std::uint64_t>(st.st_blocks) * 512;
+    m.accessed = FileTime{static_cast<std::int64_t>(st.st_atim.tv_sec), static_cast<std::uint32_t>(st.st_atim.tv_nsec)};
+    m.owner = st.st_uid;
+    m.group = st.st_gid;
+    m.links = st.st_nlink;
     return m;
 }
 

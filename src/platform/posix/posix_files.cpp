@@ -82,6 +82,16 @@ public:
         return {};
     }
 
+    Status set_times(FileTime accessed, FileTime modified) override {
+        const auto times = both_times(accessed, modified);
+        if (::futimens(fd_.get(), times.data()) != 0) return fail(os_error(errno));
+        return {};
+    }
+
+    Status set_owner(Owner owner) override { return set_fd_owner(fd_.get(), owner); }
+    Result<std::vector<Attribute>> attributes() override { return fd_attributes(fd_.get()); }
+    Status set_attribute(const Attribute& a) override { return set_fd_attribute(fd_.get(), a); }
+
     // The check made when the file was opened already read these: no second call.
     Result<Metadata> metadata() override {
         if (opened_) return *opened_;

@@ -82,6 +82,23 @@ public:
         return ok_or_errno(::fchmod(fd_.get(), static_cast<mode_t>(mode)));
     }
 
+    Status set_owner(Owner owner) override { return set_fd_owner(fd_.get(), owner); }
+    Status set_entry_owner(const fs::path& name, Owner owner) override {
+        return set_entry_owner_at(fd_.get(), name, owner);
+    }
+    Status set_entry_times(const fs::path& name, FileTime accessed, FileTime modified) override {
+        const auto times = both_times(accessed, modified);
+        return ok_or_errno(::utimensat(fd_.get(), name.c_str(), times.data(), AT_SYMLINK_NOFOLLOW));
+    }
+    Result<std::vector<Attribute>> attributes() override { return fd_attributes(fd_.get()); }
+    Status set_attribute(const Attribute& a) override { return set_fd_attribute(fd_.get(), a); }
+    Result<std::vector<Attribute>> entry_attributes(const fs::path& name) override {
+        return entry_attributes_at(fd_.get(), name);
+    }
+    Status set_entry_attribute(const fs::path& name, const Attribute& a) override {
+        return set_entry_attribute_at(fd_.get(), name, a);
+    }
+
     Result<Metadata> read_metadata(const fs::path& name) override {
         struct ::stat st{};
         if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(os_error(errno));

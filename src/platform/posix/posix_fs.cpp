@@ -33,6 +33,10 @@ Result<Metadata> stat_path(const fs::path& p, bool follow) {
         st.st_mode = sx.stx_mode;
         st.st_size = static_cast<off_t>(sx.stx_size);
         st.st_mtim = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
+        st.st_atim = {static_cast<time_t>(sx.stx_atime.tv_sec), static_cast<long>(sx.stx_atime.tv_nsec)};
+        st.st_uid = sx.stx_uid;
+        st.st_gid = sx.stx_gid;
+        st.st_nlink = sx.stx_nlink;
         st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
         st.st_ino = sx.stx_ino;
         st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);

@@ -51,6 +51,19 @@ std::vector<std::uint32_t> processes_in_folder(const fs::path& p, bool first_onl
 // Access time left alone, last-write time set: the pair utimensat takes.
 std::array<struct ::timespec, 2> modified_only(FileTime t);
 
+// Access and last-write time: the pair utimensat takes.
+std::array<struct ::timespec, 2> both_times(FileTime accessed, FileTime modified);
+
+// Extended attributes and owners of an open descriptor, or of the entry
+// `name` (links not followed) in the open folder `dirfd`.
+Result<std::vector<Attribute>> fd_attributes(int fd);
+Status set_fd_attribute(int fd, const Attribute& a);
+Result<std::vector<Attribute>> entry_attributes_at(int dirfd, const fs::path& name);
+Status set_entry_attribute_at(int dirfd, const fs::path& name, const Attribute& a);
+// The user and group, or only the group where the process may not give the user.
+Status set_fd_owner(int fd, Owner owner);
+Status set_entry_owner_at(int dirfd, const fs::path& name, Owner owner);
+
 // An open descriptor as a File, which owns it from now on.
 std::unique_ptr<File> file_from_fd(Fd fd);
 // How a file's path is resolved when it is opened.
@@ -101,6 +114,9 @@ public:
     Result<std::unique_ptr<File>> open_append(const fs::path& p) override;
     Status set_modified(const fs::path& p, FileTime t) override;
     Status set_entry_modified(const fs::path& p, FileTime t) override;
+    Status set_entry_times(const fs::path& p, FileTime accessed, FileTime modified) override;
+    Status make_hard_link(const fs::path& existing, const fs::path& link) override;
+    std::optional<Owner> creator() override;
     Result<std::unique_ptr<Folder>> open_folder(const fs::path& p) override;
     Status flush_file_system(const fs::path& p) override;
     Result<std::vector<fs::path>> mounts_within(const fs::path& p) override;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -152,36 +153,75 @@ Result<int> wait_exit(pid_t pid) {
     return 128 + WTERMSIG(status);
 }
 
-// True when the link `entry` (a /proc fd or cwd) resolves to `folder` or below it.
-bool points_into(const fs::path& entry, const std::string& folder) {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink(entry.c_str(), buf, sizeof buf);
-    if (n <= 0 || static_cast<std::size_t>(n) < folder.size()) return false;
-    std::string_view target(buf, static_cast<std::size_t>(n));
+bool at_or_below(std::string_view target, const std::string& folder) {
     return target.starts_with(folder) && (target.size() == folder.size() || target[folder.size()] == '/');
 }
 
-bool maps_into(const std::string& pid, const std::string& folder) {
-    for (const MappedFile& f : mapped_files(pid))
-        if (f.path.starts_with(folder) && (f.path.size() == folder.size() || f.path[folder.size()] == '/'))
-            return true;
-    return false;
+std::optional<std::string> link_text(const fs::path& entry) {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(entry.c_str(), buf, sizeof buf);
+    if (n <= 0) return std::nullopt;
+    return std::string(buf, static_cast<std::size_t>(n));
 }
 
-bool process_uses(const std::string& pid, const std::string& folder) {
-    const fs::path proc = fs::path("/proc") / pid;
-    if (points_into(proc / "cwd", folder) || maps_into(pid, folder)) return true;
-    DIR* d = ::opendir((proc / "fd").c_str());
-    if (!d) return false;
-    bool found = false;
-    while (struct dirent* de = ::readdir(d)) {
-        if (all_digits(de->d_name) && points_into(proc / "fd" / de->d_name, folder)) {
-            found = true;
-            break;
+// Sockets bound to a path, by the inode a holder's descriptor names
+// ("socket:[N]"): a program that uses a folder only through its sockets
+// (gpg-agent, ssh-agent) holds no file in it. From /proc/net/unix:
+// "Num RefCount Protocol Flags Type St Inode Path".
+class BoundSockets {
+public:
+    BoundSockets() {
+        std::ifstream table("/proc/net/unix");
+        std::string line;
+        std::getline(table, line);  // the header
+        while (std::getline(table, line)) {
+            std::istringstream in(line);
+            std::string num, refs, protocol, flags, type, state, path;
+            unsigned long inode = 0;
+            if (!(in >> num >> refs >> protocol >> flags >> type >> state >> inode >> path)) continue;
+            // Abstract names (@...) and relative ones name no place in a folder.
+            if (path.starts_with('/')) paths_.emplace(inode, std::move(path));
         }
     }
-    ::closedir(d);
-    return found;
+
+    // The place the socket a descriptor link (`socket:[N]`) names is bound to, links resolved.
+    std::optional<std::string> place(std::string_view link) const {
+        constexpr std::string_view prefix = "socket:[";
+        if (!link.starts_with(prefix) || !link.ends_with(']')) return std::nullopt;
+        const auto found = paths_.find(std::strtoul(std::string(link.substr(prefix.size())).c_str(), nullptr, 10));
+        if (found == paths_.end()) return std::nullopt;
+        char real[PATH_MAX];
+        if (::realpath(found->second.c_str(), real)) return std::string(real);
+        return found->second;
+    }
+
+private:
+    std::map<unsigned long, std::string> paths_;
+};
+
+// Every path one process uses: its working folder, open files, mapped files
+// and the places of the sockets it holds.
+std::vector<std::string> paths_in_use(const std::string& pid, const BoundSockets& sockets) {
+    const fs::path proc = fs::path("/proc") / pid;
+    std::vector<std::string> paths;
+    if (auto cwd = link_text(proc / "cwd")) paths.push_back(std::move(*cwd));
+    for (MappedFile& f : mapped_files(pid)) paths.push_back(std::move(f.path));
+    if (DIR* d = ::opendir((proc / "fd").c_str())) {
+        while (struct dirent* de = ::readdir(d)) {
+            if (!all_digits(de->d_name)) continue;
+            auto target = link_text(proc / "fd" / de->d_name);
+            if (!target) continue;
+            if (auto place = sockets.place(*target)) target = std::move(place);
+            paths.push_back(std::move(*target));
+        }
+        ::closedir(d);
+    }
+    return paths;
+}
+
+bool process_uses(const std::string& pid, const std::string& folder, const BoundSockets& sockets) {
+    const auto paths = paths_in_use(pid, sockets);
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return at_or_below(p, folder); });
 }
 
 }  // namespace
@@ -196,9 +236,10 @@ std::vector<std::uint32_t> processes_in_folder(const fs::path& p, bool first_onl
     const std::string self = std::to_string(::getpid());
     DIR* proc = ::opendir("/proc");
     if (!proc) return pids;
+    const BoundSockets sockets;
     while (struct dirent* de = ::readdir(proc)) {
         // Our own descriptors are the log, shared for deletion as on Windows.
-        if (!all_digits(de->d_name) || de->d_name == self || !process_uses(de->d_name, folder)) continue;
+        if (!all_digits(de->d_name) || de->d_name == self || !process_uses(de->d_name, folder, sockets)) continue;
         pids.push_back(static_cast<std::uint32_t>(std::strtoul(de->d_name, nullptr, 10)));
         if (first_only) break;
     }
@@ -207,36 +248,6 @@ std::vector<std::uint32_t> processes_in_folder(const fs::path& p, bool first_onl
 }
 
 bool folder_in_use(const fs::path& p) { return !processes_in_folder(p, true).empty(); }
-
-namespace {
-
-bool at_or_below(std::string_view target, const std::string& folder) {
-    return target.starts_with(folder) && (target.size() == folder.size() || target[folder.size()] == '/');
-}
-
-std::optional<std::string> link_text(const fs::path& entry) {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink(entry.c_str(), buf, sizeof buf);
-    if (n <= 0) return std::nullopt;
-    return std::string(buf, static_cast<std::size_t>(n));
-}
-
-// Every path one process uses: its working folder, open files and mapped files.
-std::vector<std::string> paths_in_use(const std::string& pid) {
-    const fs::path proc = fs::path("/proc") / pid;
-    std::vector<std::string> paths;
-    if (auto cwd = link_text(proc / "cwd")) paths.push_back(std::move(*cwd));
-    for (MappedFile& f : mapped_files(pid)) paths.push_back(std::move(f.path));
-    if (DIR* d = ::opendir((proc / "fd").c_str())) {
-        while (struct dirent* de = ::readdir(d))
-            if (all_digits(de->d_name))
-                if (auto target = link_text(proc / "fd" / de->d_name)) paths.push_back(std::move(*target));
-        ::closedir(d);
-    }
-    return paths;
-}
-
-}  // namespace
 
 // One pass over /proc for all folders: each process's paths are read once.
 Result<std::vector<std::vector<std::uint32_t>>> PosixPlatform::pids_using_each(const std::vector<fs::path>& folders) {
@@ -252,9 +263,10 @@ Result<std::vector<std::vector<std::uint32_t>>> PosixPlatform::pids_using_each(c
     DIR* proc = ::opendir("/proc");
     if (!proc) return fail(os_error(errno));
     const std::string self = std::to_string(::getpid());
+    const BoundSockets sockets;
     while (struct dirent* de = ::readdir(proc)) {
         if (!all_digits(de->d_name) || de->d_name == self) continue;
-        const auto paths = paths_in_use(de->d_name);
+        const auto paths = paths_in_use(de->d_name, sockets);
         const auto pid = static_cast<std::uint32_t>(std::strtoul(de->d_name, nullptr, 10));
         for (const auto& [index, folder] : real)
             if (std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return at_or_below(p, folder); }))

@@ -11,6 +11,8 @@ ErrorClass classify(DWORD code) {
         case ERROR_NOT_SAME_DEVICE: return ErrorClass::not_same_device;
         case ERROR_SHARING_VIOLATION: return ErrorClass::sharing_violation;
         case ERROR_LOCK_VIOLATION: return ErrorClass::lock_violation;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ErrorClass::not_found;
         default: return ErrorClass::other;
     }
 }

@@ -29,13 +29,14 @@ TEST_F(FolderSizeTest, SumsRegularFileLengthsAtEveryDepthWithoutFollowingLinks) 
     write_file(top / "empty", "");
     write_bytes(top / "x" / "y" / "z" / "deep.bin", 777);
     fs::create_directories(top / "empty_dir");
-    fs::create_hard_link(top / "a.bin", top / "x" / "hard_link_to_a");  // counts once per link
+    // A second name of the same file counts once: a copy that keeps hard links holds it once.
+    fs::create_hard_link(top / "a.bin", top / "x" / "hard_link_to_a");
     write_bytes(dir / "outside" / "big.bin", 50'000);
     fs::create_directory_symlink(dir / "outside", top / "x" / "linked_dir");
     fs::create_symlink(dir / "outside" / "big.bin", top / "linked_file");
     fs::create_symlink(dir / "nowhere", top / "dangling");
 
-    EXPECT_EQ(folder_size(top), 1000u + 777u + 1000u);
+    EXPECT_EQ(folder_size(top), 1000u + 777u);
 }
 
 // Folders are known from the listing; only each file's length is looked up.

@@ -215,7 +215,7 @@ TEST(Win32Text, ErrorTextsAndWidePathText) {
         {ERROR_NOT_SAME_DEVICE, ErrorClass::not_same_device},
         {ERROR_SHARING_VIOLATION, ErrorClass::sharing_violation},
         {ERROR_LOCK_VIOLATION, ErrorClass::lock_violation},
-        {ERROR_FILE_NOT_FOUND, ErrorClass::other},
+        {ERROR_FILE_NOT_FOUND, ErrorClass::not_found}, {ERROR_INVALID_PARAMETER, ErrorClass::other},
     };
     for (const auto& c : cases) {
         const Error e = win32::os_error(c.code);
