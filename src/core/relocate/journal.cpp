@@ -186,6 +186,11 @@ Status MoveJournal::name_copy(const fs::path& folder) {
     return save_record(record_);
 }
 
+Status MoveJournal::name_aside(const fs::path& aside) {
+    record_.aside = aside;
+    return save_record(record_);
+}
+
 Status MoveJournal::aim_backup(const fs::path& backup) {
     record_.step = JournalStep::backing_up;
     record_.backup = backup;

@@ -59,6 +59,9 @@ public:
     // The folder about to be renamed onto the target is this move's copy:
     // recorded first, so a crash right after the rename still proves it ours.
     [[nodiscard]] Status name_copy(const std::filesystem::path& folder);
+    // The folder about to be set aside from the old place (empty: none now),
+    // named first so that a kill before it is told still leaves it named.
+    [[nodiscard]] Status name_aside(const std::filesystem::path& aside);
     // Enters backing_up with the backup path the next rename aims at.
     [[nodiscard]] Status aim_backup(const std::filesystem::path& backup);
     // The link stands but the backup could not be deleted, for `cause`

@@ -81,6 +81,14 @@ bool undo_beside(const Homecoming& h, MoveRoad road) {
     return true;
 }
 
+// `data` (the target, or staging it was renamed to) is still the folder the move made.
+Status still_the_target(const fs::path& data, const MoveJournal& journal, const Homecoming& h) {
+    const PlaceMatch place = match_place(journal.record().target_id, data);
+    if (may_use(place)) return {};
+    log_line(fmt::format("move_back: the target is not the recorded folder {}", path_text(data)));
+    return fail(place_refusal_text(place, h.target, h.link));
+}
+
 Status swap_for_link(const Homecoming& h, MoveRoad road, const CopySettings& copy, MoveJournal& journal) {
     const SwapSteps steps{
         // A copy may have missed writes that went through the link meanwhile.
@@ -90,9 +98,15 @@ Status swap_for_link(const Homecoming& h, MoveRoad road, const CopySettings& cop
             // The link is in its backup now, so nobody new reaches the target through it.
             // Renamed, the data is in staging now.
             const fs::path& data = road == MoveRoad::rename ? h.staging.path() : h.target;
+            // What comes home is the folder the move made, read before and
+            // after the last pass: a drive swapped at the target's place
+            // meanwhile would come home in the user's place.
+            if (auto same = still_the_target(data, journal, h); !same) return same;
             if (auto unused = wait_until_unused(data, copy.auto_kill); !unused) return unused;
-            return road == MoveRoad::rename ? platform().flush_file_system(h.staging.path())
-                                            : catch_up(h.target, h.staging.path(), LastPass::mirror);
+            auto caught_up = road == MoveRoad::rename ? platform().flush_file_system(h.staging.path())
+                                                      : catch_up(h.target, h.staging.path(), LastPass::mirror);
+            if (!caught_up) return caught_up;
+            return still_the_target(data, journal, h);
         },
         .put_in = [&]() -> Status {
             if (auto put = platform().rename_entry(h.staging.path(), h.link); !put)

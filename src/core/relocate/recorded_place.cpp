@@ -17,11 +17,27 @@ namespace fs = std::filesystem;
 // again at the same inode number from its own.
 bool proves_anything(const EntryIdentity& id) { return id.born != 0 || id.volume != 0; }
 
-// The fields the record knows must all agree; a volume id it never had is not asked.
+// The file system's own id names the drive where both readings have one: a
+// drive plugged in again comes back at another device number (another
+// /dev/sdX), with the same id. Without it the device number must do.
+bool same_drive(const EntryIdentity& recorded, const EntryIdentity& now) {
+    if (recorded.volume != 0 && now.volume != 0) return recorded.volume == now.volume;
+    return recorded.volume == 0 && recorded.device == now.device;
+}
+
 bool same_identity(const EntryIdentity& recorded, const EntryIdentity& now) {
-    if (recorded.volume != 0 && recorded.volume != now.volume) return false;
-    return recorded.device == now.device && recorded.inode == now.inode && recorded.inode_high == now.inode_high &&
+    return same_drive(recorded, now) && recorded.inode == now.inode && recorded.inode_high == now.inode_high &&
            recorded.born == now.born;
+}
+
+// Looked for no higher than the folder that holds the target root.
+std::optional<fs::path> empty_folder_above(fs::path p) {
+    const fs::path top = p.parent_path().parent_path().parent_path();
+    while (p != top && !platform().read_link_metadata(p)) p = p.parent_path();
+    if (p == top && !platform().read_link_metadata(p)) return std::nullopt;
+    auto entries = platform().list_folder(p);
+    if (!entries || !entries->empty()) return std::nullopt;
+    return p;
 }
 
 }  // namespace
@@ -35,10 +51,10 @@ PlaceMatch match_place(const std::optional<EntryIdentity>& recorded, const fs::p
 
 fs::path drive_of(const fs::path& place) {
     if (place.has_root_name()) return place.root_name() / place.root_directory();
-    // Not there: its drive is away, and where it was mounted is not known
-    // from here; the target root says enough.
+    // Not there: its drive is away. An empty folder on the way up is where
+    // it was mounted (what a drive leaves behind); else the target root says enough.
     auto meta = platform().read_link_metadata(place);
-    if (!meta) return place.parent_path().parent_path();
+    if (!meta) return empty_folder_above(place).value_or(place.parent_path().parent_path());
     // Up from the place while the parent is on the same device: the top one is the mount point.
     fs::path at = place;
     while (at.has_parent_path() && at != at.parent_path()) {

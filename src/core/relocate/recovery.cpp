@@ -62,11 +62,14 @@ Status record_done(JournalRecord r) {
 // The old folder is back in place. The complete copy the move made stays
 // recorded as its own (by identity), so the next move resumes it rather
 // than refuse it, even when its drive is away now.
+// A folder set aside on the way was told at this start: the record forgets it.
 Outcome rolled_back_keeping_copy(const JournalRecord& r, const RecordDisk& d, std::string why = {}) {
+    JournalRecord kept = r;
+    kept.aside.clear();
     if (!d.target && !r.target_id) {
         remove_record(r.source);
-    } else if (auto kept = note_own_copy(r); !kept) {
-        return fail(kept.error());
+    } else if (auto noted = note_own_copy(std::move(kept)); !noted) {
+        return fail(noted.error());
     }
     staging_of(r).release();
     return Recovered{RecoveryOutcome::rolled_back, std::move(why)};
@@ -81,7 +84,10 @@ Outcome put_backup_back(const JournalRecord& r, const RecordDisk& d, std::string
     if (d.source == SourceState::our_link) {
         if (auto removed = platform().remove_link(r.source); !removed) return fail(removed.error());
     } else if (d.source != SourceState::absent) {
-        auto aside = set_aside_retrying(r.source, unix_seconds(platform().system_now()));
+        const auto stamp = unix_seconds(platform().system_now());
+        // Named first: a kill before the backup is back leaves it told at the next start.
+        (void)note_aside(r.source, aside_name(r.source.parent_path(), path_text(r.source.filename()), stamp));
+        auto aside = set_aside_retrying(r.source, stamp);
         if (!aside) return fail(with_cause(aside.error(), fill(tr("原来的数据在备份 {} 中"), path_text(r.backup))));
         why += (why.empty() ? "" : "; ") + fill(tr("旧位置新出现的内容已移到 {}"), path_text(*aside));
     }
@@ -367,7 +373,7 @@ std::string recovery_text(const RecoveryNote& note) {
         case RecoveryOutcome::failed: return with("处理中断的迁移失败: {}: {}", folder, note.detail);
         case RecoveryOutcome::busy: return note.detail;
         case RecoveryOutcome::kept_copy: return with("旧副本仍无法删除，下次启动时再试: {}: {}", folder, note.detail);
-        case RecoveryOutcome::set_aside: return with("修复时占据旧位置的文件夹已移到 {}，请从中取走需要的内容", folder);
+        case RecoveryOutcome::set_aside: return with("占据旧位置的文件夹已移到 {}，请从中取走需要的内容", folder);
     }
     return {};
 }

@@ -126,11 +126,13 @@ Status give_up(const BackupRename& rename, const fs::path& source) {
 // Puts the backup back after a failure. A link there (a half-made one of
 // ours) goes as a link; whatever else a program made at the old place
 // meanwhile is set aside, never deleted.
-Status restore_backup(const fs::path& source, const fs::path& backup, std::uint64_t stamp, const Error& why) {
+Status restore_backup(const fs::path& source, const fs::path& backup, std::uint64_t stamp, const Error& why,
+                      MoveJournal* journal) {
     std::string note;
     if (is_link_entry(source)) {
         (void)platform().remove_link(source);
     } else if (platform().read_link_metadata(source)) {
+        if (journal) (void)journal->name_aside(aside_name(source.parent_path(), path_text(source.filename()), stamp));
         // A program that made its folder again may hold it a moment.
         auto aside = set_aside_retrying(source, stamp);
         if (!aside) return fail(with_cause(aside.error(), fmt::format("恢复源目录失败，数据在 {}", path_text(backup))));
@@ -138,6 +140,8 @@ Status restore_backup(const fs::path& source, const fs::path& backup, std::uint6
     }
     if (auto restored = platform().rename_entry(backup, source); !restored)
         return fail(with_cause(restored.error(), fmt::format("恢复源目录失败，数据在 {}", path_text(backup))));
+    // Told in the message from here on.
+    if (journal && !note.empty()) (void)journal->name_aside({});
     if (note.empty()) return fail(why);
     return fail(why.wrap(why.message() + note));
 }
@@ -159,13 +163,14 @@ bool handed_over(const fs::path& source, const fs::path& backup, const SwapWatch
 Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std::uint64_t stamp,
                             const SwapSteps& steps, MoveJournal* journal) {
     tell(steps.watch, MoveStep::last_pass);
-    if (auto prepared = steps.prepare(backup); !prepared) return restore_backup(source, backup, stamp, prepared.error());
+    if (auto prepared = steps.prepare(backup); !prepared)
+        return restore_backup(source, backup, stamp, prepared.error(), journal);
     if (journal) {
         if (auto noted = journal->enter(JournalStep::swapping); !noted)
-            return restore_backup(source, backup, stamp, noted.error());
+            return restore_backup(source, backup, stamp, noted.error(), journal);
     }
     tell(steps.watch, MoveStep::linking);
-    if (auto put = steps.put_in(); !put) return restore_backup(source, backup, stamp, put.error());
+    if (auto put = steps.put_in(); !put) return restore_backup(source, backup, stamp, put.error(), journal);
     // The link stands: from here a pause leaves nothing without a home.
     if (handed_over(source, backup, steps.watch)) return {};
     tell(steps.watch, MoveStep::freeing);

@@ -147,6 +147,41 @@ TEST_F(DataNamed, AFolderAtTheBackupPathThatTheMoveDidNotPutThereIsLeftAlone) {
     }
 }
 
+// Stopped between setting the newcomer aside and putting the backup back
+// (here the rename back fails; a kill leaves the same): the folder set aside
+// is named by the record, and told at the next starts.
+TEST_F(DataNamed, AFolderSetAsideOnTheWayHomeIsNamedUntilTheBackupIsBack) {
+    make_source(target());
+    const fs::path backup = backups() / "Foo.velmora_bak_1";
+    make_source(backup);
+    write_file(source() / "npm.log", "written by the program");
+    ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::swapping, .source = source(),
+                             .target = target(), .staging = {}, .backup = backup, .stamp = 0, .renamed = false,
+                             .target_id = folder_identity(target())}));
+    fake.fail_path(Op::rename_entry, backup, windows_error(ErrorClass::sharing_violation));
+    const auto first = recover_moves();
+    fake.clear_faults();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].outcome, RecoveryOutcome::failed);
+    const auto record = find_record(source());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->aside, aside());
+    EXPECT_EQ(read_file(aside() / "npm.log"), "written by the program");
+
+    const auto second = recover_moves();
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].outcome, RecoveryOutcome::set_aside);
+    EXPECT_EQ(second[0].folder, aside());
+    // The copy was complete: the move is finished, its link in the newcomer's place.
+    EXPECT_EQ(second[1].outcome, RecoveryOutcome::finished);
+    EXPECT_TRUE(links_to(source(), target()));
+    EXPECT_TRUE(holds_reference(target()));
+    EXPECT_EQ(read_file(aside() / "npm.log"), "written by the program");
+    // Told once more now that the link stands, then forgotten.
+    EXPECT_EQ(recover_moves().size(), 1u);
+    EXPECT_TRUE(recover_moves().empty());
+}
+
 }  // namespace
 
 }  // namespace qv::test

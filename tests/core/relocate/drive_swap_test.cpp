@@ -95,6 +95,30 @@ TEST_F(DriveSwap, AFinishedMoveIsNeitherHealthyNorMovedBackNorRepairedOnAnotherD
     EXPECT_FALSE(fs::exists(target())) << "the real drive's copy goes once the folder is home";
 }
 
+// The drive is swapped while the move back runs (here as its link goes into
+// the backup, before the last pass): the other drive's folder must not come
+// home in the user's place, nor the real copy be listed for deletion.
+TEST_F(DriveSwap, ADriveSwappedDuringAMoveBackNeverComesHome) {
+    move_out();
+    fake.fail_when(Op::rename_entry, [&](const fs::path& from) -> std::optional<Error> {
+        if (from == source() && !other) swap_drives();
+        return std::nullopt;
+    });
+    auto back = bring_back();
+    fake.clear_faults();
+    ASSERT_FALSE(back);
+    EXPECT_NE(back.error().message().find("不是 Foo 迁移时所用的磁盘"), std::string::npos) << back.error().message();
+    EXPECT_TRUE(links_to(source(), target())) << "the link is put back";
+    EXPECT_TRUE(others_folder_untouched());
+    EXPECT_TRUE(kept_copies().empty());
+
+    reconnect_real_drive();
+    EXPECT_TRUE(holds_reference(target()));
+    EXPECT_EQ(health_now(), FolderHealth::healthy);
+    ASSERT_TRUE(bring_back());
+    EXPECT_TRUE(holds_reference(source()));
+}
+
 TEST_F(DriveSwap, RecoveryLinksNothingToAnotherDriveAndBringsTheBackupHome) {
     // A move killed between the backup rename and the link: the complete
     // copy on the real drive, the original in the backup, nothing at the old place.
@@ -192,6 +216,14 @@ TEST_F(DriveSwapSeam, AnotherVolumeAtTheTargetsLetterIsAnotherDrive) {
     EXPECT_FALSE(repair_link(source));
     EXPECT_TRUE(holds_reference(target)) << "nothing deleted at the target";
 
+    // The same drive plugged in again at another device number (another
+    // /dev/sdX, another Windows device): its own id says it is the same one.
+    EntryId replugged = *real;
+    replugged.device += 1;
+    fake.report_entry_id(target, replugged);
+    if (real->volume != 0) {
+        EXPECT_EQ(list_relocated()[0].health, FolderHealth::healthy);
+    }
     fake.report_entry_id(target, *real);
     EXPECT_EQ(list_relocated()[0].health, FolderHealth::healthy);
 }
