@@ -99,7 +99,9 @@ std::size_t output_columns() { return terminal_columns().value_or(80); }
 
 std::string line_reset(std::size_t columns) {
     if (escapes_wanted()) return "\r\x1b[K";
-    return "\r" + std::string(columns > 1 ? columns - 1 : 0, ' ') + "\r";
+    // Built by append: g++ 12 at -O3 warns falsely (-Wrestrict) on "literal" + string.
+    std::string blank = "\r";
+    return blank.append(columns > 1 ? columns - 1 : 0, ' ').append("\r");
 }
 
 }  // namespace qv

@@ -164,7 +164,8 @@ std::string ProgressView::bar_line() const {
     const std::size_t width = columns_ > 1 ? columns_ - 1 : 1;
     const std::size_t filled =
         total_ ? static_cast<std::size_t>(std::min<std::uint64_t>(copied_ * bar_cells / total_, bar_cells)) : 0;
-    const std::string bar = "[" + std::string(filled, '#') + std::string(bar_cells - filled, '.') + "] ";
+    std::string bar = "[";  // appended: g++ 12 -O3 warns falsely (-Wrestrict) on "[" + string
+    bar.append(filled, '#').append(bar_cells - filled, '.').append("] ");
     constexpr std::size_t least_caption = 12;
     auto parts = figure_parts();
     std::string tail;
