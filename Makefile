@@ -52,9 +52,12 @@ uninstall:
 	@[ -f build/release/install_manifest.txt ] || { echo "nothing was installed from this build" >&2; exit 1; }
 	xargs -d '\n' rm -f -- < build/release/install_manifest.txt
 
-# A .deb in build/release, for `apt install ./build/release/quorvane_*.deb`.
+# Two .deb files in build/release: quorvane-cli (the command line, for a
+# server) and quorvane (the window, which depends on it). Those of an older
+# build go first, so the paths printed are this build's.
 package: build
-	cd build/release && cpack -G DEB >/dev/null && ls quorvane_*.deb
+	cd build/release && rm -f quorvane_*.deb quorvane-cli_*.deb && cpack -G DEB >/dev/null
+	@ls build/release/quorvane-cli_*.deb build/release/quorvane_*.deb
 
 bench: build
 	@scripts/install-deps.sh --bench

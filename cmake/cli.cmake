@@ -21,7 +21,7 @@ if(WIN32)
   # A console program (the default subsystem) beside the window's GUI one.
   qv_windows_resources(quorvane-cli quorvane-cli)
 else()
-  install(TARGETS quorvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS quorvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
   # The man page is made from the program's own --help, each command's included.
   find_program(QV_HELP2MAN help2man REQUIRED)
   set(QV_CLI_MAN ${CMAKE_BINARY_DIR}/man/quorvane-cli.1)
@@ -30,13 +30,14 @@ else()
             -P ${CMAKE_SOURCE_DIR}/cmake/cli_man_page.cmake
     DEPENDS quorvane-cli ${CMAKE_SOURCE_DIR}/cmake/cli_man_page.cmake VERBATIM)
   add_custom_target(quorvane_cli_man ALL DEPENDS ${QV_CLI_MAN})
-  install(FILES ${QV_CLI_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  include(${CMAKE_SOURCE_DIR}/cmake/gzip.cmake)
+  qv_install_gzipped(${QV_CLI_MAN} ${CMAKE_INSTALL_MANDIR}/man1 cli)
 endif()
 
 if(NOT WIN32)
   # Shell completion where bash-completion and zsh look for it.
   install(FILES ${CMAKE_SOURCE_DIR}/data/completions/quorvane-cli.bash
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quorvane-cli)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quorvane-cli COMPONENT cli)
   install(FILES ${CMAKE_SOURCE_DIR}/data/completions/_quorvane-cli
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT cli)
 endif()

@@ -1,7 +1,8 @@
 # The desktop side of the Linux program: the icon in its sizes (made from the
-# SVG at build time), the menu entry, the AppStream metainfo, what
-# `make install` puts where, and the Debian package.
+# SVG at build time), the menu entry, the AppStream metainfo, the man page
+# and what `make install` puts where (the install component `window`).
 include(GNUInstallDirs)
+include(${CMAKE_SOURCE_DIR}/cmake/gzip.cmake)
 
 find_program(QV_RSVG rsvg-convert REQUIRED)
 set(QV_ICON_SVG ${CMAKE_SOURCE_DIR}/data/quorvane.svg)
@@ -16,7 +17,7 @@ foreach(size ${QV_ICON_SIZES})
     COMMAND ${QV_RSVG} -w ${size} -h ${size} -o ${png} ${QV_ICON_SVG}
     DEPENDS ${QV_ICON_SVG} VERBATIM)
   list(APPEND QV_ICON_PNGS ${png})
-  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT window)
 endforeach()
 add_custom_target(quorvane_icons ALL DEPENDS ${QV_ICON_PNGS})
 
@@ -34,22 +35,11 @@ string(TIMESTAMP QV_RELEASE_DATE "%Y-%m-%d" UTC)
 set(QV_METAINFO ${CMAKE_BINARY_DIR}/org.kestrun.Quorvane.metainfo.xml)
 configure_file(${CMAKE_SOURCE_DIR}/data/quorvane.metainfo.xml.in ${QV_METAINFO} @ONLY)
 
-install(FILES ${QV_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${CMAKE_SOURCE_DIR}/data/quorvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${QV_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${QV_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT window)
+install(FILES ${CMAKE_SOURCE_DIR}/data/quorvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
+install(FILES ${QV_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT window)
 
-# make package: a .deb whose dependencies come from the libraries actually linked.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME quorvane)
-set(CPACK_PACKAGE_VENDOR Kestrun)
-set(CPACK_PACKAGE_CONTACT "Quorvane developers <quorvane@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Frees space on the system drive by moving application-data folders")
-set(CPACK_PACKAGE_INSTALL_DIRECTORY quorvane)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-microhei, fonts-symbola, libgl1-mesa-dri")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, zenity | kdialog")
-set(CPACK_STRIP_FILES ON)
-include(CPack)
+# The window's man page, written by hand: it has no --help to make one from.
+set(QV_WINDOW_MAN ${CMAKE_BINARY_DIR}/man/quorvane.1)
+configure_file(${CMAKE_SOURCE_DIR}/data/quorvane.1.in ${QV_WINDOW_MAN} @ONLY)
+qv_install_gzipped(${QV_WINDOW_MAN} ${CMAKE_INSTALL_MANDIR}/man1 window)

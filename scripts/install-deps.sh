@@ -15,7 +15,7 @@ packages=(
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libgl1-mesa-dri
   fonts-noto-cjk fonts-wqy-microhei fonts-symbola
   xvfb x11-utils xdotool imagemagick
-  librsvg2-bin desktop-file-utils appstream dpkg-dev python3-jsonschema
+  librsvg2-bin desktop-file-utils appstream dpkg-dev python3-jsonschema lintian mmdebstrap
 )
 
 mode="${1:-}"
