@@ -11,11 +11,11 @@ if [ "${1:-}" = --inside ]; then
   root=$2 debs=$3 version=$4
   fail() { echo "FAIL: $*" >&2; exit 1; }
   in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
-  install() { in_root apt-get install -y -qq "$@" >"$root/tmp/apt.log" 2>&1 || { cat "$root/tmp/apt.log"; fail "apt-get install $*"; }; }
+  apt_install() { in_root apt-get install -y -qq "$@" >"$root/tmp/apt.log" 2>&1 || { cat "$root/tmp/apt.log"; fail "apt-get install $*"; }; }
   cli_deb=$(cd "$debs" && ls quorvane-cli_*.deb) window_deb=$(cd "$debs" && ls quorvane_*.deb)
   cp "$debs/$cli_deb" "$debs/$window_deb" "$root/tmp/"
 
-  install "/tmp/$cli_deb"
+  apt_install "/tmp/$cli_deb"
   gui=$(in_root dpkg-query -W -f '${db:Status-Status} ${Package}\n' | awk '$1 == "installed" {print $2}' |
         grep -E '^(libglfw|libgl1|libopengl|libx11|libwayland|libstb|fonts-)' || true)
   [ -z "$gui" ] || fail "quorvane-cli brought GUI packages: $gui"
@@ -30,7 +30,7 @@ if [ "${1:-}" = --inside ]; then
   grep -q '"Big"' <<<"$scan" || fail "the scan did not list Big: $scan"
   ! grep -q '"Small"' <<<"$scan" || fail "the scan listed Small, a folder under a tenth of its root: $scan"
 
-  install --no-install-recommends "/tmp/$window_deb"
+  apt_install --no-install-recommends "/tmp/$window_deb"
   [ "$(in_root dpkg-query -S /usr/bin/quorvane-cli)" = "quorvane-cli: /usr/bin/quorvane-cli" ] ||
     fail "/usr/bin/quorvane-cli does not belong to quorvane-cli alone"
   [ "$(in_root dpkg-query -W -f '${db:Status-Status}' quorvane)" = installed ] || fail "quorvane did not install"
