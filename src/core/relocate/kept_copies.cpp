@@ -83,15 +83,17 @@ Result<fs::path> free_entry_name(std::uint64_t stamp) {
 }  // namespace
 
 Status remember_kept_copy(const KeptCopy& kept) {
+    const auto id = kept.id ? kept.id : folder_identity(kept.copy);
+    // Once per folder: another drive's copy at the same path is another one.
     for (const auto& l : listed())
-        if (l.kept.copy == kept.copy) return {};
+        if (l.kept.copy == kept.copy && (!l.kept.id || !id || *l.kept.id == *id)) return {};
     const std::uint64_t stamp = unix_seconds(platform().system_now());
     auto file = free_entry_name(stamp);
     if (!file) return fail(file.error());
     auto text = serialize_record(JournalRecord{.direction = JournalDirection::out, .step = JournalStep::done,
                                                .source = kept.folder, .target = kept.copy, .staging = {},
                                                .backup = kept.copy, .stamp = stamp, .renamed = false,
-                                               .target_id = kept.id ? kept.id : folder_identity(kept.copy)});
+                                               .target_id = id});
     if (!text) return fail(text.error());
     const auto bytes = std::as_bytes(std::span(text->data(), text->size()));
     if (auto saved = platform().save_private_file(*file, bytes); !saved) {

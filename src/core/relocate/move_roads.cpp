@@ -15,6 +15,7 @@
 #include "core/copy/delete_tree_parallel.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
+#include "core/relocate/recorded_place.h"
 #include "core/relocate/target_room.h"
 #include "core/with_cause.h"
 #include "platform/platform.h"
@@ -56,6 +57,8 @@ Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, M
     if (is_verify_failure(e)) return placed;
     // What stands at the old place is not the user's folder (that is in the backup): left as it is.
     if (journal.holds_backup()) return placed;
+    // The target is not the folder this move made (another drive there now): nothing is linked into it.
+    if (!may_use(match_place(journal.record().target_id, paths.target))) return placed;
     const ChildLinks links = link_children(paths.source, paths.target, copy.auto_kill, copy.verify);
     if (links.linked == 0) return placed;
     return fail(fmt::format("根目录创建软链接失败（{}），但已对 {}/{} 个子目录创建软链接（见日志）", e.message(),

@@ -6,6 +6,7 @@
 #include "core/relocate/create_junction.h"
 #include "core/relocate/folder_health.h"
 #include "core/relocate/journal.h"
+#include "core/relocate/recorded_place.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/swap_in.h"
 #include "core/with_cause.h"
@@ -49,6 +50,14 @@ Status link(const fs::path& source, const fs::path& target, const std::optional<
     return {};
 }
 
+// The target is still the folder the move made.
+Status still_made(const fs::path& target, const std::optional<EntryIdentity>& target_id, const fs::path& source) {
+    const PlaceMatch place = match_place(target_id, target);
+    if (may_use(place)) return {};
+    log_line(fmt::format("the target is not the recorded folder {}", path_text(target)));
+    return fail(place_refusal_text(place, target, source));
+}
+
 // The copy as it will stay (after the catch-up) against the old folder,
 // while the old folder can still be put back.
 Status verify_copy(const fs::path& backup, const fs::path& target, VerifyCopy verify) {
@@ -76,7 +85,11 @@ Status place_junction(const fs::path& source_path, const fs::path& target, bool 
     const SwapSteps steps{
         .prepare =
             [&](const fs::path& backup) {
+                // Read before and after the last pass: a drive swapped at the
+                // target's place must not be mirrored onto, nor linked to.
+                if (auto same = still_made(target, target_id, source); !same) return same;
                 if (auto caught_up = catch_up(backup, target, pass, &entries); !caught_up) return caught_up;
+                if (auto same = still_made(target, target_id, source); !same) return same;
                 return verify_copy(backup, target, verify);
             },
         .put_in = [&] { return link(source, target, target_id); },

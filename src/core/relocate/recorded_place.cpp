@@ -30,14 +30,28 @@ bool same_identity(const EntryIdentity& recorded, const EntryIdentity& now) {
            recorded.born == now.born;
 }
 
-// Looked for no higher than the folder that holds the target root.
-std::optional<fs::path> empty_folder_above(fs::path p) {
+// The top folder on the same device as `at` (which stands): its mount point.
+fs::path mount_point_of(fs::path at) {
+    auto meta = platform().read_link_metadata(at);
+    if (!meta) return at;
+    while (at.has_parent_path() && at != at.parent_path()) {
+        auto up = platform().read_link_metadata(at.parent_path());
+        if (!up || up->device != meta->device) break;
+        at = at.parent_path();
+    }
+    return at;
+}
+
+// Where the drive of a place that is not there was: the nearest folder above
+// it that stands, no higher than the one that holds the target root. An empty
+// one is what an unmounted drive leaves; another is on the drive itself.
+std::optional<fs::path> drive_above(fs::path p) {
     const fs::path top = p.parent_path().parent_path().parent_path();
     while (p != top && !platform().read_link_metadata(p)) p = p.parent_path();
-    if (p == top && !platform().read_link_metadata(p)) return std::nullopt;
+    if (!platform().read_link_metadata(p)) return std::nullopt;
     auto entries = platform().list_folder(p);
-    if (!entries || !entries->empty()) return std::nullopt;
-    return p;
+    if (entries && entries->empty()) return p;
+    return mount_point_of(p);
 }
 
 }  // namespace
@@ -51,18 +65,9 @@ PlaceMatch match_place(const std::optional<EntryIdentity>& recorded, const fs::p
 
 fs::path drive_of(const fs::path& place) {
     if (place.has_root_name()) return place.root_name() / place.root_directory();
-    // Not there: its drive is away. An empty folder on the way up is where
-    // it was mounted (what a drive leaves behind); else the target root says enough.
-    auto meta = platform().read_link_metadata(place);
-    if (!meta) return empty_folder_above(place).value_or(place.parent_path().parent_path());
-    // Up from the place while the parent is on the same device: the top one is the mount point.
-    fs::path at = place;
-    while (at.has_parent_path() && at != at.parent_path()) {
-        auto up = platform().read_link_metadata(at.parent_path());
-        if (!up || up->device != meta->device) break;
-        at = at.parent_path();
-    }
-    return at;
+    if (platform().read_link_metadata(place)) return mount_point_of(place);
+    // Not there: its drive is away, or the folder was removed from it.
+    return drive_above(place).value_or(place.parent_path().parent_path());
 }
 
 std::string other_drive_text(const fs::path& target, const fs::path& source) {

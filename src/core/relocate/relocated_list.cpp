@@ -95,21 +95,27 @@ std::vector<RelocatedFolder> list_relocated() {
         if (!seen.insert(link).second) return;
         out.push_back({link, target, size_if_there(target, health), health, backup});
     };
+    // A folder with a record is judged by it alone, never again by its link's path below.
+    std::set<fs::path> recorded;
     if (auto records = load_journal()) {
         for (const auto& stored : *records) {
             if (!stored.record) continue;
-            if (held_in_backup(*stored.record)) {
-                add(stored.record->source, stored.record->target, FolderHealth::interrupted, stored.record->backup);
-                continue;
+            const JournalRecord& r = *stored.record;
+            recorded.insert(r.source);
+            if (held_in_backup(r)) {
+                add(r.source, r.target, FolderHealth::interrupted, r.backup);
+            } else if (r.step == JournalStep::done) {
+                const JournalRecord known = with_known_target(r);
+                add(known.source, known.target, check_health(known.source, known.target, known.target_id));
+            } else if (is_link_entry(r.source)) {
+                // A move back under way or stopped: the data is still behind the link.
+                add(r.source, r.target, check_health(r.source, r.target, r.target_id));
             }
-            if (stored.record->step != JournalStep::done) continue;
-            const JournalRecord r = with_known_target(*stored.record);
-            add(r.source, r.target, check_health(r.source, r.target, r.target_id));
         }
     }
     const RootEntries roots = root_entries();
     for (const auto& link : roots.links) {
-        if (seen.contains(link)) continue;
+        if (seen.contains(link) || recorded.contains(link)) continue;
         if (auto target = our_link_target(link)) add(link, *target, FolderHealth::healthy);
     }
     for (const auto& folder : roots.folders) {

@@ -196,6 +196,15 @@ Status clear_folder_at(int dfd) {
 Result<Metadata> PosixPlatform::read_metadata(const fs::path& p) { return stat_path(p, true); }
 Result<Metadata> PosixPlatform::read_link_metadata(const fs::path& p) { return stat_path(p, false); }
 
+constexpr decltype(::statfs::f_type) msdos_magic = 0x4d44;
+constexpr decltype(::statfs::f_type) exfat_magic = 0x2011BAB0;
+
+// The kernel's encoding of a device number (new_encode_dev), which some file
+// systems give as their id.
+constexpr std::uint64_t encoded_device(std::uint64_t major, std::uint64_t minor) {
+    return (minor & 0xff) | (major << 8) | ((minor & ~std::uint64_t{0xff}) << 12);
+}
+
 // Read through one descriptor, so that the file system's id is that of the
 // entry the stat saw. Two tmpfs mounted one after the other at one place
 // give the same device and inode numbers; their ids and birth times differ.
@@ -209,7 +218,7 @@ Result<EntryId> PosixPlatform::entry_id(const fs::path& p) {
     std::uint64_t volume = 0;
     static_assert(sizeof sf.f_fsid == sizeof volume);
     std::memcpy(&volume, &sf.f_fsid, sizeof volume);
-    return EntryId{
+    EntryId id{
         .device = makedev(sx.stx_dev_major, sx.stx_dev_minor),
         .inode = sx.stx_ino,
         .inode_high = 0,
@@ -218,6 +227,15 @@ Result<EntryId> PosixPlatform::entry_id(const fs::path& p) {
                     : 0,
         .volume = volume,
     };
+    // FAT and exFAT number a folder anew at each mount and take their id from
+    // the device: only the time it was made, kept on the drive, tells it
+    // (none: nothing is proved, and the path is all there is, as before).
+    if (sf.f_type == msdos_magic || sf.f_type == exfat_magic) return EntryId{.born = id.born};
+    // XFS, among others, makes its id from the device number: a drive plugged
+    // in again at another device would read as another one. Such a drive is
+    // told by the folder alone (its inode and birth time to the nanosecond).
+    if (volume == encoded_device(sx.stx_dev_major, sx.stx_dev_minor)) id.device = id.volume = 0;
+    return id;
 }
 
 Result<std::vector<DirEntry>> PosixPlatform::list_folder(const fs::path& p) {

@@ -119,6 +119,64 @@ TEST_F(DriveSwap, ADriveSwappedDuringAMoveBackNeverComesHome) {
     EXPECT_TRUE(holds_reference(source()));
 }
 
+// Swapped while a move runs, as the old folder goes into its backup (before
+// the last pass): nothing is mirrored onto the other drive's folder, no
+// subfolder is linked into it, and the old folder comes back whole.
+TEST_F(DriveSwap, ADriveSwappedBeforeTheLastPassIsNeitherMirroredOntoNorLinkedInto) {
+    make_source(source());
+    int renames = 0;  // the first is the rename road's try, the second the backup
+    fake.fail_when(Op::rename_entry, [&](const fs::path& from) -> std::optional<Error> {
+        if (from == source() && ++renames == 2) swap_drives();
+        return std::nullopt;
+    });
+    auto [tx, rx] = make_channel<WorkerEvent>();
+    auto moved = relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, false);
+    fake.clear_faults();
+    ASSERT_FALSE(moved);
+    EXPECT_NE(moved.error().message().find("不是 Foo 迁移时所用的磁盘"), std::string::npos) << moved.error().message();
+    EXPECT_TRUE(others_folder_untouched());
+    EXPECT_TRUE(holds_reference(source())) << "the old folder is back, none of its subfolders linked";
+    for (const auto& e : fs::recursive_directory_iterator(source())) EXPECT_FALSE(e.is_symlink()) << e.path();
+
+    reconnect_real_drive();
+    EXPECT_TRUE(holds_reference(target())) << "the copy on the real drive stays, recorded";
+    auto again = relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, false);
+    ASSERT_TRUE(again) << again.error().message();
+    EXPECT_EQ(*again, MoveRoad::incremental);
+    EXPECT_EQ(health_now(), FolderHealth::healthy);
+}
+
+// A move back stopped with the link in place: the folder is still listed by
+// its record, and judged by identity, not as a link of the right shape.
+TEST_F(DriveSwap, AStoppedMoveBackIsListedByItsRecordNotByItsLinksPath) {
+    move_out();
+    auto record = find_record(source());
+    ASSERT_TRUE(record);
+    record->direction = JournalDirection::back;
+    record->step = JournalStep::copying;
+    ASSERT_TRUE(save_record(*record));
+    swap_drives();
+    EXPECT_EQ(health_now(), FolderHealth::other_drive);
+    reconnect_real_drive();
+    EXPECT_EQ(health_now(), FolderHealth::healthy);
+}
+
+// Two copies a move back could not delete, at one path on two drives: both
+// stay listed, each deleted only from its own drive.
+TEST_F(DriveSwap, KeptCopiesAtOnePathOnTwoDrivesAreListedApart) {
+    fs::copy(reference / "Foo", target(), fs::copy_options::recursive);
+    ASSERT_TRUE(remember_kept_copy({source(), target()}));
+    swap_drives();
+    ASSERT_TRUE(remember_kept_copy({source(), target()}));
+    EXPECT_EQ(kept_copies().size(), 2u);
+    EXPECT_EQ(drop_kept_copies().size(), 1u) << "the real drive's copy waits for its drive";
+    EXPECT_FALSE(fs::exists(target()));
+    reconnect_real_drive();
+    EXPECT_TRUE(drop_kept_copies().empty());
+    EXPECT_FALSE(fs::exists(target()));
+    EXPECT_TRUE(kept_copies().empty());
+}
+
 TEST_F(DriveSwap, RecoveryLinksNothingToAnotherDriveAndBringsTheBackupHome) {
     // A move killed between the backup rename and the link: the complete
     // copy on the real drive, the original in the backup, nothing at the old place.
