@@ -221,20 +221,26 @@ def timing(bench, args, road, rnd):
 
 
 def one_kill(bench, args, road, seed, took, tally):
-    """None, or what went wrong; timing varies between runs, so the delay is told too."""
+    """None, or what went wrong; timing varies between runs, so the delay is told too.
+
+    `took` holds the length of a whole run and learns from each run that ended
+    before its kill: on a machine whose load falls, the first measure is too long."""
     rnd = random.Random(seed)
     case = Case(args.disk, args.shm, road, rnd, args.files)
     try:
-        delay = rnd.uniform(0.0, took * 1.1) if args.delay is None else args.delay
-        problem = kill_and_rerun(bench, case, delay, tally[road])
+        delay = rnd.uniform(0.0, took[0] * 1.1) if args.delay is None else args.delay
+        problem = kill_and_rerun(bench, case, delay, tally[road], took)
         return problem and f"{problem} (killed after {delay:.4f} s; --delay {delay:.4f} to retry)"
     finally:
         case.drop()
 
 
-def kill_and_rerun(bench, case, delay, tally):
+def kill_and_rerun(bench, case, delay, tally, took):
+    started = time.monotonic()
     rc, _, _ = run_move(bench, case, kill_after=delay)
     kind = case.state() if rc == -signal.SIGKILL else FINISHED
+    if kind == FINISHED:
+        took[0] = time.monotonic() - started
     tally[kind] += 1
     print(f"  {case.road} after {delay:.4f} s: {kind}", flush=True)
     lost = case.lost()
@@ -274,10 +280,10 @@ def main():
     tally = {r: collections.Counter() for r in roads}
     failures = []
     for road in roads:
-        took = timing(args.bench, args, road, random.Random(base_seed))
+        took = [timing(args.bench, args, road, random.Random(base_seed))]
         # Runs the move finished before the kill are not kill points: go on
-        # until there are enough real ones (at most three times as many runs).
-        for i in range(rounds * 3):
+        # until there are enough real ones (at most six times as many runs).
+        for i in range(rounds * 6):
             if sum(n for k, n in tally[road].items() if k not in NOT_KILLS) >= rounds:
                 break
             seed = base_seed if args.seed is not None else base_seed * 100000 + ROADS.index(road) * 10000 + i
