@@ -469,6 +469,11 @@ Result<CommandOutput> FaultPlatform::run_captured(const std::string& program, co
         commands_.push_back(args);
         commands_.back().insert(commands_.back().begin(), program);
     }
+    // Windows makes the link with `cmd /D /C mklink /J LINK TARGET`: a fault
+    // set on create_symlink fails it as the command processor would.
+    if (program == "cmd" && args.size() == 6 && args[2] == "mklink")
+        if (auto injected = check(Op::create_symlink, fs::path(args[4])))
+            return CommandOutput{.exit_code = 1, .out = {}, .err = injected->message()};
     if (run_) return run_(program, args);
     return real_.run_captured(program, args);
 }

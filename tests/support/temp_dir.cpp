@@ -1,6 +1,7 @@
 #include "support/temp_dir.h"
 
 #include "platform/platform.h"
+#include "support/dir_link.h"
 
 #include <unistd.h>
 
@@ -91,9 +92,9 @@ std::string read_file(const fs::path& p) {
 }
 
 bool same_tree(const fs::path& a, const fs::path& b) {
+    if (is_link(a) || is_link(b)) return is_link(a) && is_link(b) && read_link(a) == read_link(b);
     auto sa = fs::symlink_status(a), sb = fs::symlink_status(b);
     if (sa.type() != sb.type()) return false;
-    if (fs::is_symlink(sa)) return fs::read_symlink(a) == fs::read_symlink(b);
     if (fs::is_regular_file(sa)) return read_file(a) == read_file(b);
     if (!fs::is_directory(sa)) return true;
     auto ca = sorted_children(a), cb = sorted_children(b);

@@ -21,7 +21,7 @@ TEST_F(MoveFixture, BackupNeverPassesThroughAPlantedLink) {
         fs::remove_all(home / "kestrun");
         fs::create_directories(planted.parent_path());
         TempDir theirs;
-        fs::create_directory_symlink(theirs.path(), planted);
+        make_dir_link(theirs.path(), planted);
         const fs::path source = make_source(disk / "Local" / "Foo");
         TempDir other = TempDir::on_shm();
         const fs::path target = other / "Local" / "Foo";

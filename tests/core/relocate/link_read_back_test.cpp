@@ -9,6 +9,7 @@
 
 #include "core/relocate/move.h"
 #include "move_fixture.h"
+#include "support/dir_link.h"
 #include "support/move_wrappers.h"
 
 namespace qv::test {
@@ -44,7 +45,7 @@ TEST_F(LinkReadBack, ALinkNotThereOrLeadingElsewhereFailsTheMoveWithTheDataInPla
         std::function<void(const fs::path&)> instead;
     } links[] = {
         {"nothing made", [](const fs::path&) {}},
-        {"a link elsewhere", [&](const fs::path& link) { fs::create_directory_symlink(decoy, link); }},
+        {"a link elsewhere", [&](const fs::path& link) { make_dir_link(decoy, link); }},
     };
     const struct {
         const char* name;
@@ -65,7 +66,7 @@ TEST_F(LinkReadBack, ALinkNotThereOrLeadingElsewhereFailsTheMoveWithTheDataInPla
 
             ASSERT_FALSE(moved);
             EXPECT_NE(moved.error().message().find("mklink 失败"), std::string::npos) << moved.error().message();
-            EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
+            EXPECT_FALSE(is_link(source));
             EXPECT_TRUE(holds_reference(source));
             EXPECT_TRUE(is_empty_or_missing(backups()));
             EXPECT_TRUE(fs::is_empty(decoy));

@@ -5,6 +5,7 @@
 #include "core/folder_overlap.h"
 #include "core/relocate/move.h"
 #include "move_fixture.h"
+#include "support/dir_link.h"
 #include "support/move_wrappers.h"
 
 namespace qv::test {
@@ -23,7 +24,7 @@ protected:
 TEST_F(MoveOverlap, TargetInsideTheSourceIsRefused) {
     auto source = make_source(disk / "Local" / "Foo");
     fs::create_directories(disk / "Local" / "Bar");
-    fs::create_directory_symlink(source / "hollow", disk / "Local" / "Bar" / "into-foo");
+    make_dir_link(source / "hollow", disk / "Local" / "Bar" / "into-foo");
 
     struct Case {
         std::string name;
@@ -65,7 +66,7 @@ TEST_F(MoveOverlap, SourceInsideTheTargetIsRefused) {
 TEST_F(MoveOverlap, SourceAlreadyLinkedToItsTargetIsRelinked) {
     auto target = make_source(disk / "T" / "Local" / "Foo");
     fs::create_directories(disk / "Local");
-    fs::create_directory_symlink(target, disk / "Local" / "Foo");
+    make_dir_link(target, disk / "Local" / "Foo");
 
     ASSERT_TRUE(move(disk / "Local" / "Foo", disk / "T" / "Local"));
     EXPECT_TRUE(links_to(disk / "Local" / "Foo", target));

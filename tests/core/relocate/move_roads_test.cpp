@@ -9,8 +9,8 @@
 #include "core/relocate/move_road.h"
 #include "core/relocate/target_roots.h"
 #include "move_fixture.h"
+#include "support/dir_link.h"
 #include "support/move_wrappers.h"
-#include "support/under_wine.h"
 
 namespace qv::test {
 
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(MoveRoads, RenameRoadOnOneFileSystemLeavesALinkAndSendsNoProgress) {
-    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
+    QV_NEEDS_JUNCTIONS();
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = disk / "T" / "Local";
     fs::create_directories(kind_root);
@@ -63,7 +63,7 @@ TEST_F(MoveRoads, RenameRoadOnOneFileSystemLeavesALinkAndSendsNoProgress) {
 }
 
 TEST_F(MoveRoads, MovingAMovedFolderAgainCopiesNothingOntoItself) {
-    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
+    QV_NEEDS_JUNCTIONS();
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = other / "T" / "Local";
     ASSERT_TRUE(relocate(source, kind_root, 2).road);
@@ -91,7 +91,7 @@ TEST_F(MoveRoads, StagedRoadAcrossFileSystemsCopiesBacksUpAndCleansUp) {
 
         auto moved = relocate(source, kind_root, workers);
 
-        if (under_wine()) {
+        if (!can_make_junctions()) {
             // No junction can stand there: the copy is staged, renamed into
             // place and read back, and the failed link puts the folder back.
             ASSERT_FALSE(moved.road);
@@ -133,7 +133,7 @@ TEST_F(MoveRoads, StagedRoadAcrossFileSystemsCopiesBacksUpAndCleansUp) {
 }
 
 TEST_F(MoveRoads, OwnEarlierCopyTakesIncrementalRoadAndStaleStagingIsDropped) {
-    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
+    QV_NEEDS_JUNCTIONS();
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = other / "Local";
     write_file(kind_root / "Foo" / "a.txt", "stale and longer");  // changed: copied again
@@ -158,7 +158,7 @@ TEST_F(MoveRoads, OwnEarlierCopyTakesIncrementalRoadAndStaleStagingIsDropped) {
 }
 
 TEST_F(MoveRoads, EmptyOwnCopyStillTakesIncrementalRoadWithoutRenamingOntoIt) {
-    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
+    QV_NEEDS_JUNCTIONS();
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = disk / "T" / "Local";
     fs::create_directories(kind_root / "Foo");
@@ -222,7 +222,7 @@ struct OutcomeRow {
 };
 
 TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
-    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
+    QV_NEEDS_JUNCTIONS();
     const Error denied = windows_error(ErrorClass::access_denied);
     const Error bad = windows_error(ErrorClass::other);
     const std::string mklink = fmt::format("mklink 失败: {}", denied.message());
@@ -293,12 +293,12 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
         EXPECT_EQ(moved.road.error().message(), fmt::format(fmt::runtime(row.message), path_text(staging), path_text(source)));
         switch (row.s) {
             case S::data:
-                EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
+                EXPECT_FALSE(is_link(source));
                 EXPECT_TRUE(holds_reference(source));
                 break;
             case S::copy_of_data: EXPECT_TRUE(holds_reference(source)); break;
             case S::children_linked:
-                EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
+                EXPECT_FALSE(is_link(source));
                 for (auto child : {"sub", "hollow"}) EXPECT_TRUE(links_to(source / child, target / child)) << child;
                 EXPECT_EQ(read_file(source / "a.txt"), "alpha");
                 break;
