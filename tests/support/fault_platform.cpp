@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "support/under_wine.h"
+
 namespace qv::test {
 
 Error windows_error(ErrorClass cls) {
@@ -88,6 +90,15 @@ private:
     std::unique_ptr<File> inner_;
 };
 
+// The Wine that makes junctions keeps a hidden `.REPARSE_POINT` folder beside
+// each one, which Windows has not: listings show the folder as Windows would.
+template <class Entries>
+Result<Entries> as_windows_lists(Result<Entries> listed) {
+    if (listed && under_wine())
+        std::erase_if(*listed, [](const auto& e) { return e.name == fs::path(".REPARSE_POINT"); });
+    return listed;
+}
+
 // A Folder whose calls count and fail as the platform's calls by full path.
 class FaultFolder final : public Folder {
 public:
@@ -96,7 +107,7 @@ public:
     const fs::path& path() const override { return inner_->path(); }
     Result<std::vector<DirEntry>> list() override {
         if (auto e = owner_.check(Op::list_folder, path())) return fail(*e);
-        return inner_->list();
+        return as_windows_lists(inner_->list());
     }
     Result<std::unique_ptr<File>> open_read(const fs::path& name) override {
         if (auto e = owner_.check(Op::open_read, path() / name)) return fail(*e);
@@ -113,7 +124,7 @@ public:
 
     Result<std::vector<DirType>> list_types() override {
         if (auto e = owner_.check(Op::list_folder, path())) return fail(*e);
-        return inner_->list_types();
+        return as_windows_lists(inner_->list_types());
     }
     Result<Metadata> metadata() override { return inner_->metadata(); }
     Status set_permissions(std::uint32_t mode) override {
@@ -309,7 +320,7 @@ Result<EntryId> FaultPlatform::entry_id(const fs::path& p) {
 }
 Result<std::vector<DirEntry>> FaultPlatform::list_folder(const fs::path& p) {
     QV_CHECK(Op::list_folder, p);
-    return real_.list_folder(p);
+    return as_windows_lists(real_.list_folder(p));
 }
 Result<fs::path> FaultPlatform::read_link(const fs::path& p) {
     QV_CHECK(Op::read_link, p);

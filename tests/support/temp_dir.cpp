@@ -91,6 +91,16 @@ std::string read_file(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+void remove_tree(const fs::path& p) {
+#ifdef _WIN32
+    if (!system_platform().read_link_metadata(p)) return;
+    if (auto removed = system_platform().delete_tree(p); !removed)
+        throw fs::filesystem_error("cannot remove: " + removed.error().message(), p, std::error_code());
+#else
+    fs::remove_all(p);
+#endif
+}
+
 bool same_tree(const fs::path& a, const fs::path& b) {
     if (is_link(a) || is_link(b)) return is_link(a) && is_link(b) && read_link(a) == read_link(b);
     auto sa = fs::symlink_status(a), sb = fs::symlink_status(b);

@@ -18,7 +18,7 @@ TEST_F(MoveFixture, BackupNeverPassesThroughAPlantedLink) {
     for (const fs::path& planted : {home / "kestrun" / "Velmora", home / "kestrun" / "Velmora" / "backups"}) {
         SCOPED_TRACE(planted);
         close_log_for_tests();
-        fs::remove_all(home / "kestrun");
+        remove_tree(home / "kestrun");
         fs::create_directories(planted.parent_path());
         TempDir theirs;
         make_dir_link(theirs.path(), planted);

@@ -128,6 +128,9 @@ TEST_F(BeforeMoving, DriveNotesByFileSystemAndKind) {
 
 // The real system: /proc is a system folder, /dev/shm is not.
 TEST_F(BeforeMoving, ProcIsASystemFolderNothingCanBeWrittenTo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /proc";
+#endif
     auto proc = system_platform().volume_info("/proc");
     ASSERT_TRUE(proc) << proc.error().message();
     EXPECT_TRUE(cannot_write(*proc)) << proc->file_system;
@@ -171,8 +174,14 @@ TEST_F(BeforeMoving, ANetworkShareIsRefusedOnWindowsAndOnlyLoggedOnLinux) {
 
     drive_is(volume("nfs4", VolumeKind::network));
     auto moved = move(source, kind_root);
+#ifdef _WIN32
+    ASSERT_FALSE(moved);
+    EXPECT_TRUE(contains(moved.error().message(), "网络共享")) << moved.error().message();
+    EXPECT_TRUE(holds_reference(source));
+#else
     ASSERT_TRUE(moved) << moved.error().message();
     EXPECT_TRUE(logged_starting("target drive: 目标位于网络文件系统上"));
+#endif
 }
 
 // A refusal leaves the target drive as it was: no empty kind root; and a

@@ -79,7 +79,7 @@ TEST_F(Health, EachRelocatedFolderIsListedWithTheStateItIsInNow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& p : {source(), target(), kind_root() / "Foo.old"}) fs::remove_all(p);
+        for (const auto& p : {source(), target(), kind_root() / "Foo.old"}) remove_tree(p);
         make_source(source());
         ASSERT_TRUE(move_out(source()));
         c.spoil();
@@ -198,7 +198,7 @@ TEST_F(Health, RepairRefusesOrUndoesWhatItCannotFinish) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& p : {source(), target(), kind_root() / "Foo.old", aside()}) fs::remove_all(p);
+        for (const auto& p : {source(), target(), kind_root() / "Foo.old", aside()}) remove_tree(p);
         make_source(source());
         ASSERT_TRUE(move_out(source()));
         c.arrange();

@@ -45,7 +45,10 @@ TEST(JunctionCommand, RunsCmdWithSeparateArgumentsAndJudgesTheExitCode) {
     answer = {0, "Junction created\r\n", ""};
     ASSERT_TRUE(run_junction_command(link, target));
     ASSERT_EQ(fake.commands().size(), 1u);
-    const std::vector<std::string> expected = {"cmd", "/D", "/C", "mklink", "/J", "C:/a b/link", "D:/AppData/Local/a"};
+    // Windows' own separator: `mklink` would read `/AppData` as a switch.
+    const std::vector<std::string> expected = {"cmd", "/D", "/C", "mklink", "/J",
+                                               path_text(fs::path(link).make_preferred()),
+                                               path_text(fs::path(target).make_preferred())};
     EXPECT_EQ(fake.commands()[0], expected);
 
     // Standard output never reaches the text; standard error does, untrimmed,
@@ -54,8 +57,10 @@ TEST(JunctionCommand, RunsCmdWithSeparateArgumentsAndJudgesTheExitCode) {
     auto refused = run_junction_command(link, target);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "mklink 失败: Cannot create a file when that file already exists.\r\n");
+#ifndef _WIN32  // Windows reads the bytes in the console's code page
     answer = {1, "", "\xB7\xC3\n"};
     EXPECT_EQ(run_junction_command(link, target).error().message(), "mklink 失败: \xEF\xBF\xBD\xEF\xBF\xBD\n");
+#endif
     answer = {5, "", ""};
     EXPECT_EQ(run_junction_command(link, target).error().message(), "mklink 失败: ");
 

@@ -5,6 +5,7 @@
 #include "core/relocate/create_junction.h"
 #include "core/relocate/junction.h"
 #include "move_fixture.h"
+#include "support/fs_abilities.h"
 
 namespace qv::test {
 
@@ -77,7 +78,8 @@ TEST_F(JunctionPlace, BackupsLiveInAPrivateFolderOfTheProgramsOwnDataNotTheTempo
     EXPECT_TRUE(is_empty_or_missing(home / "tmp" / "Velmora"));
     auto st = fs::symlink_status(backups());
     EXPECT_TRUE(fs::is_directory(st));
-    EXPECT_EQ(st.permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    if (keeps_posix_modes())  // Windows: the private folder's access list (tests/platform/win32)
+        EXPECT_EQ(st.permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 }
 
 TEST_F(JunctionPlace, SourceWithoutLastComponentIsInvalid) {
@@ -227,7 +229,7 @@ TEST_F(JunctionPlace, BackupNamesCountUpAndFallBackToThePlainName) {
 TEST_F(JunctionPlace, SourceThatIsALinkIsRelinkedWithoutBackup) {
     auto old_target = other / "old";
     fs::copy(source, old_target, fs::copy_options::recursive);
-    fs::remove_all(source);
+    remove_tree(source);
     make_dir_link(old_target, source);
 
     ASSERT_TRUE(place_junction(source, target, false));
@@ -306,7 +308,10 @@ TEST(JunctionCreate, MakesALinkToTheTargetAndReportsRefusals) {
     auto again = create_junction(link, dir / "with space" / "target dir");
     ASSERT_FALSE(again);
     EXPECT_TRUE(again.error().message().starts_with("mklink 失败: ")) << again.error().message();
+#ifndef _WIN32
     EXPECT_TRUE(again.error().message().ends_with("(os error 17)")) << again.error().message();
+#endif
+    EXPECT_EQ(read_link(link), dir / "with space" / "target dir");
 }
 
 TEST(JunctionCreate, ARelativeTargetIsResolvedAgainstTheCurrentFolder) {

@@ -25,6 +25,12 @@ public:
         instead_(link);
         return {};
     }
+    // Windows links with `cmd /D /C mklink /J LINK TARGET`.
+    Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override {
+        if (program != "cmd" || args.size() != 6 || args[2] != "mklink") return FaultPlatform::run_captured(program, args);
+        instead_(fs::path(args[4]));
+        return CommandOutput{};
+    }
 
 private:
     std::function<void(const fs::path&)> instead_;
@@ -70,7 +76,7 @@ TEST_F(LinkReadBack, ALinkNotThereOrLeadingElsewhereFailsTheMoveWithTheDataInPla
             EXPECT_TRUE(holds_reference(source));
             EXPECT_TRUE(is_empty_or_missing(backups()));
             EXPECT_TRUE(fs::is_empty(decoy));
-            fs::remove_all(kind_root);
+            remove_tree(kind_root);
         }
     }
 }

@@ -72,7 +72,7 @@ TEST_F(MoveBack, TheFolderReturnsWithWhatWasWrittenThroughTheLink) {
         EXPECT_TRUE(holds_reference(source));
         EXPECT_FALSE(fs::exists(c.kind_root / "Foo")) << "the target copy is deleted";
         expect_no_leftovers(source);
-        fs::remove_all(source);
+        remove_tree(source);
     }
 }
 
@@ -242,7 +242,7 @@ TEST_F(MoveBack, ACopyBackWithoutRoomAtTheOldPlaceIsRefused) {
             ASSERT_TRUE(back) << back.error().message();
             EXPECT_TRUE(holds_reference(source));
             expect_no_leftovers(source);
-            fs::remove_all(source);
+            remove_tree(source);
             continue;
         }
         ASSERT_FALSE(back);

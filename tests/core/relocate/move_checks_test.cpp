@@ -193,7 +193,7 @@ TEST_F(MoveChecks, ACopyThatDiffersFromTheOldFolderKeepsTheOldFolderAndFailsTheI
             continue;
         }
         ASSERT_FALSE(moved);
-        const std::string shown = path_text(target / c.damaged);
+        const std::string shown = path_text((target / c.damaged).make_preferred());
         EXPECT_TRUE(moved.error().message().starts_with(c.message_start + shown)) << moved.error().message();
         EXPECT_FALSE(is_link(source)) << "no link placed";
         EXPECT_TRUE(holds_reference(source)) << "the old folder is back, whole, none of its subfolders linked";

@@ -29,19 +29,22 @@ TEST_F(MoveOverlap, TargetInsideTheSourceIsRefused) {
     struct Case {
         std::string name;
         fs::path kind_root;
+        fs::path inside;  // where the kind root lies in the source
     };
     const std::vector<Case> cases{
-        {"kind root below the source", source / "AppData" / "Local"},
-        {"kind root is the source", source},
-        {"kind root through a link into the source", disk / "Local" / "Bar" / "into-foo" / "Local"},
-        {"kind root through .. into the source", disk / "Local" / "Bar" / ".." / "Foo" / "sub"},
+        {"kind root below the source", source / "AppData" / "Local", fs::path("AppData") / "Local"},
+        {"kind root is the source", source, {}},
+        {"kind root through a link into the source", disk / "Local" / "Bar" / "into-foo" / "Local",
+         fs::path("hollow") / "Local"},
+        {"kind root through .. into the source", disk / "Local" / "Bar" / ".." / "Foo" / "sub", "sub"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto moved = move(source, c.kind_root);
         ASSERT_FALSE(moved);
-        EXPECT_EQ(moved.error().message(), fmt::format("目标路径位于源目录之内或就是源目录本身，已拒绝迁移: {}",
-                                                       path_text(fs::weakly_canonical(c.kind_root) / "Foo")));
+        const fs::path shown = (fs::weakly_canonical(source) / c.inside / "Foo").lexically_normal();
+        EXPECT_EQ(moved.error().message(),
+                  fmt::format("目标路径位于源目录之内或就是源目录本身，已拒绝迁移: {}", path_text(shown)));
     }
     EXPECT_TRUE(holds_reference(source));  // nothing created inside, nothing copied
 }

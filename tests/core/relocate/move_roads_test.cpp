@@ -84,7 +84,7 @@ TEST_F(MoveRoads, StagedRoadAcrossFileSystemsCopiesBacksUpAndCleansUp) {
     for (std::size_t workers : {1u, 3u}) {
         SCOPED_TRACE(workers);
         close_log_for_tests();
-        fs::remove_all(home / "kestrun");
+        remove_tree(home / "kestrun");
         auto source = make_source(disk / fmt::format("Local{}", workers) / "Foo");
         auto kind_root = other / fmt::format("T{}", workers) / "Local";  // created by the item check
         const auto target = kind_root / "Foo";
@@ -244,7 +244,7 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
          "无法创建临时目标目录: " + bad.message(), S::data, T::absent, P::absent},
         {"copy into staging fails", true, false,
          [&](FaultPlatform& f, const fs::path& s, const fs::path&) { f.fail_path(Op::open_read, s / "a.txt", bad); },
-         "文件复制失败: 复制文件失败: {1}/a.txt: " + bad.message(), S::data, T::absent, P::absent},
+         "文件复制失败: 复制文件失败: {2}: " + bad.message(), S::data, T::absent, P::absent},
         {"staging folder not renamable", true, false,
          [&](FaultPlatform& f, const fs::path&, const fs::path& k) {
              f.fail_path(Op::rename_entry, k / "Foo.partial", bad);
@@ -266,7 +266,7 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
          [&](FaultPlatform& f, const fs::path& s, const fs::path&) {
              f.fail_path(Op::open_read, s / "sub" / "deep" / "c.txt", bad);
          },
-         "增量复制失败: 复制文件失败: {1}/sub/deep/c.txt: " + bad.message(), S::data, T::partly_updated, P::absent},
+         "增量复制失败: 复制文件失败: {3}: " + bad.message(), S::data, T::partly_updated, P::absent},
     };
 
     int n = 0;
@@ -290,7 +290,8 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
         fake.clear_faults();
 
         ASSERT_FALSE(moved.road);
-        EXPECT_EQ(moved.road.error().message(), fmt::format(fmt::runtime(row.message), path_text(staging), path_text(source)));
+        EXPECT_EQ(moved.road.error().message(), fmt::format(fmt::runtime(row.message), path_text(staging), path_text(source),
+                                     path_text(source / "a.txt"), path_text(source / "sub" / "deep" / "c.txt")));
         switch (row.s) {
             case S::data:
                 EXPECT_FALSE(is_link(source));
@@ -360,7 +361,7 @@ TEST_F(MoveRoads, AFileInUseIsNamedWithTheProgramsHoldingIt) {
                   fmt::format("文件复制失败: 文件正在被使用: {}。相关进程: {}", path_text(held), c.who));
         EXPECT_TRUE(holds_reference(source));
         fake.clear_faults();
-        fs::remove_all(source);
+        remove_tree(source);
     }
 }
 

@@ -288,6 +288,7 @@ TEST_F(MoveRun, TheRoomCheckWeighsTheSizeTheScanFound) {
 // and the log say how many, on the road that copies and on the one that
 // only renames (nothing is lost there, nothing is told).
 TEST_F(MoveRun, SocketsLeftOutOfACopyAreCountedInTheItemsResultAndTheLog) {
+    QV_NEEDS(can_make_special_files, "sockets in folders");
     auto copied = make_source(disk / "Local" / "Foo");
     make_socket(copied / "s1");
     make_socket(copied / "sub" / "s2");

@@ -219,7 +219,7 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
             left_out.push_back(r.name);
             continue;
         }
-        for (const auto& p : {source(), far / "Local", backups(), source().parent_path()}) fs::remove_all(p);
+        for (const auto& p : {source(), far / "Local", backups(), source().parent_path()}) remove_tree(p);
         forget_kept_copies();
         lay_out(r);
         const JournalRecord record = record_of(r);

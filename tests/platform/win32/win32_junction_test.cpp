@@ -57,6 +57,8 @@ TEST(Win32Junction, MountPointDataHoldsBothNames) {
 
 TEST(Win32Junction, ACopiedJunctionIsAJunctionToTheSameTarget) {
     QV_NEEDS_JUNCTIONS();
+    test::FaultPlatform as_windows;  // lists the folder without this Wine's bookkeeping
+    test::ScopedPlatform scoped(as_windows);
     TempDir dir;
     const fs::path target = dir / "target";
     ASSERT_TRUE(::CreateDirectoryW(target.c_str(), nullptr));
