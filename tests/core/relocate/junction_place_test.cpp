@@ -78,8 +78,9 @@ TEST_F(JunctionPlace, BackupsLiveInAPrivateFolderOfTheProgramsOwnDataNotTheTempo
     EXPECT_TRUE(is_empty_or_missing(home / "tmp" / "Velmora"));
     auto st = fs::symlink_status(backups());
     EXPECT_TRUE(fs::is_directory(st));
-    if (keeps_posix_modes())  // Windows: the private folder's access list (tests/platform/win32)
+    if (keeps_posix_modes()) {  // Windows: the private folder's access list (tests/platform/win32)
         EXPECT_EQ(st.permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    }
 }
 
 TEST_F(JunctionPlace, SourceWithoutLastComponentIsInvalid) {

@@ -14,6 +14,9 @@ prefix=$(cd "$2" && pwd)
 run_with_roots=$3
 app=$4
 
+# The same Wine as wine-run.sh starts, so that its server is the one ended below.
+source "$(dirname "$wine_run")/wine-pick.sh"
+pick_wine "$(dirname "$prefix")" || { echo "SKIP: no Wine"; exit 77; }
 for tool in xdotool import compare xwininfo xdpyinfo wineserver; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
