@@ -336,6 +336,8 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"不会结束本程序自己（进程 {}）", "This program itself is never ended (process {})"},
     {"不会结束系统服务或关键进程（进程 {}）", "A system service or critical process is never ended (process {})"},
     {"进程 {} 已不是占用文件的那个进程", "Process {} is no longer the one that held the file"},
+    {"进程 {} 不是被发现占用或使用该文件夹的进程，不会结束",
+     "Process {} was not found holding or using the folder; it is not ended"},
     {"进程 {} 在 {} 秒内没有退出", "Process {} did not end within {} seconds"},
     // The command line, quorvane-cli.
     {"用法错误: {}", "Usage error: {}"},
