@@ -17,7 +17,7 @@ int lost_because = 0;
 bool quiet_mode = false;
 
 bool put(std::FILE* to, std::string_view text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size() && std::fflush(to) == 0;
+    const bool written = write_text(to, text);
     if (!written && to == stdout && !output_lost) {
         output_lost = true;
         lost_because = errno;

@@ -1,0 +1,78 @@
+// quorvane-cli.exe writing to a real console: Chinese text reads back as
+// written from the console's screen, whatever code page the console had.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32/win32_platform.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path cli_program() {
+    wchar_t self[MAX_PATH * 4];
+    const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+    return fs::path(std::wstring(self, n)).parent_path() / L"quorvane-cli.exe";
+}
+
+// All the console's screen shows, row after row.
+std::wstring screen_text() {
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(out, &info)) return {};
+    std::wstring text(static_cast<std::size_t>(info.dwSize.X) * info.dwSize.Y, L' ');
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(out, text.data(), static_cast<DWORD>(text.size()), COORD{0, 0}, &read);
+    text.resize(read);
+    return text;
+}
+
+// The program runs in this process's own new console, in its standard
+// handles; it is given the roots to scan by the environment.
+DWORD run_in_console(const fs::path& program, const std::wstring& arguments) {
+    std::wstring line = L"\"" + program.native() + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return ::GetLastError() | 0x80000000u;
+    ::WaitForSingleObject(info.hProcess, 60000);
+    DWORD code = 0;
+    ::GetExitCodeProcess(info.hProcess, &code);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    return code;
+}
+
+TEST(CliConsole, ChineseTextReadsBackFromTheConsoleInCodePages936And65001) {
+    const fs::path cli = cli_program();
+    ASSERT_TRUE(fs::exists(cli));
+    test::TempDir dir;
+    test::write_pattern_file(dir / L"Local" / L"微信" / L"聊天.db", 300'000);
+    fs::create_directories(dir / L"Roaming");
+    ::SetEnvironmentVariableW(L"LOCALAPPDATA", (dir / L"Local").c_str());
+    ::SetEnvironmentVariableW(L"APPDATA", (dir / L"Roaming").c_str());
+    for (const UINT page : {936u, 65001u}) {
+        SCOPED_TRACE(page);
+        ::FreeConsole();
+        ASSERT_TRUE(::AllocConsole()) << win32::last_error().message();
+        ASSERT_TRUE(::SetConsoleOutputCP(page));
+
+        EXPECT_EQ(run_in_console(cli, L"--lang zh scan"), 0u);
+        EXPECT_EQ(run_in_console(cli, L"--lang zh move"), 2u) << "a usage error, on standard error";
+
+        const std::wstring shown = screen_text();
+        EXPECT_NE(shown.find(L"微信"), std::wstring::npos) << win32::narrow(shown);
+        EXPECT_NE(shown.find(L"用法错误"), std::wstring::npos) << win32::narrow(shown);
+    }
+    ::FreeConsole();
+    ::SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
+    ::SetEnvironmentVariableW(L"APPDATA", nullptr);
+}
+
+}  // namespace
+}  // namespace qv
