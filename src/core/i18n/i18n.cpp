@@ -330,6 +330,8 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"无效的源路径", "Invalid folder path"},
     {"任务队列已关闭", "The task queue was closed"},
     {"mklink 失败: {}", "mklink failed: {}"},
+    {"路径中有以点或空格结尾的名称，Windows 会去掉它们而指向另一个文件夹: {}",
+     "a name in the path ends in a dot or a space, which Windows drops, so the link would lead to another folder: {}"},
     {"旧位置上没有链接", "no link stands at the old place"},
     {"链接没有通向目标", "the link does not lead to the target"},
     {"旧位置上的链接不是目录联接", "the link at the old place is not a directory junction"},

@@ -32,6 +32,29 @@ TEST(JunctionCommand, PathsCmdWouldRewriteAreRefused) {
     for (const auto& c : cases) EXPECT_EQ(cmd_would_alter(c.arg), c.altered) << c.arg;
 }
 
+// Windows drops a trailing dot or space of a name given as text: the link
+// would land on another name, so such a path is refused, link or target.
+TEST(JunctionCommand, ANameEndingInADotOrASpaceIsRefused) {
+    const struct {
+        const char* link;
+        const char* target;
+        bool refused;
+    } cases[] = {
+        {"C:/Users/u/AppData/Local/Foo.", "D:/AppData/Local/Foo.", true},
+        {"C:/Users/u/AppData/Local/Foo ", "D:/AppData/Local/Foo ", true},
+        {"C:/Users/u/AppData/Local/Foo", "D:/My Data./Local/Foo", true},
+        {"C:/Users/u/AppData/Local/.Foo", "D:/AppData/Local/.Foo", false},
+        {"C:/Users/u/AppData/Local/Foo.bar", "D:/Apps and data/Local/Foo.bar", false},
+    };
+    for (const auto& c : cases) {
+        auto checked = check_junction_paths(path_from_utf8(c.link), path_from_utf8(c.target));
+        EXPECT_EQ(!checked, c.refused) << c.link << " -> " << c.target;
+        if (!checked) {
+            EXPECT_NE(checked.error().message().find("以点或空格结尾"), std::string::npos);
+        }
+    }
+}
+
 TEST(JunctionCommand, RunsCmdWithSeparateArgumentsAndJudgesTheExitCode) {
     FaultPlatform fake;
     ScopedPlatform scoped(fake);

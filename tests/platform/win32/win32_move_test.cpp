@@ -193,6 +193,8 @@ TEST_F(Win32Move, NamesCmdWouldRewriteAreRefusedBeforeAnythingIsWritten) {
         {L"A&B", other / "Local", "cmd 会改写"},
         {L"plain", other / "My,Data" / "Local", "cmd 会改写"},
         {lone_surrogate, other / "Local", "无法写成文本"},
+        {L"trailing dot.", other / "Local", "以点或空格结尾"},
+        {L"trailing space ", other / "Local", "以点或空格结尾"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(win32::narrow(c.folder));
