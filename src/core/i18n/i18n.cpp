@@ -338,6 +338,7 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"不会结束本程序自己（进程 {}）", "This program itself is never ended (process {})"},
     {"不会结束系统服务或关键进程（进程 {}）", "A system service or critical process is never ended (process {})"},
     {"进程 {} 已不是占用文件的那个进程", "Process {} is no longer the one that held the file"},
+    {"未找到中文字体，无法显示中文", "No Chinese font was found, so Chinese cannot be shown"},
     {"进程 {} 不是被发现占用或使用该文件夹的进程，不会结束",
      "Process {} was not found holding or using the folder; it is not ended"},
     {"进程 {} 在 {} 秒内没有退出", "Process {} did not end within {} seconds"},
