@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/cli_texts.h"
 #include "core/i18n/i18n.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -45,8 +46,16 @@ void print_json(const nlohmann::ordered_json& value) {
     print_line(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
+std::string cli_wording(std::string_view message) {
+    constexpr std::string_view window = "请先关闭这些程序，或勾选“自动结束占用进程”后重试";
+    std::string text(message);
+    if (auto at = text.find(window); at != std::string::npos)
+        text.replace(at, window.size(), cli_text::auto_kill_advice);
+    return text;
+}
+
 ExitStatus refuse(const Error& e) {
-    print_error(localize(e.message(), current_language()));
+    print_error(localize(cli_wording(e.message()), current_language()));
     return ExitStatus::refused;
 }
 

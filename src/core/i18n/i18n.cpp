@@ -155,6 +155,8 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
      "FAT32 cannot hold a file of 4 GiB or more: {}; the move is refused. Choose a target on NTFS, exFAT or ext4"},
     {"{} 正被其他程序使用: {}。请先关闭这些程序，或勾选“自动结束占用进程”后重试",
      "{} is in use by other programs: {}. Close them first, or tick \"Auto-kill locking processes\" and try again"},
+    {"{} 正被其他程序使用: {}。请先关闭这些程序，或加上 --auto-kill 后重试",
+     "{} is in use by other programs: {}. Close them first, or add --auto-kill and try again"},
     // What the folder rows and the target panel tell before a move.
     {"不可迁移", "Cannot move"},
     {"注意", "Caution"},
@@ -180,6 +182,9 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"可用: {}", "Free: {}"},
     {"将从系统盘释放 {}", "Will free {} on the system drive"},
     {"目标不存在，迁移时将创建", "The target does not exist; the move will create it"},
+    {"本机其他账户也能打开目标根目录：他们能看到迁移过去的文件夹的名称，但打不开这些文件夹（迁移时设为只有你、SYSTEM 和管理员能访问）",
+     "Other accounts on this computer can open the target root: they can see the names of the folders moved there, "
+     "but cannot open them (each is made accessible only to you, SYSTEM and the administrators)"},
     {"本机其他账户也能打开目标根目录，迁移过去的数据可能被他们读取",
      "Other accounts on this computer can open the target root: data moved there may be readable by them"},
     {"目标与所选文件夹在同一文件系统上，迁移不会释放空间",

@@ -164,6 +164,32 @@ TEST_F(BeforeMoving, AFat32TargetRefusesAFolderHoldingAFileOf4GiBOrMore) {
     EXPECT_TRUE(refuse_unfit_drive(source, kind_root));
 }
 
+// A share typed as a path is refused as one on Windows, where the C++
+// library takes `\\server\share` for a relative path.
+TEST_F(BeforeMoving, ATargetTypedAsANetworkPathIsRefusedAsANetworkShare) {
+    const struct {
+        const char* root;
+        System system;
+        bool refused;
+    } cases[] = {
+        {R"(\\server\share\AppData)", System::windows, true},
+        {"//server/share/AppData", System::windows, true},
+        {R"(\\?\UNC\server\share\AppData)", System::windows, true},
+        {R"(\\?\D:\AppData)", System::windows, false},
+        {R"(D:\AppData)", System::windows, false},
+        {"//server/share/AppData", System::xdg, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        const auto note = network_path_note(path_from_utf8(c.root), c.system);
+        ASSERT_EQ(note.has_value(), c.refused);
+        if (!note) continue;
+        EXPECT_TRUE(note->refused);
+        EXPECT_TRUE(contains(note->text, "网络共享")) << note->text;
+        EXPECT_TRUE(contains(note->text, c.root)) << note->text;
+    }
+}
+
 TEST_F(BeforeMoving, ANetworkShareIsRefusedOnWindowsAndOnlyLoggedOnLinux) {
     const fs::path source = make_source(disk / "Local" / "Foo");
     fs::create_directories(kind_root);
