@@ -46,16 +46,25 @@ void print_json(const nlohmann::ordered_json& value) {
     print_line(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
+// What a text table entry says after its last placeholder, in `language`.
+std::string advice_in(std::string_view entry, Language language) {
+    const std::string text = localize(std::string(entry), language);
+    const auto at = text.rfind("{}");
+    return at == std::string::npos ? text : text.substr(at + 2);
+}
+
 std::string cli_wording(std::string_view message) {
-    constexpr std::string_view window = "请先关闭这些程序，或勾选“自动结束占用进程”后重试";
     std::string text(message);
-    if (auto at = text.find(window); at != std::string::npos)
-        text.replace(at, window.size(), cli_text::auto_kill_advice);
+    for (Language language : {Language::Chinese, Language::English}) {
+        const std::string window = advice_in(cli_text::in_use_window, language);
+        if (auto at = text.find(window); at != std::string::npos)
+            text.replace(at, window.size(), advice_in(cli_text::in_use, language));
+    }
     return text;
 }
 
 ExitStatus refuse(const Error& e) {
-    print_error(localize(cli_wording(e.message()), current_language()));
+    print_error(cli_wording(localize(e.message(), current_language())));
     return ExitStatus::refused;
 }
 
