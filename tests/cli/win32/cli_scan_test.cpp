@@ -116,6 +116,10 @@ TEST(CliUnderWine, ATargetRootOpenToOthersIsToldBeforeTheMove) {
     EXPECT_NE(run->err.find("Other accounts on this computer can open the target root"), std::string::npos) << run->err;
     EXPECT_NE(run->err.find("cannot open them"), std::string::npos) << run->err;
     EXPECT_EQ(run->err.find("may be readable"), std::string::npos) << run->err;
+    // Home again: the prefix keeps the records for the tests after this one.
+    auto back = system_platform().run_captured(win32::narrow(cli_program().native()),
+                                               {"back", win32::narrow((roots.local() / L"Foo").native())});
+    ASSERT_TRUE(back && back->exit_code == 0) << (back ? back->err : back.error().message());
 }
 
 // Every option of the console program's move and back is in the zip's README.txt.
