@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/platform.h"
 #include "support/temp_dir.h"
 
 #ifdef _WIN32
@@ -30,6 +31,18 @@ bool try_junction() {
     } catch (const fs::filesystem_error&) {
         return false;
     }
+}
+
+bool try_junction_rename() {
+    TempDir dir;
+    write_file(dir / "target" / "kept", "k");
+    try {
+        make_dir_link(dir / "target", dir / "link");
+    } catch (const fs::filesystem_error&) {
+        return false;
+    }
+    if (!system_platform().rename_entry(dir / "link", dir / "moved")) return false;
+    return is_link(dir / "moved") && read_file(dir / "target" / "kept") == "k";
 }
 
 }  // namespace
@@ -70,6 +83,11 @@ fs::path read_link(const fs::path& p) { return fs::read_symlink(p); }
 
 bool can_make_junctions() {
     static const bool yes = try_junction();
+    return yes;
+}
+
+bool can_rename_junctions() {
+    static const bool yes = try_junction_rename();
     return yes;
 }
 

@@ -21,6 +21,9 @@ bool is_link(const std::filesystem::path& p);
 std::filesystem::path read_link(const std::filesystem::path& p);
 // A junction made here reads back with its target (Debian's Wine makes none).
 bool can_make_junctions();
+// A junction renamed is the junction moved, its target left as it was (the
+// Wine that makes junctions turns the target into one and hides its files).
+bool can_rename_junctions();
 
 }  // namespace qv::test
 

@@ -316,6 +316,9 @@ Result<EntryId> FaultPlatform::entry_id(const fs::path& p) {
         id->device = it->second.first;
         id->inode = it->second.second;
     }
+    // This Wine reports a folder's last change as its creation time: the
+    // identity leaves it out, as on a file system that keeps no birth time.
+    if (id && under_wine()) id->born = 0;
     return id;
 }
 Result<std::vector<DirEntry>> FaultPlatform::list_folder(const fs::path& p) {

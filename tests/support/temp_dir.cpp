@@ -45,12 +45,31 @@ TempDir TempDir::on_shm() { return TempDir(fs::path("D:\\")); }
 TempDir TempDir::on_shm() { return TempDir(fs::path("/dev/shm")); }
 #endif
 
+#ifdef _WIN32
+namespace {
+
+// The links below `p` first: removing a junction takes what this Wine keeps
+// beside it (`.REPARSE_POINT`), which a removal in listing order would meet first.
+void remove_links_below(const fs::path& p) {
+    auto entries = system_platform().list_folder(p);
+    if (!entries) return;
+    for (const auto& e : *entries) {
+        if (!e.meta || e.name == fs::path(".REPARSE_POINT")) continue;
+        if (e.meta->is_link()) (void)system_platform().remove_link(p / e.name);
+        else if (e.meta->is_directory()) remove_links_below(p / e.name);
+    }
+}
+
+}  // namespace
+#endif
+
 TempDir::~TempDir() {
     if (path_.empty()) return;
 #ifdef _WIN32
     // The platform's removal keeps each name as listed: by full path, Windows
     // turns `con.txt` into the console (and Wine never returns) and strips a
     // trailing dot or space. Read-only files go with the tree.
+    remove_links_below(path_);
     (void)system_platform().delete_tree(path_);
 #else
     std::error_code ec;
@@ -91,9 +110,12 @@ std::string read_file(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+
 void remove_tree(const fs::path& p) {
 #ifdef _WIN32
-    if (!system_platform().read_link_metadata(p)) return;
+    auto meta = system_platform().read_link_metadata(p);
+    if (!meta) return;
+    if (meta->is_directory()) remove_links_below(p);
     if (auto removed = system_platform().delete_tree(p); !removed)
         throw fs::filesystem_error("cannot remove: " + removed.error().message(), p, std::error_code());
 #else

@@ -214,8 +214,10 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
     std::vector<std::string> left_out;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        // A link in the layout cannot be made without junctions.
-        if (!can_make_junctions() && (r.src == Src::link || r.src == Src::other_link || r.bak == Bak::link)) {
+        // A link in the layout cannot be made without junctions; one set
+        // aside must move as itself.
+        if ((!can_make_junctions() && (r.src == Src::link || r.src == Src::other_link || r.bak == Bak::link)) ||
+            (!can_rename_junctions() && r.src == Src::other_link && r.direction == D::out)) {
             left_out.push_back(r.name);
             continue;
         }
@@ -284,7 +286,8 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
         }
         remove_record(source());
     }
-    if (!left_out.empty()) std::cout << "Wine: no link can be laid out, rows left out: " << left_out.size() << "\n";
+    if (!left_out.empty())
+        std::cout << "Wine: no link can be laid out or set aside here, rows left out: " << left_out.size() << "\n";
 }
 
 // A record write killed before its rename leaves its temporary file: the
