@@ -14,12 +14,14 @@ Exit 0 when nothing was lost; a loss prints the seed that reproduces it.
 import argparse
 import glob
 import hashlib
+import json
 import os
 import random
 import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 AWAY_MARKS = (".velmora_bak_", ".velmora_new_", ".partial")
@@ -69,12 +71,32 @@ class Prefix:
         self.local = os.path.join(users[0], "AppData", "Local")
         self.drive_d = os.path.realpath(os.path.join(self.prefix, "dosdevices", "d:"))
         self.data = os.path.join(self.local, "kestrun")
+        self.drives = {"c": os.path.join(self.prefix, "drive_c"), "d": self.drive_d}
 
-    def start(self, *args):
+    def linux_path(self, windows):
+        """Where a path the program wrote (C:\\... or D:\\...) is on this side."""
+        drive, _, rest = windows.partition(":\\")
+        return os.path.join(self.drives[drive.lower()], *rest.split("\\"))
+
+    def kept_copies(self):
+        """The old copies the program lists to delete at a later start (when it
+        could not prove them its own: this Wine's creation times move)."""
+        folder = os.path.join(self.data, "Velmora", "cache", "journal")
+        kept = set()
+        for entry in glob.glob(os.path.join(folder, "kept_*.json")):
+            try:
+                with open(entry, encoding="utf-8") as f:
+                    record = json.load(f)
+            except (OSError, ValueError):
+                continue
+            kept.update(self.linux_path(record[k]) for k in ("backup", "target") if record.get(k))
+        return kept
+
+    def start(self, *args, out):
         """The program started; returns once Wine runs it (the script before
         it sets the prefix up, which a kill must not hit instead)."""
         p = subprocess.Popen([self.wine_run, self.prefix, self.cli, *args], stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                             stdout=out, stderr=subprocess.STDOUT)
         shell = os.readlink(f"/proc/{p.pid}/exe")
         for _ in range(3000):
             try:
@@ -86,15 +108,20 @@ class Prefix:
         return p
 
     def run(self, *args, kill_after=None):
-        p = self.start(*args)
-        started = time.monotonic()
-        if kill_after is not None:
-            try:
-                p.wait(timeout=kill_after)
-            except subprocess.TimeoutExpired:
-                p.send_signal(signal.SIGKILL)
-        out, _ = p.communicate(timeout=600)
-        return p.returncode, out.decode(errors="replace"), time.monotonic() - started
+        # Output to a file, not a pipe: a child the kill leaves behind (the
+        # `cmd` that makes the junction) keeps what it inherited open.
+        with tempfile.TemporaryFile() as out:
+            p = self.start(*args, out=out)
+            started = time.monotonic()
+            if kill_after is not None:
+                try:
+                    p.wait(timeout=kill_after)
+                except subprocess.TimeoutExpired:
+                    p.send_signal(signal.SIGKILL)
+            p.wait(timeout=600)
+            took = time.monotonic() - started
+            out.seek(0)
+            return p.returncode, out.read().decode(errors="replace"), took
 
 
 class Case:
@@ -125,9 +152,10 @@ class Case:
             found.append("the old path is not a folder")
         if not self.whole_at(self.source):
             found.append("a file differs at the old path")
-        left = away_folders(self.wine.local, self.wine.drive_d)
+        kept = self.wine.kept_copies()
+        left = [a for a in away_folders(self.wine.local, self.wine.drive_d) if a not in kept]
         if left:
-            found.append(f"left behind: {left}")
+            found.append(f"left behind, named nowhere: {left}")
         return found
 
     def state(self):
@@ -140,7 +168,8 @@ class Case:
         return ", ".join(parts + ([f"{aside} aside"] if aside else []))
 
     def drop(self):
-        for place in (self.source, os.path.dirname(os.path.dirname(self.target))):
+        """The case's folders and the program's records of them: the next case starts clean."""
+        for place in (self.source, os.path.dirname(os.path.dirname(self.target)), self.wine.data):
             if os.path.islink(place):
                 os.unlink(place)
             shutil.rmtree(place, ignore_errors=True)
@@ -203,6 +232,9 @@ def main():
                     sys.exit(f"seed {seed}: {problem}")
         finally:
             case.drop()
+    # A `cmd` a kill left behind would outlive the test: this prefix's processes end here.
+    subprocess.run([wine.wine_run, wine.prefix, "wineboot", "-k"], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=False)
     if kills == 0:
         sys.exit("no run was killed before its end: nothing was tried")
     print(f"{kills} kills of {2 * args.kills} runs, nothing lost")
