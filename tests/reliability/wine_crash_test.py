@@ -13,7 +13,6 @@ Exit 0 when nothing was lost; a loss prints the seed that reproduces it.
 """
 import argparse
 import glob
-import hashlib
 import json
 import os
 import random
@@ -24,28 +23,7 @@ import sys
 import tempfile
 import time
 
-AWAY_MARKS = (".velmora_bak_", ".velmora_new_", ".partial")
-
-
-def make_tree(root, rnd, files):
-    """A few folders of files from empty to 384 KiB; returns {rel: sha256}."""
-    want = {}
-    for i in range(files):
-        rel = os.path.join(f"d{i % 5}", f"s{i % 3}", f"f{i:04d}.bin")
-        data = rnd.randbytes(rnd.choice((0, 1, 4096, 65536, 393216)))
-        os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
-        with open(os.path.join(root, rel), "wb") as f:
-            f.write(data)
-        want[rel] = hashlib.sha256(data).hexdigest()
-    return want
-
-
-def file_hash(path):
-    try:
-        with open(path, "rb") as f:
-            return hashlib.file_digest(f, "sha256").hexdigest()
-    except OSError:
-        return None
+from crash_test import AWAY_MARKS, file_hash, make_tree
 
 
 def away_folders(*bases):

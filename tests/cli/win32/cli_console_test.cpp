@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/wine.h"
 #include "support/dir_link.h"
 #include "support/temp_dir.h"
 
@@ -19,11 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path cli_program() {
-    wchar_t self[MAX_PATH * 4];
-    const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
-    return fs::path(std::wstring(self, n)).parent_path() / L"quorvane-cli.exe";
-}
+fs::path cli_program() { return test::built_program(L"quorvane-cli.exe"); }
 
 // All the console's screen shows, row after row.
 std::wstring screen_text() {

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/wine.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -17,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path cli_program() {
-    wchar_t self[MAX_PATH * 4];
-    const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
-    return fs::path(std::wstring(self, n)).parent_path() / L"quorvane-cli.exe";
-}
+fs::path cli_program() { return test::built_program(L"quorvane-cli.exe"); }
 
 // The child takes the roots from the environment this process gives it.
 class Roots {
