@@ -1,5 +1,6 @@
 #include "support/dir_link.h"
 
+#include <cstdlib>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -85,6 +86,21 @@ bool can_make_junctions() {
     static const bool yes = try_junction();
     return yes;
 }
+
+// Where no junction can be made, a test program told which of its cases
+// hold there (QV_CASES_WITHOUT_JUNCTIONS) runs only those, unless a filter
+// was asked for. Both the flag and the variable it is read from: static
+// initialisation may come before or after GoogleTest's own.
+[[maybe_unused]] const bool cases_without_junctions = [] {
+    const char* cases = std::getenv("QV_CASES_WITHOUT_JUNCTIONS");
+    if (!cases || std::getenv("GTEST_FILTER") || can_make_junctions()) return false;
+    GTEST_FLAG_SET(filter, cases);
+#ifdef _WIN32
+    return ::_putenv_s("GTEST_FILTER", cases) == 0;  // the C runtime's copy, which GoogleTest reads
+#else
+    return ::setenv("GTEST_FILTER", cases, 0) == 0;
+#endif
+}();
 
 bool can_rename_junctions() {
     static const bool yes = try_junction_rename();

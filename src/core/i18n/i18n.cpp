@@ -343,7 +343,6 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"不会结束本程序自己（进程 {}）", "This program itself is never ended (process {})"},
     {"不会结束系统服务或关键进程（进程 {}）", "A system service or critical process is never ended (process {})"},
     {"进程 {} 已不是占用文件的那个进程", "Process {} is no longer the one that held the file"},
-    {"未找到中文字体，无法显示中文", "No Chinese font was found, so Chinese cannot be shown"},
     {"进程 {} 不是被发现占用或使用该文件夹的进程，不会结束",
      "Process {} was not found holding or using the folder; it is not ended"},
     {"进程 {} 在 {} 秒内没有退出", "Process {} did not end within {} seconds"},
@@ -415,6 +414,7 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"根目录不存在或不是文件夹: {}", "A root is missing or not a folder: {}"},
     // No font with Chinese glyphs on this system.
     {"未找到中文字体，界面改用英文显示", "No Chinese font was found: the window is shown in English"},
+    {"未找到中文字体，无法显示中文", "No Chinese font was found, so Chinese cannot be shown"},
     // Recorded places: a target, a kept copy, a backup.
     {"现在位于 {} 的磁盘不是 {} 迁移时所用的磁盘：请连接那块磁盘后再试",
      "The drive now at {} is not the one {} was moved to: connect that drive and start again"},

@@ -39,9 +39,8 @@ bool holds_lone_surrogate(const std::filesystem::path& p) {
 bool ends_in_dot_or_space(const std::filesystem::path& p) {
     for (const auto& part : std::filesystem::path(p).make_preferred().relative_path()) {
         const auto& name = part.native();
-        if (!name.empty() && name != std::filesystem::path(".").native() && name != std::filesystem::path("..").native() &&
-            (name.back() == '.' || name.back() == ' '))
-            return true;
+        const bool dots = part == std::filesystem::path(".") || part == std::filesystem::path("..");
+        if (!name.empty() && !dots && (name.back() == '.' || name.back() == ' ')) return true;
     }
     return false;
 }

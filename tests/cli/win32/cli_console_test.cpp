@@ -114,7 +114,8 @@ TEST(CliConsole, MovesTwoFoldersToDAndBackWithEveryByteAndSaysSoInChinese) {
         EXPECT_TRUE(test::same_tree(reference / L"Local" / name, target / L"Local" / name)) << win32::narrow(name);
         EXPECT_EQ(test::read_link(dir / L"Local" / name), target / L"Local" / name) << win32::narrow(name);
     }
-    EXPECT_EQ(listed_health(cli, dir / L"Local"), (std::map<std::string, std::string>{{"Big", "healthy"}, {"微信", "healthy"}}));
+    const std::map<std::string, std::string> healthy{{"Big", "healthy"}, {"微信", "healthy"}};
+    EXPECT_EQ(listed_health(cli, dir / L"Local"), healthy);
 
     EXPECT_EQ(run_in_console(cli, L"--lang zh back 微信 Big"), 0u);
     EXPECT_NE(screen_text().find(L"已迁回: " + (dir / L"Local" / L"微信").native()), std::wstring::npos);

@@ -49,9 +49,10 @@ TEST_F(LinkReadBack, ALinkNotThereOrLeadingElsewhereFailsTheMoveWithTheDataInPla
     const struct {
         const char* name;
         std::function<void(const fs::path&)> instead;
+        bool instead_makes_a_link;
     } links[] = {
-        {"nothing made", [](const fs::path&) {}},
-        {"a link elsewhere", [&](const fs::path& link) { make_dir_link(decoy, link); }},
+        {"nothing made", [](const fs::path&) {}, false},
+        {"a link elsewhere", [&](const fs::path& link) { make_dir_link(decoy, link); }, true},
     };
     const struct {
         const char* name;
@@ -59,6 +60,7 @@ TEST_F(LinkReadBack, ALinkNotThereOrLeadingElsewhereFailsTheMoveWithTheDataInPla
     } roads[] = {{"rename", disk / "T"}, {"copy", other / "T"}};
 
     for (const auto& link : links) {
+        if (link.instead_makes_a_link && !can_make_junctions()) continue;  // Debian's Wine makes none
         for (const auto& road : roads) {
             SCOPED_TRACE(std::string(link.name) + ", " + road.name);
             LyingLinks lying(fake, link.instead);

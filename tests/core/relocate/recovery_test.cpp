@@ -197,10 +197,16 @@ const std::vector<Row> rows{
 
 // Where no junction can be made (Debian's Wine): a record whose link was never made
 // ends as a failed junction there, kept for the next start, the data whole
-// where it was and nothing at the old place.
+// where it was and nothing at the old place; or, where the backup still holds
+// the data, rolled back with the data home.
 void expect_failed_junction(const Row& r, const std::vector<RecoveryNote>& notes, const fs::path& source,
-                                       const fs::path& target, bool target_whole) {
+                            const fs::path& target, bool source_whole, bool target_whole) {
     ASSERT_EQ(notes.size(), 1u);
+    EXPECT_FALSE(is_link(source));
+    if (notes[0].outcome == RecoveryOutcome::rolled_back) {
+        EXPECT_TRUE(source_whole) << notes[0].detail;
+        return;
+    }
     EXPECT_EQ(notes[0].outcome, RecoveryOutcome::failed) << notes[0].detail;
     EXPECT_FALSE(fs::exists(fs::symlink_status(source)));
     EXPECT_TRUE(target_whole) << path_text(target);
@@ -229,7 +235,7 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
 
         const auto notes = recover_moves();
         if (!can_make_junctions() && r.after == After::link_at_source) {
-            expect_failed_junction(r, notes, source(), target(), holds_reference(target()));
+            expect_failed_junction(r, notes, source(), target(), holds_reference(source()), holds_reference(target()));
             remove_record(source());
             continue;
         }
