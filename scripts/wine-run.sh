@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in a prefix of the build tree (first
-# argument), created on first use. Nothing goes to $HOME. Drive D: is a
-# folder on /dev/shm, another Linux file system than the build tree, so a
-# rename from C: to D: fails as across volumes on Windows.
+# Runs a Windows program under Wine (the one scripts/wine-pick.sh chooses)
+# in a prefix of the build tree (first argument), created on first use.
+# Nothing goes to $HOME. Drive D: is a folder on /dev/shm, another Linux
+# file system than the build tree, so a rename from C: to D: fails as
+# across volumes on Windows and the move copies.
 set -euo pipefail
 mkdir -p "$1/home" "$1/xdg"
 prefix="$(cd "$1" && pwd)"
 shift
+source "$(dirname "${BASH_SOURCE[0]}")/wine-pick.sh"
+pick_wine "$(dirname "$prefix")"
 export WINEPREFIX="$prefix" WINEDEBUG=-all HOME="$prefix/home"
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 export XDG_CACHE_HOME="$prefix/xdg/cache" XDG_CONFIG_HOME="$prefix/xdg/config" XDG_DATA_HOME="$prefix/xdg/data"
@@ -18,6 +21,7 @@ drive_d="/dev/shm/quorvane-wine-$(id -u)-$(printf '%s' "$prefix" | md5sum | cut 
 # or `taskkill` beside a running program) waits until the server leaves.
 (
   flock 9
+  prefix_for_wine "$prefix"
   if [ ! -f "$prefix/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 9>&- || true
     wineserver -w 9>&-

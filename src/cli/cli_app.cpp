@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <sstream>
 
 #include "cli/cli_texts.h"
 #include "cli/commands.h"
@@ -116,6 +117,15 @@ bool known_command(std::string_view word) {
     return std::ranges::find(command_names, word) != command_names.end();
 }
 
+// Help and version text, written as every other text is.
+int shown_exit(const CLI::App& app, const CLI::Error& e) {
+    std::ostringstream out, err;
+    const int code = app.exit(e, out, err);
+    (void)print_raw(stdout, out.str());
+    (void)print_raw(stderr, err.str());
+    return code;
+}
+
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args) {
@@ -143,11 +153,11 @@ int run_cli(const std::vector<std::string>& args) {
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return shown_exit(app, e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return shown_exit(app, e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return shown_exit(app, e);
     } catch (const CLI::ParseError& e) {
         print_error(fill(tr(cli_text::usage_error), e.what()));
         return exit_code(ExitStatus::usage);

@@ -23,6 +23,9 @@ inline constexpr std::string_view our_staging = "这是本程序未完成的副�
 inline constexpr std::string_view recovery_skipped = "{}。本次未做启动恢复，列表可能不是最新的";
 
 // --help
+// The engine's text for a folder in use, and the same in this program's words.
+inline constexpr std::string_view in_use_window = "{} 正被其他程序使用: {}。请先关闭这些程序，或勾选“自动结束占用进程”后重试";
+inline constexpr std::string_view in_use = "{} 正被其他程序使用: {}。请先关闭这些程序，或加上 --auto-kill 后重试";
 inline constexpr std::string_view about = "在命令行中扫描、迁移和迁回应用数据文件夹";
 inline constexpr std::string_view about_scan = "列出两个根目录下的大文件夹";
 inline constexpr std::string_view about_move = "把文件夹迁移到目标根目录，并在原位置留下链接";

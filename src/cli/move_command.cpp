@@ -17,6 +17,7 @@
 #include "core/relocate/move_road.h"
 #include "core/relocate/target_roots.h"
 #include "core/utf8_text.h"
+#include "main/state/captions.h"
 #include "main/state/target_check.h"
 #include "platform/console.h"
 
@@ -28,7 +29,10 @@ namespace {
 Result<std::filesystem::path> prepared_root(const std::string& typed, const std::vector<FolderItem>& folders,
                                             bool make) {
     const auto root = path_from_utf8(typed);
-    if (auto refused = target_refusal(check_target(root, folders))) return fail(std::move(*refused));
+    const TargetReport report = check_target(root, folders);
+    if (auto refused = target_refusal(report)) return fail(std::move(*refused));
+    // The window shows it beside the target; here it is told once, before the move.
+    if (report.open_to_others) print_error(tr(caption::target_open_to_others));
     auto full = full_path(root);
     if (!full) return fail(full.error());
     std::vector<RootKind> kinds;

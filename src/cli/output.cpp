@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/cli_texts.h"
 #include "core/i18n/i18n.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -17,7 +18,7 @@ int lost_because = 0;
 bool quiet_mode = false;
 
 bool put(std::FILE* to, std::string_view text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size() && std::fflush(to) == 0;
+    const bool written = write_text(to, text);
     if (!written && to == stdout && !output_lost) {
         output_lost = true;
         lost_because = errno;
@@ -45,8 +46,25 @@ void print_json(const nlohmann::ordered_json& value) {
     print_line(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
+// What a text table entry says after its last placeholder, in `language`.
+std::string advice_in(std::string_view entry, Language language) {
+    const std::string text = localize(std::string(entry), language);
+    const auto at = text.rfind("{}");
+    return at == std::string::npos ? text : text.substr(at + 2);
+}
+
+std::string cli_wording(std::string_view message) {
+    std::string text(message);
+    for (Language language : {Language::Chinese, Language::English}) {
+        const std::string window = advice_in(cli_text::in_use_window, language);
+        if (auto at = text.find(window); at != std::string::npos)
+            text.replace(at, window.size(), advice_in(cli_text::in_use, language));
+    }
+    return text;
+}
+
 ExitStatus refuse(const Error& e) {
-    print_error(localize(e.message(), current_language()));
+    print_error(cli_wording(localize(e.message(), current_language())));
     return ExitStatus::refused;
 }
 

@@ -23,6 +23,9 @@ void print_json(const nlohmann::ordered_json& value);
 bool print_raw(std::FILE* to, std::string_view text);
 // Tells why a command refused (in the current language): ExitStatus::refused.
 ExitStatus refuse(const Error& e);
+// A message of the engine in this program's words: its advice names the
+// option, where the window's names the check box.
+std::string cli_wording(std::string_view message);
 // What recovery did before the command, one note a line on standard error.
 void print_notes(const std::vector<std::string>& notes);
 // A finished command's status once its output is accounted for: work done

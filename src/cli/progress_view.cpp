@@ -56,7 +56,7 @@ void ProgressView::on_event(const WorkerEvent& e) {
         next_item();
     } else if (const auto* error = std::get_if<MoveError>(&e)) {
         if (error->refused) ++refusals_;
-        item_failed(localize(error->message, current_language()));
+        item_failed(cli_wording(localize(error->message, current_language())));
         if (error->index) next_item();
     } else if (const auto* p = std::get_if<FreeingProgress>(&e)) {
         freeing(*p);

@@ -86,8 +86,8 @@ void move_one_back(const RelocatedFolder& f, const BackRequest& r, const CancelF
         pump.finish();
     }
     if (!back) {
-        view.item_failed(localize(fill(fill("{} 失败: {}", path_text(f.link.filename())), back.error().message()),
-                                  current_language()));
+        const std::string failed = fill(fill("{} 失败: {}", path_text(f.link.filename())), back.error().message());
+        view.item_failed(cli_wording(localize(failed, current_language())));
         // A copy the signal stopped may fail as "stopped" rather than cancelled: the signal says which.
         const bool stopped = back.error().is(FailureKind::cancelled) || signalled(cancel);
         report.set(index, stopped ? Outcome::interrupted

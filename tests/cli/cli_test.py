@@ -238,6 +238,10 @@ class Refusals(CliCase):
                 run = self.cli("move", *args, "--to", self.target)
                 self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
                 self.assertIn(message, run.stderr)
+                if args == ["Busy"]:
+                    # The advice names this program's option, not the window's check box.
+                    self.assertIn("--auto-kill", run.stderr)
+                    self.assertNotIn("tick", run.stderr)
                 after = self.disk_state()
                 self.assertEqual(after["roaming"], before["roaming"])
                 # The program keeps its log and records in its own folder; the user's files there stay.

@@ -205,6 +205,14 @@ TEST_F(ApplyEventTest, APauseClickedBeforeTheMoveSaysItStartedHolds) {
     EXPECT_FALSE(state.pause_flag->load());
 }
 
+// A link replaced by a folder since the last listing shows at the next scan.
+TEST_F(ApplyEventTest, AScanListsTheRelocatedFoldersAgain) {
+    state.relocated_stale = false;
+    state.scanning = true;
+    apply_event(state, ScanDone{{folder("a", 30)}});
+    EXPECT_TRUE(state.relocated_stale);
+}
+
 TEST_F(ApplyEventTest, TicksAndMarksFollowTheFolderAcrossARescan) {
     state.items = {folder("a", 30), folder("b", 20), folder("c", 10)};
     start_moving(*this, {0, 2});

@@ -468,6 +468,21 @@ TEST_F(ViewsTest, BrowseStatusInEnglish) {
     EXPECT_TRUE(s.focus_target);
 }
 
+// Without a font that draws Chinese its name and captions would be question
+// marks: the list offers English only, and saying why.
+TEST_F(ViewsTest, ChineseIsNotOfferedWithoutAFontThatDrawsIt) {
+    state.chinese_font = false;
+    choose_language(state, Language::English);
+    frame();
+    click("language");
+    EXPECT_TRUE(ui_.shown("language_en"));
+    EXPECT_FALSE(ui_.shown("language_zh"));
+    choose_language(state, Language::Chinese);
+    EXPECT_EQ(state.language, Language::English);
+    EXPECT_EQ(localize("未找到中文字体，无法显示中文", Language::English),
+              "No Chinese font was found, so Chinese cannot be shown");
+}
+
 TEST_F(ViewsTest, LanguageSelectorSwitchesTheCaptions) {
     frame();
     EXPECT_EQ(at("language").caption, "中文");

@@ -35,6 +35,24 @@ Status build_deep_tree(const std::filesystem::path& root) {
     return {};
 }
 
+// Every level reports the volume the top does. This Wine reads the volume
+// serial of a folder past the length of a Linux path as another volume's.
+bool one_volume_throughout(const std::filesystem::path& root) {
+    auto top = system_platform().open_folder(root);
+    if (!top) return false;
+    auto first = (*top)->metadata();
+    if (!first) return false;
+    std::shared_ptr<Folder> at = std::move(*top);
+    for (int i = 0; i < deep_tree_levels; ++i) {
+        auto next = at->open_folder(level_name(i));
+        if (!next) return false;
+        at = std::move(*next);
+        auto meta = at->metadata();
+        if (!meta || meta->device != first->device) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void make_deep_tree(const std::filesystem::path& root) {
@@ -45,7 +63,7 @@ void make_deep_tree(const std::filesystem::path& root) {
 bool can_hold_deep_trees() {
     static const bool yes = [] {
         TempDir dir;
-        return build_deep_tree(dir / "deep").has_value();
+        return build_deep_tree(dir / "deep").has_value() && one_volume_throughout(dir / "deep");
     }();
     return yes;
 }

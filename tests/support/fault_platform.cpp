@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "support/under_wine.h"
+
 namespace qv::test {
 
 Error windows_error(ErrorClass cls) {
@@ -88,6 +90,15 @@ private:
     std::unique_ptr<File> inner_;
 };
 
+// The Wine that makes junctions keeps a hidden `.REPARSE_POINT` folder beside
+// each one, which Windows has not: listings show the folder as Windows would.
+template <class Entries>
+Result<Entries> as_windows_lists(Result<Entries> listed) {
+    if (listed && under_wine())
+        std::erase_if(*listed, [](const auto& e) { return e.name == fs::path(".REPARSE_POINT"); });
+    return listed;
+}
+
 // A Folder whose calls count and fail as the platform's calls by full path.
 class FaultFolder final : public Folder {
 public:
@@ -96,7 +107,7 @@ public:
     const fs::path& path() const override { return inner_->path(); }
     Result<std::vector<DirEntry>> list() override {
         if (auto e = owner_.check(Op::list_folder, path())) return fail(*e);
-        return inner_->list();
+        return as_windows_lists(inner_->list());
     }
     Result<std::unique_ptr<File>> open_read(const fs::path& name) override {
         if (auto e = owner_.check(Op::open_read, path() / name)) return fail(*e);
@@ -113,7 +124,7 @@ public:
 
     Result<std::vector<DirType>> list_types() override {
         if (auto e = owner_.check(Op::list_folder, path())) return fail(*e);
-        return inner_->list_types();
+        return as_windows_lists(inner_->list_types());
     }
     Result<Metadata> metadata() override { return inner_->metadata(); }
     Status set_permissions(std::uint32_t mode) override {
@@ -305,11 +316,14 @@ Result<EntryId> FaultPlatform::entry_id(const fs::path& p) {
         id->device = it->second.first;
         id->inode = it->second.second;
     }
+    // This Wine reports a folder's last change as its creation time: the
+    // identity leaves it out, as on a file system that keeps no birth time.
+    if (id && under_wine()) id->born = 0;
     return id;
 }
 Result<std::vector<DirEntry>> FaultPlatform::list_folder(const fs::path& p) {
     QV_CHECK(Op::list_folder, p);
-    return real_.list_folder(p);
+    return as_windows_lists(real_.list_folder(p));
 }
 Result<fs::path> FaultPlatform::read_link(const fs::path& p) {
     QV_CHECK(Op::read_link, p);
@@ -469,6 +483,11 @@ Result<CommandOutput> FaultPlatform::run_captured(const std::string& program, co
         commands_.push_back(args);
         commands_.back().insert(commands_.back().begin(), program);
     }
+    // Windows makes the link with `cmd /D /C mklink /J LINK TARGET`: a fault
+    // set on create_symlink fails it as the command processor would.
+    if (program == "cmd" && args.size() == 6 && args[2] == "mklink")
+        if (auto injected = check(Op::create_symlink, fs::path(args[4])))
+            return CommandOutput{.exit_code = 1, .out = {}, .err = injected->message()};
     if (run_) return run_(program, args);
     return real_.run_captured(program, args);
 }

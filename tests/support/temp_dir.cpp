@@ -1,6 +1,7 @@
 #include "support/temp_dir.h"
 
 #include "platform/platform.h"
+#include "support/dir_link.h"
 
 #include <unistd.h>
 
@@ -44,12 +45,31 @@ TempDir TempDir::on_shm() { return TempDir(fs::path("D:\\")); }
 TempDir TempDir::on_shm() { return TempDir(fs::path("/dev/shm")); }
 #endif
 
+#ifdef _WIN32
+namespace {
+
+// The links below `p` first: removing a junction takes what this Wine keeps
+// beside it (`.REPARSE_POINT`), which a removal in listing order would meet first.
+void remove_links_below(const fs::path& p) {
+    auto entries = system_platform().list_folder(p);
+    if (!entries) return;
+    for (const auto& e : *entries) {
+        if (!e.meta || e.name == fs::path(".REPARSE_POINT")) continue;
+        if (e.meta->is_link()) (void)system_platform().remove_link(p / e.name);
+        else if (e.meta->is_directory()) remove_links_below(p / e.name);
+    }
+}
+
+}  // namespace
+#endif
+
 TempDir::~TempDir() {
     if (path_.empty()) return;
 #ifdef _WIN32
     // The platform's removal keeps each name as listed: by full path, Windows
     // turns `con.txt` into the console (and Wine never returns) and strips a
     // trailing dot or space. Read-only files go with the tree.
+    remove_links_below(path_);
     (void)system_platform().delete_tree(path_);
 #else
     std::error_code ec;
@@ -90,10 +110,23 @@ std::string read_file(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+
+void remove_tree(const fs::path& p) {
+#ifdef _WIN32
+    auto meta = system_platform().read_link_metadata(p);
+    if (!meta) return;
+    if (meta->is_directory()) remove_links_below(p);
+    if (auto removed = system_platform().delete_tree(p); !removed)
+        throw fs::filesystem_error("cannot remove: " + removed.error().message(), p, std::error_code());
+#else
+    fs::remove_all(p);
+#endif
+}
+
 bool same_tree(const fs::path& a, const fs::path& b) {
+    if (is_link(a) || is_link(b)) return is_link(a) && is_link(b) && read_link(a) == read_link(b);
     auto sa = fs::symlink_status(a), sb = fs::symlink_status(b);
     if (sa.type() != sb.type()) return false;
-    if (fs::is_symlink(sa)) return fs::read_symlink(a) == fs::read_symlink(b);
     if (fs::is_regular_file(sa)) return read_file(a) == read_file(b);
     if (!fs::is_directory(sa)) return true;
     auto ca = sorted_children(a), cb = sorted_children(b);

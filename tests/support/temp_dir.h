@@ -32,6 +32,10 @@ void write_file(const std::filesystem::path& p, std::string_view content);
 // Writes `size` bytes of a repeatable pattern seeded by `seed`.
 void write_pattern_file(const std::filesystem::path& p, std::uint64_t size, unsigned seed = 1);
 std::string read_file(const std::filesystem::path& p);
+// Removes `p` and all below it, a link as the link only; a missing `p` is no
+// error. On Windows by the platform's removal, which takes a junction with
+// what this Wine keeps beside it.
+void remove_tree(const std::filesystem::path& p);
 // True when both trees hold the same folders, files (bytes) and links (targets).
 bool same_tree(const std::filesystem::path& a, const std::filesystem::path& b);
 

@@ -155,6 +155,8 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
      "FAT32 cannot hold a file of 4 GiB or more: {}; the move is refused. Choose a target on NTFS, exFAT or ext4"},
     {"{} 正被其他程序使用: {}。请先关闭这些程序，或勾选“自动结束占用进程”后重试",
      "{} is in use by other programs: {}. Close them first, or tick \"Auto-kill locking processes\" and try again"},
+    {"{} 正被其他程序使用: {}。请先关闭这些程序，或加上 --auto-kill 后重试",
+     "{} is in use by other programs: {}. Close them first, or add --auto-kill and try again"},
     // What the folder rows and the target panel tell before a move.
     {"不可迁移", "Cannot move"},
     {"注意", "Caution"},
@@ -180,6 +182,9 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"可用: {}", "Free: {}"},
     {"将从系统盘释放 {}", "Will free {} on the system drive"},
     {"目标不存在，迁移时将创建", "The target does not exist; the move will create it"},
+    {"本机其他账户也能打开目标根目录：他们能看到迁移过去的文件夹的名称，但打不开这些文件夹（迁移时设为只有你、SYSTEM 和管理员能访问）",
+     "Other accounts on this computer can open the target root: they can see the names of the folders moved there, "
+     "but cannot open them (each is made accessible only to you, SYSTEM and the administrators)"},
     {"本机其他账户也能打开目标根目录，迁移过去的数据可能被他们读取",
      "Other accounts on this computer can open the target root: data moved there may be readable by them"},
     {"目标与所选文件夹在同一文件系统上，迁移不会释放空间",
@@ -330,12 +335,16 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"无效的源路径", "Invalid folder path"},
     {"任务队列已关闭", "The task queue was closed"},
     {"mklink 失败: {}", "mklink failed: {}"},
+    {"路径中有以点或空格结尾的名称，Windows 会去掉它们而指向另一个文件夹: {}",
+     "a name in the path ends in a dot or a space, which Windows drops, so the link would lead to another folder: {}"},
     {"旧位置上没有链接", "no link stands at the old place"},
     {"链接没有通向目标", "the link does not lead to the target"},
     {"旧位置上的链接不是目录联接", "the link at the old place is not a directory junction"},
     {"不会结束本程序自己（进程 {}）", "This program itself is never ended (process {})"},
     {"不会结束系统服务或关键进程（进程 {}）", "A system service or critical process is never ended (process {})"},
     {"进程 {} 已不是占用文件的那个进程", "Process {} is no longer the one that held the file"},
+    {"进程 {} 不是被发现占用或使用该文件夹的进程，不会结束",
+     "Process {} was not found holding or using the folder; it is not ended"},
     {"进程 {} 在 {} 秒内没有退出", "Process {} did not end within {} seconds"},
     // The command line, quorvane-cli.
     {"用法错误: {}", "Usage error: {}"},
@@ -405,6 +414,7 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"根目录不存在或不是文件夹: {}", "A root is missing or not a folder: {}"},
     // No font with Chinese glyphs on this system.
     {"未找到中文字体，界面改用英文显示", "No Chinese font was found: the window is shown in English"},
+    {"未找到中文字体，无法显示中文", "No Chinese font was found, so Chinese cannot be shown"},
     // Recorded places: a target, a kept copy, a backup.
     {"现在位于 {} 的磁盘不是 {} 迁移时所用的磁盘：请连接那块磁盘后再试",
      "The drive now at {} is not the one {} was moved to: connect that drive and start again"},

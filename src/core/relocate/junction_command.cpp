@@ -34,8 +34,22 @@ bool holds_lone_surrogate(const std::filesystem::path& p) {
     }
 }
 
+// Windows trims a trailing dot or space from every name of a path it is
+// given as text (`mklink` too): the link would land on another name.
+bool ends_in_dot_or_space(const std::filesystem::path& p) {
+    for (const auto& part : std::filesystem::path(p).make_preferred().relative_path()) {
+        const auto& name = part.native();
+        const bool dots = part == std::filesystem::path(".") || part == std::filesystem::path("..");
+        if (!name.empty() && !dots && (name.back() == '.' || name.back() == ' ')) return true;
+    }
+    return false;
+}
+
 Status check_path(const std::filesystem::path& p) {
     if (holds_lone_surrogate(p)) return fail(fmt::format("mklink 失败: 路径含有无法写成文本的字符: {}", path_text(p)));
+    if (ends_in_dot_or_space(p))
+        return fail(fmt::format("mklink 失败: 路径中有以点或空格结尾的名称，Windows 会去掉它们而指向另一个文件夹: {}",
+                                path_text(p)));
     const std::string text = path_text(std::filesystem::path(p).make_preferred());
     if (cmd_would_alter(text)) return fail(fmt::format("mklink 失败: 路径含有 cmd 会改写的字符: {}", text));
     return {};

@@ -57,6 +57,18 @@ bool is_fat32(const VolumeInfo& v) {
 
 bool keeps_no_links(const VolumeInfo& v) { return is_fat32(v) || lower(v.file_system) == "exfat"; }
 
+std::optional<DriveNote> network_path_note(const std::filesystem::path& target_root, System system) {
+    if (system != System::windows) return std::nullopt;
+    const std::string text = path_text(target_root);
+    const auto separator = [&](std::size_t i) { return i < text.size() && (text[i] == '\\' || text[i] == '/'); };
+    if (!separator(0) || !separator(1)) return std::nullopt;
+    // `\\?\D:\...` and `\\.\` name local places; `\\?\UNC\...` is a share.
+    const bool local = text.size() > 3 && (text[2] == '?' || text[2] == '.') && separator(3) &&
+                       lower(text.substr(4, 4)) != "unc\\" && lower(text.substr(4, 4)) != "unc/";
+    if (local) return std::nullopt;
+    return DriveNote{true, fill(network_refused_text, text)};
+}
+
 std::vector<DriveNote> drive_notes(const VolumeInfo& v, System system) {
     const std::string where = v.mount_point.empty() ? v.file_system : v.mount_point;
     std::vector<DriveNote> notes;

@@ -38,6 +38,11 @@ std::vector<DriveNote> drive_notes(const VolumeInfo& volume, System system = thi
 std::optional<DriveNote> large_file_note(const VolumeInfo& volume, const std::filesystem::path& largest_file,
                                          std::uint64_t largest_size);
 
+// A target typed as a network path (`\\server\share\...`) on Windows: refused
+// as a network share before any drive is asked (the C++ library there
+// takes such a path for a relative one).
+std::optional<DriveNote> network_path_note(const std::filesystem::path& target_root, System system = this_system);
+
 // `p` itself or the nearest parent that exists as a folder, links followed.
 std::optional<std::filesystem::path> nearest_existing_folder(std::filesystem::path p);
 

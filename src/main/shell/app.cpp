@@ -14,6 +14,7 @@ QuorvaneApp::QuorvaneApp(const CreationContext& context) : state_(make_app_state
     if (chinese_font) ui_.large_font = fonts_.large();
     // Without one, every Chinese caption would be drawn as question marks.
     if (!chinese_font) state_.language = Language::English;
+    state_.chinese_font = chinese_font;
     ui_.redraw = context.redraw;
     set_language(state_.language);
     if (!chinese_font) state_.status = tr("未找到中文字体，界面改用英文显示");

@@ -129,6 +129,8 @@ struct AppState {
     SortKey sort_key = SortKey::size;
     bool sort_descending = true;
     Language language = Language::Chinese;
+    // A font that draws Chinese was found: without one Chinese is not offered.
+    bool chinese_font = true;
     BusyKind busy_kind = BusyKind::Idle;
 
     // A job owns the window.

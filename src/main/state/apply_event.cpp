@@ -52,6 +52,9 @@ void on(AppState& s, ScanDone e) {
     keep_listed(s);
     know_listed(s);
     s.target_stale = true;
+    // A scan looks again at the disk: the relocated folders' states too
+    // (a link someone replaced by a folder meanwhile).
+    s.relocated_stale = true;
     s.status = scan_done_status(s.language, s.items.size());
 }
 

@@ -301,7 +301,7 @@ bool ready_to_close(const AppState& s) {
 }
 
 void choose_language(AppState& s, Language language) {
-    if (language == s.language) return;
+    if (language == s.language || (language == Language::Chinese && !s.chinese_font)) return;
     s.language = language;
     set_language(language);
     // Whatever the status says (a recovery at start, an error) stays, in the new language.

@@ -33,6 +33,10 @@ TargetReport check_target(const std::filesystem::path& target_root, const std::v
         r.ticked_allocated += item.facts.allocated;
     }
     r.ticked_count = ticked.size();
+    if (auto network = network_path_note(target_root)) {
+        r.drive.push_back(std::move(*network));
+        return r;
+    }
     if (target_root.empty() || target_root.is_relative()) {
         r.relative = true;
         return r;

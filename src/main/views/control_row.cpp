@@ -45,8 +45,11 @@ void draw_language_selector(AppState& s) {
     const bool open = ImGui::BeginCombo("##language", preview.c_str());
     ImGui::PopStyleVar();
     note_item("language", preview);
+    if (!s.chinese_font && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("未找到中文字体，无法显示中文").c_str());
     if (open) {
         for (Language l : {Language::Chinese, Language::English}) {
+            // Its name and every caption would be drawn as question marks.
+            if (l == Language::Chinese && !s.chinese_font) continue;
             const std::string name(language_name(l));
             if (ImGui::Selectable(name.c_str(), l == s.language)) chosen = l;
             note_item(l == Language::Chinese ? "language_zh" : "language_en", name);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace qv {
@@ -36,6 +37,10 @@ std::string user_locale_name() {
 }
 
 void use_utf8_console() {}
+
+bool write_text(std::FILE* to, std::string_view utf8) {
+    return std::fwrite(utf8.data(), 1, utf8.size(), to) == utf8.size() && std::fflush(to) == 0;
+}
 
 // A service manager stops with SIGTERM, a closed terminal sends SIGHUP:
 // each ends the work the way Ctrl-C does.

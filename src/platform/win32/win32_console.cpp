@@ -2,6 +2,9 @@
 
 #include "platform/win32/win32_platform.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace qv {
 
 namespace {
@@ -52,6 +55,22 @@ void use_utf8_console() {
     const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (::GetConsoleMode(out, &mode)) ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+bool write_text(std::FILE* to, std::string_view utf8) {
+    const HANDLE h = ::GetStdHandle(to == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (!::GetConsoleMode(h, &mode))
+        return std::fwrite(utf8.data(), 1, utf8.size(), to) == utf8.size() && std::fflush(to) == 0;
+    std::fflush(to);  // what the C runtime holds goes first
+    const std::wstring wide = win32::widen(utf8);
+    for (std::size_t done = 0; done < wide.size();) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+        if (!::WriteConsoleW(h, wide.data() + done, chunk, &written, nullptr) || written == 0) return false;
+        done += written;
+    }
+    return true;
 }
 
 }  // namespace qv

@@ -40,9 +40,16 @@ Result<std::vector<DirEntry>> list_handle(HANDLE h) {
             std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
             if (!dot_or_dotdot(name)) {
                 const FILETIME written{info->LastWriteTime.LowPart, static_cast<DWORD>(info->LastWriteTime.HighPart)};
-                entries.push_back({fs::path(std::move(name)),
-                                   metadata_from(info->FileAttributes, info->EaSize,
-                                                 static_cast<std::uint64_t>(info->EndOfFile.QuadPart), written)});
+                fs::path entry(std::move(name));
+                Result<Metadata> meta = metadata_from(info->FileAttributes, info->EaSize,
+                                                      static_cast<std::uint64_t>(info->EndOfFile.QuadPart), written);
+                // Every reparse point has a tag; a record without one (Wine's
+                // junctions) would show a junction as a folder: the entry says.
+                if ((info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && info->EaSize == 0) {
+                    auto own = open_below(h, entry, BelowOpen::attributes());
+                    meta = own ? metadata_of(own->get()) : Result<Metadata>(fail(own.error()));
+                }
+                entries.push_back({std::move(entry), std::move(meta)});
             }
             if (info->NextEntryOffset == 0) break;
             at += info->NextEntryOffset;

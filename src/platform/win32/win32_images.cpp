@@ -9,15 +9,19 @@ namespace qv::win32 {
 
 namespace {
 
-// The full path of the program `pid` runs; nothing when it cannot be read.
+// The full path of the program `process` runs; nothing when it cannot be read.
+std::optional<std::wstring> image_of(HANDLE process) {
+    std::wstring image(32768, L'\0');
+    DWORD size = static_cast<DWORD>(image.size());
+    if (!::QueryFullProcessImageNameW(process, 0, image.data(), &size)) return std::nullopt;
+    image.resize(size);
+    return image;
+}
+
 std::optional<std::wstring> image_of(DWORD pid) {
     Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process) return std::nullopt;
-    std::wstring image(32768, L'\0');
-    DWORD size = static_cast<DWORD>(image.size());
-    if (!::QueryFullProcessImageNameW(process.get(), 0, image.data(), &size)) return std::nullopt;
-    image.resize(size);
-    return image;
+    return image_of(process.get());
 }
 
 }  // namespace
@@ -32,11 +36,19 @@ Result<std::vector<std::vector<std::uint32_t>>> Win32Platform::pids_using_each(c
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
         if (entry.th32ProcessID == 0 || entry.th32ProcessID == ::GetCurrentProcessId()) continue;
-        const auto image = image_of(entry.th32ProcessID);
+        Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+        const auto image = process ? image_of(process.get()) : std::nullopt;
         if (!image) continue;
         const std::wstring program = comparable_path(*image);
-        for (std::size_t i = 0; i < wanted.size(); ++i)
-            if (program != wanted[i] && at_or_below(program, wanted[i])) users[i].push_back(entry.th32ProcessID);
+        bool found = false;
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if (program == wanted[i] || !at_or_below(program, wanted[i])) continue;
+            users[i].push_back(entry.th32ProcessID);
+            found = true;
+        }
+        // Judged when ended as what the Restart Manager names is.
+        if (auto seen = found ? found_process(process.get(), entry.th32ProcessID) : std::nullopt)
+            named_.remember_found(entry.th32ProcessID, *seen);
     }
     return users;
 }

@@ -26,6 +26,23 @@ struct CoTaskText {
     ~CoTaskText() { ::CoTaskMemFree(text); }
 };
 
+// The system's own name for what `p` reaches, every junction on the way
+// followed (the C++ library's canonical form follows none of them).
+Result<fs::path> final_path(const fs::path& p) {
+    auto h = open_entry(p, FILE_READ_ATTRIBUTES, OPEN_EXISTING, 0);
+    if (!h) return fail(h.error());
+    std::wstring name(MAX_PATH, L'\0');
+    DWORD n = 0;
+    while ((n = ::GetFinalPathNameByHandleW(h->get(), name.data(), static_cast<DWORD>(name.size()),
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) >= name.size())
+        name.resize(n + 1);
+    if (n == 0) return fail(last_error());
+    name.resize(n);
+    if (name.starts_with(L"\\\\?\\UNC\\")) return fs::path(L"\\\\" + name.substr(8));
+    if (name.starts_with(L"\\\\?\\")) return fs::path(name.substr(4));
+    return fs::path(name);
+}
+
 }  // namespace
 
 Result<fs::path> Win32Platform::temp_folder() {
@@ -53,10 +70,18 @@ Result<fs::path> Win32Platform::absolute(const fs::path& p) {
 }
 
 Result<fs::path> Win32Platform::resolve_links(const fs::path& p) {
-    std::error_code ec;
-    fs::path resolved = fs::weakly_canonical(p, ec);
-    if (ec) return fail(os_error(static_cast<DWORD>(ec.value())));
-    return resolved;
+    auto full = absolute(p);
+    if (!full) return fail(full.error());
+    // `..` goes by the text, as Windows takes it; the part that exists by the disk.
+    fs::path head = full->lexically_normal(), rest;
+    while (!read_link_metadata(head)) {
+        if (head == head.root_path() || !head.has_relative_path()) return head / rest;
+        rest = rest.empty() ? head.filename() : head.filename() / rest;
+        head = head.parent_path();
+    }
+    auto reached = final_path(head);
+    if (!reached) return fail(reached.error());
+    return rest.empty() ? *reached : *reached / rest;
 }
 
 std::optional<std::string> Win32Platform::env(const std::string& name) {

@@ -171,8 +171,9 @@ void append_argument(std::wstring& line, std::wstring_view arg);
 std::wstring command_line(const std::string& program, const std::vector<std::string>& args);
 std::wstring command_line(std::wstring_view program, const std::vector<std::string>& args);
 
-// What the Restart Manager said of each process it named: ending one is
-// judged by it (its start time tells a reused identifier apart).
+// What was found of each process to be ended, by the Restart Manager or by
+// its program's path: ending one is judged by it (its start time tells a
+// reused identifier apart). A process found by neither is never ended.
 class NamedProcesses {
 public:
     struct Named {
@@ -180,6 +181,9 @@ public:
         RM_APP_TYPE type = RmUnknownApp;
     };
     void remember(const RM_PROCESS_INFO& info);
+    // A process found by its program's path, seen as the Restart Manager
+    // would name it (see found_process).
+    void remember_found(std::uint32_t pid, const Named& seen);
     std::optional<Named> find(std::uint32_t pid) const;
 
 private:
@@ -187,8 +191,12 @@ private:
     std::map<std::uint32_t, Named> named_;
 };
 
-// Ends `pid` unless `named` (what the Restart Manager said) forbids it, and
-// waits a bounded time for it to be gone.
+// A running process as the Restart Manager would describe it: its start
+// time and whether it is a service (session 0) or critical to the system.
+std::optional<NamedProcesses::Named> found_process(HANDLE process, std::uint32_t pid);
+
+// Ends `pid` unless `named` (what was found of it) forbids it, and waits a
+// bounded time for it to be gone.
 [[nodiscard]] Status end_named_process(std::uint32_t pid, const NamedProcesses& named);
 
 class Win32Platform final : public Platform {

@@ -77,6 +77,25 @@ void NamedProcesses::remember(const RM_PROCESS_INFO& info) {
     named_[info.Process.dwProcessId] = {info.Process.ProcessStartTime, info.ApplicationType};
 }
 
+void NamedProcesses::remember_found(std::uint32_t pid, const Named& seen) {
+    std::lock_guard lock(mutex_);
+    named_[pid] = seen;
+}
+
+std::optional<NamedProcesses::Named> found_process(HANDLE process, std::uint32_t pid) {
+    NamedProcesses::Named seen;
+    FILETIME exited{}, kernel{}, user{};
+    if (!::GetProcessTimes(process, &seen.started, &exited, &kernel, &user)) return std::nullopt;
+    DWORD session = 1;
+    using IsCritical = BOOL(WINAPI*)(HANDLE, PBOOL);  // Windows 8.1 and later
+    static const auto is_critical = reinterpret_cast<IsCritical>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "IsProcessCritical")));
+    BOOL critical = FALSE;
+    if (::ProcessIdToSessionId(pid, &session) && session == 0) seen.type = RmService;
+    else if (is_critical && is_critical(process, &critical) && critical) seen.type = RmCritical;
+    return seen;
+}
+
 std::optional<NamedProcesses::Named> NamedProcesses::find(std::uint32_t pid) const {
     std::lock_guard lock(mutex_);
     auto it = named_.find(pid);
@@ -92,13 +111,14 @@ bool same_time(const FILETIME& a, const FILETIME& b) {
     return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
 }
 
-// Why `process` must not be ended, if it must not: this program itself, a
-// service or a part of the system the Restart Manager named, or another
-// process that took the identifier after the named one ended (or one whose
-// start cannot be read, so cannot be told from such a one).
+// Why `process` must not be ended, if it must not: this program itself, one
+// nobody found using the folder, a service or a part of the system, or
+// another process that took the identifier after the found one ended (or
+// one whose start cannot be read, so cannot be told from such a one). The
+// same for what the Restart Manager named and what was found by its path.
 std::optional<std::string> refusal(std::uint32_t pid, HANDLE process, const std::optional<NamedProcesses::Named>& named) {
     if (pid == ::GetCurrentProcessId()) return fmt::format("不会结束本程序自己（进程 {}）", pid);
-    if (!named) return std::nullopt;
+    if (!named) return fmt::format("进程 {} 不是被发现占用或使用该文件夹的进程，不会结束", pid);
     if (named->type == RmService || named->type == RmCritical)
         return fmt::format("不会结束系统服务或关键进程（进程 {}）", pid);
     FILETIME created{}, exited{}, kernel{}, user{};

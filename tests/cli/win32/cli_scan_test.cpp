@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/wine.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -17,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path cli_program() {
-    wchar_t self[MAX_PATH * 4];
-    const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
-    return fs::path(std::wstring(self, n)).parent_path() / L"quorvane-cli.exe";
-}
+fs::path cli_program() { return test::built_program(L"quorvane-cli.exe"); }
 
 // The child takes the roots from the environment this process gives it.
 class Roots {
@@ -79,6 +76,67 @@ TEST(CliUnderWine, IsAConsoleProgram) {
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_CUI);
     ::FreeLibrary(image);
+}
+
+// A target typed as a share is refused as one, not as a relative path.
+TEST(CliUnderWine, ANetworkShareTargetIsRefusedAsOne) {
+    test::TempDir dir;
+    Roots roots(dir.path());
+    test::write_pattern_file(roots.local() / L"Foo" / L"a.bin", 1000);
+
+    auto run = system_platform().run_captured(win32::narrow(cli_program().native()),
+                                              {"move", "Foo", "--to", R"(\\server\share\AppData)"});
+
+    ASSERT_TRUE(run) << run.error().message();
+    EXPECT_EQ(run->exit_code, 3) << run->err;
+    EXPECT_NE(run->err.find("network share"), std::string::npos) << run->err;
+    EXPECT_EQ(run->err.find("full path"), std::string::npos) << run->err;
+    EXPECT_TRUE(fs::exists(roots.local() / L"Foo" / L"a.bin"));
+}
+
+// What the window shows beside the target is told by the console program
+// too: a target root other accounts can open.
+TEST(CliUnderWine, ATargetRootOpenToOthersIsToldBeforeTheMove) {
+    test::TempDir dir;
+    Roots roots(dir.path());
+    test::write_pattern_file(roots.local() / L"Foo" / L"a.bin", 1000);
+    test::TempDir target = test::TempDir::on_shm();
+    auto open = system_platform().lets_others_in(target.path());
+    ASSERT_TRUE(open) << open.error().message();
+    ASSERT_TRUE(*open) << "the folder made for the test lets others in (Wine keeps no access lists)";
+
+    auto run = system_platform().run_captured(win32::narrow(cli_program().native()),
+                                              {"move", "Foo", "--to", win32::narrow(target.path().native())});
+
+    ASSERT_TRUE(run) << run.error().message();
+    EXPECT_EQ(run->exit_code, 0) << run->err;
+    EXPECT_NE(run->err.find("Other accounts on this computer can open the target root"), std::string::npos) << run->err;
+    EXPECT_NE(run->err.find("cannot open them"), std::string::npos) << run->err;
+    EXPECT_EQ(run->err.find("may be readable"), std::string::npos) << run->err;
+    // Home again: the prefix keeps the records for the tests after this one.
+    auto back = system_platform().run_captured(win32::narrow(cli_program().native()),
+                                               {"back", win32::narrow((roots.local() / L"Foo").native())});
+    ASSERT_TRUE(back && back->exit_code == 0) << (back ? back->err : back.error().message());
+}
+
+// Every option of the console program's move and back is in the zip's README.txt.
+TEST(CliUnderWine, TheZipsReadmeNamesEveryOptionOfMoveAndBack) {
+    const fs::path readme = cli_program().parent_path().parent_path() / L"zip" / L"README.txt";
+    const std::string text = test::read_file(readme);
+    ASSERT_FALSE(text.empty()) << win32::narrow(readme.native());
+    for (const char* command : {"move", "back"}) {
+        auto help = system_platform().run_captured(win32::narrow(cli_program().native()), {command, "--help"});
+        ASSERT_TRUE(help) << help.error().message();
+        std::size_t options = 0;
+        for (std::size_t at = help->out.find("--"); at != std::string::npos; at = help->out.find("--", at + 2)) {
+            const std::size_t end = help->out.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+            const std::string option = help->out.substr(at, end - at);
+            if (option == "--help" || option.size() < 3) continue;
+            ++options;
+            EXPECT_NE(text.find(option), std::string::npos) << command << " " << option;
+        }
+        EXPECT_GT(options, 1u) << help->out;
+    }
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_P(WorkersTest, FailedCopyKeepsFoldersWritableForTheirOwner) {
 }
 
 TEST_P(WorkersTest, TreesDeeperThanAPathAreCopiedAndDeletedWhole) {
-    QV_NEEDS(can_hold_deep_trees, "room for trees deeper than a full path");
+    QV_NEEDS(can_hold_deep_trees, "room for trees deeper than a full path, read as one volume");
     make_deep_tree(disk / "src");
     const std::string expected = read_deep_tree(disk / "src");
     ASSERT_EQ(expected.size(), 100u * deep_tree_levels);
@@ -220,8 +220,10 @@ TEST_P(WorkersTest, TreesDeeperThanAPathAreCopiedAndDeletedWhole) {
     EXPECT_EQ(read_deep_tree(disk / "dst"), expected);
     // Copied again, incrementally: nothing to write, nothing fails.
     ASSERT_TRUE(copy(disk / "src", disk / "dst"));
-    EXPECT_TRUE(delete_tree_parallel(disk / "dst"));
-    EXPECT_TRUE(system_platform().delete_tree(disk / "src"));
+    auto dst_deleted = delete_tree_parallel(disk / "dst");
+    EXPECT_TRUE(dst_deleted) << dst_deleted.error().message();
+    auto src_deleted = system_platform().delete_tree(disk / "src");
+    EXPECT_TRUE(src_deleted) << src_deleted.error().message();
     EXPECT_FALSE(fs::exists(disk / "dst"));
     EXPECT_FALSE(fs::exists(disk / "src"));
 }

@@ -5,6 +5,7 @@
 #include "core/folder.h"
 #include "core/copy/copy.h"
 #include "copy_fixture.h"
+#include "support/dir_link.h"
 
 namespace qv::test {
 namespace {
@@ -35,26 +36,28 @@ TEST_P(CopyTreeTest, CopiesContentsModesTimesLinksAndEmptyFolders) {
 // (a symbolic link would need a privilege most users lack), over a stale
 // link an earlier copy left too; a symbolic link stays one.
 TEST_P(CopyTreeTest, AJunctionIsCopiedAsAJunctionToTheSameTarget) {
-    QV_NEEDS(can_make_symlinks, "symbolic links");
+    QV_NEEDS_JUNCTIONS();
     const fs::path elsewhere = disk / "elsewhere";
     fs::create_directories(elsewhere);
     fs::create_directories(disk / "src");
-    fs::create_symlink(elsewhere, disk / "src" / "j");
-    fs::create_symlink("j", disk / "src" / "s");
-    fake.mark_junction(disk / "src" / "j");
+    make_dir_link(elsewhere, disk / "src" / "j");
+    make_file_link("j", disk / "src" / "s");
+#ifndef _WIN32
+    fake.mark_junction(disk / "src" / "j");  // Linux has none: a symbolic link stands in
+#endif
 
     ASSERT_TRUE(copy_tree_with_progress(disk / "src", target / "dst", events, pause));
     EXPECT_EQ(fake.calls(Op::create_junction), 1);
     EXPECT_EQ(fake.calls(Op::create_symlink), 1);
-    EXPECT_EQ(fs::read_symlink(target / "dst" / "j"), elsewhere);
-    EXPECT_EQ(fs::read_symlink(target / "dst" / "s"), "j");
+    EXPECT_EQ(read_link(target / "dst" / "j"), elsewhere);
+    EXPECT_EQ(read_link(target / "dst" / "s"), "j");
 
-    fs::remove(target / "dst" / "j");
-    fs::create_symlink("stale", target / "dst" / "j");
+    remove_tree(target / "dst" / "j");
+    make_file_link("stale", target / "dst" / "j");
     ASSERT_TRUE(copy_tree_with_progress(disk / "src", target / "dst", events, pause));
     EXPECT_EQ(fake.calls(Op::create_junction), 2);
     EXPECT_EQ(fake.calls(Op::create_symlink), 1);
-    EXPECT_EQ(fs::read_symlink(target / "dst" / "j"), elsewhere);
+    EXPECT_EQ(read_link(target / "dst" / "j"), elsewhere);
 }
 
 TEST_P(CopyTreeTest, ReportsEveryChunkOfAFile) {

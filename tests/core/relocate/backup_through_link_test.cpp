@@ -18,10 +18,10 @@ TEST_F(MoveFixture, BackupNeverPassesThroughAPlantedLink) {
     for (const fs::path& planted : {home / "kestrun" / "Velmora", home / "kestrun" / "Velmora" / "backups"}) {
         SCOPED_TRACE(planted);
         close_log_for_tests();
-        fs::remove_all(home / "kestrun");
+        remove_tree(home / "kestrun");
         fs::create_directories(planted.parent_path());
         TempDir theirs;
-        fs::create_directory_symlink(theirs.path(), planted);
+        make_dir_link(theirs.path(), planted);
         const fs::path source = make_source(disk / "Local" / "Foo");
         TempDir other = TempDir::on_shm();
         const fs::path target = other / "Local" / "Foo";

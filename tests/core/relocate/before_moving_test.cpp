@@ -128,6 +128,9 @@ TEST_F(BeforeMoving, DriveNotesByFileSystemAndKind) {
 
 // The real system: /proc is a system folder, /dev/shm is not.
 TEST_F(BeforeMoving, ProcIsASystemFolderNothingCanBeWrittenTo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /proc";
+#endif
     auto proc = system_platform().volume_info("/proc");
     ASSERT_TRUE(proc) << proc.error().message();
     EXPECT_TRUE(cannot_write(*proc)) << proc->file_system;
@@ -161,6 +164,32 @@ TEST_F(BeforeMoving, AFat32TargetRefusesAFolderHoldingAFileOf4GiBOrMore) {
     EXPECT_TRUE(refuse_unfit_drive(source, kind_root));
 }
 
+// A share typed as a path is refused as one on Windows, where the C++
+// library takes `\\server\share` for a relative path.
+TEST_F(BeforeMoving, ATargetTypedAsANetworkPathIsRefusedAsANetworkShare) {
+    const struct {
+        const char* root;
+        System system;
+        bool refused;
+    } cases[] = {
+        {R"(\\server\share\AppData)", System::windows, true},
+        {"//server/share/AppData", System::windows, true},
+        {R"(\\?\UNC\server\share\AppData)", System::windows, true},
+        {R"(\\?\D:\AppData)", System::windows, false},
+        {R"(D:\AppData)", System::windows, false},
+        {"//server/share/AppData", System::xdg, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        const auto note = network_path_note(path_from_utf8(c.root), c.system);
+        ASSERT_EQ(note.has_value(), c.refused);
+        if (!note) continue;
+        EXPECT_TRUE(note->refused);
+        EXPECT_TRUE(contains(note->text, "网络共享")) << note->text;
+        EXPECT_TRUE(contains(note->text, c.root)) << note->text;
+    }
+}
+
 TEST_F(BeforeMoving, ANetworkShareIsRefusedOnWindowsAndOnlyLoggedOnLinux) {
     const fs::path source = make_source(disk / "Local" / "Foo");
     fs::create_directories(kind_root);
@@ -171,8 +200,14 @@ TEST_F(BeforeMoving, ANetworkShareIsRefusedOnWindowsAndOnlyLoggedOnLinux) {
 
     drive_is(volume("nfs4", VolumeKind::network));
     auto moved = move(source, kind_root);
+#ifdef _WIN32
+    ASSERT_FALSE(moved);
+    EXPECT_TRUE(contains(moved.error().message(), "网络共享")) << moved.error().message();
+    EXPECT_TRUE(holds_reference(source));
+#else
     ASSERT_TRUE(moved) << moved.error().message();
     EXPECT_TRUE(logged_starting("target drive: 目标位于网络文件系统上"));
+#endif
 }
 
 // A refusal leaves the target drive as it was: no empty kind root; and a

@@ -88,13 +88,13 @@ TEST_F(DataNamed, AMoveEndsOnlyWithALinkThatHealthWouldCallHealthy) {
         ASSERT_FALSE(moved);
         // The old folder stands (its subfolders may be linked one by one, as
         // when any root link fails); every file reads as before.
-        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source())));
+        EXPECT_FALSE(is_link(source()));
         EXPECT_EQ(read_file(source() / "a.txt"), "alpha");
         EXPECT_EQ(read_file(source() / "sub" / "deep" / "c.txt"), "gamma");
         EXPECT_TRUE(is_empty_or_missing(backups()));
         for (const auto& f : listed()) EXPECT_NE(f.health, FolderHealth::healthy) << path_text(f.link);
-        fs::remove_all(source());
-        fs::remove_all(kind_root);
+        remove_tree(source());
+        remove_tree(kind_root);
         remove_record(source());
     }
 }
@@ -135,13 +135,13 @@ TEST_F(DataNamed, AFolderAtTheBackupPathThatTheMoveDidNotPutThereIsLeftAlone) {
     for (const JournalStep step : {JournalStep::backing_up, JournalStep::done}) {
         SCOPED_TRACE(step_text(step));
         const bool done = step == JournalStep::done;
-        if (done) fs::create_directory_symlink(target(), source());
+        if (done) make_dir_link(target(), source());
         ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = step, .source = source(),
                                  .target = target(), .staging = {}, .backup = backup, .stamp = 0, .renamed = false,
                                  .target_id = folder_identity(target()), .backup_id = renamed}));
         (void)recover_moves();
         EXPECT_EQ(read_file(backup / "not-the-users.txt"), "someone else's");
-        EXPECT_EQ(fs::is_symlink(fs::symlink_status(source())), done) << "nothing put at the old place";
+        EXPECT_EQ(is_link(source()), done) << "nothing put at the old place";
         EXPECT_TRUE(holds_reference(target()));
         remove_record(source());
     }

@@ -194,7 +194,7 @@ TEST_F(DriveSwap, RecoveryLinksNothingToAnotherDriveAndBringsTheBackupHome) {
     EXPECT_EQ(notes[0].outcome, RecoveryOutcome::rolled_back);
     EXPECT_NE(recovery_text(notes[0]).find("不是 Foo 迁移时所用的磁盘"), std::string::npos) << recovery_text(notes[0]);
     EXPECT_TRUE(holds_reference(source()));
-    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source())));
+    EXPECT_FALSE(is_link(source()));
     EXPECT_FALSE(fs::exists(backup));
     EXPECT_TRUE(others_folder_untouched());
 

@@ -17,6 +17,7 @@
 #include "core/relocate/recovery.h"
 #include "core/relocate/relocated_list.h"
 #include "move_fixture.h"
+#include "support/dir_link.h"
 #include "support/move_wrappers.h"
 
 namespace qv::test {
@@ -73,12 +74,12 @@ TEST_F(Health, EachRelocatedFolderIsListedWithTheStateItIsInNow) {
         {"link deleted", [this] { fs::remove(source()); }, FolderHealth::link_missing},
         {"link leads elsewhere", [this] {
              fs::remove(source());
-             fs::create_directory_symlink(kind_root(), source());
+             make_dir_link(kind_root(), source());
          }, FolderHealth::link_elsewhere},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& p : {source(), target(), kind_root() / "Foo.old"}) fs::remove_all(p);
+        for (const auto& p : {source(), target(), kind_root() / "Foo.old"}) remove_tree(p);
         make_source(source());
         ASSERT_TRUE(move_out(source()));
         c.spoil();
@@ -197,7 +198,7 @@ TEST_F(Health, RepairRefusesOrUndoesWhatItCannotFinish) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& p : {source(), target(), kind_root() / "Foo.old", aside()}) fs::remove_all(p);
+        for (const auto& p : {source(), target(), kind_root() / "Foo.old", aside()}) remove_tree(p);
         make_source(source());
         ASSERT_TRUE(move_out(source()));
         c.arrange();
@@ -206,7 +207,7 @@ TEST_F(Health, RepairRefusesOrUndoesWhatItCannotFinish) {
         fake.clear_faults();
 
         EXPECT_FALSE(repaired);
-        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source())));
+        EXPECT_FALSE(is_link(source()));
         EXPECT_TRUE(same_tree(fresh.path(), source())) << "the folder at the old place stays as it was";
         EXPECT_FALSE(fs::exists(fs::symlink_status(aside())));
         const fs::path data = fs::exists(target()) ? target() : kind_root() / "Foo.old";

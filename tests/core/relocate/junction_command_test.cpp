@@ -32,6 +32,29 @@ TEST(JunctionCommand, PathsCmdWouldRewriteAreRefused) {
     for (const auto& c : cases) EXPECT_EQ(cmd_would_alter(c.arg), c.altered) << c.arg;
 }
 
+// Windows drops a trailing dot or space of a name given as text: the link
+// would land on another name, so such a path is refused, link or target.
+TEST(JunctionCommand, ANameEndingInADotOrASpaceIsRefused) {
+    const struct {
+        const char* link;
+        const char* target;
+        bool refused;
+    } cases[] = {
+        {"C:/Users/u/AppData/Local/Foo.", "D:/AppData/Local/Foo.", true},
+        {"C:/Users/u/AppData/Local/Foo ", "D:/AppData/Local/Foo ", true},
+        {"C:/Users/u/AppData/Local/Foo", "D:/My Data./Local/Foo", true},
+        {"C:/Users/u/AppData/Local/.Foo", "D:/AppData/Local/.Foo", false},
+        {"C:/Users/u/AppData/Local/Foo.bar", "D:/Apps and data/Local/Foo.bar", false},
+    };
+    for (const auto& c : cases) {
+        auto checked = check_junction_paths(path_from_utf8(c.link), path_from_utf8(c.target));
+        EXPECT_EQ(!checked, c.refused) << c.link << " -> " << c.target;
+        if (!checked) {
+            EXPECT_NE(checked.error().message().find("以点或空格结尾"), std::string::npos);
+        }
+    }
+}
+
 TEST(JunctionCommand, RunsCmdWithSeparateArgumentsAndJudgesTheExitCode) {
     FaultPlatform fake;
     ScopedPlatform scoped(fake);
@@ -45,7 +68,10 @@ TEST(JunctionCommand, RunsCmdWithSeparateArgumentsAndJudgesTheExitCode) {
     answer = {0, "Junction created\r\n", ""};
     ASSERT_TRUE(run_junction_command(link, target));
     ASSERT_EQ(fake.commands().size(), 1u);
-    const std::vector<std::string> expected = {"cmd", "/D", "/C", "mklink", "/J", "C:/a b/link", "D:/AppData/Local/a"};
+    // Windows' own separator: `mklink` would read `/AppData` as a switch.
+    const std::vector<std::string> expected = {"cmd", "/D", "/C", "mklink", "/J",
+                                               path_text(fs::path(link).make_preferred()),
+                                               path_text(fs::path(target).make_preferred())};
     EXPECT_EQ(fake.commands()[0], expected);
 
     // Standard output never reaches the text; standard error does, untrimmed,
@@ -54,8 +80,10 @@ TEST(JunctionCommand, RunsCmdWithSeparateArgumentsAndJudgesTheExitCode) {
     auto refused = run_junction_command(link, target);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "mklink 失败: Cannot create a file when that file already exists.\r\n");
+#ifndef _WIN32  // Windows reads the bytes in the console's code page
     answer = {1, "", "\xB7\xC3\n"};
     EXPECT_EQ(run_junction_command(link, target).error().message(), "mklink 失败: \xEF\xBF\xBD\xEF\xBF\xBD\n");
+#endif
     answer = {5, "", ""};
     EXPECT_EQ(run_junction_command(link, target).error().message(), "mklink 失败: ");
 

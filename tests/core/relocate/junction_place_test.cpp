@@ -5,6 +5,7 @@
 #include "core/relocate/create_junction.h"
 #include "core/relocate/junction.h"
 #include "move_fixture.h"
+#include "support/fs_abilities.h"
 
 namespace qv::test {
 
@@ -77,7 +78,9 @@ TEST_F(JunctionPlace, BackupsLiveInAPrivateFolderOfTheProgramsOwnDataNotTheTempo
     EXPECT_TRUE(is_empty_or_missing(home / "tmp" / "Velmora"));
     auto st = fs::symlink_status(backups());
     EXPECT_TRUE(fs::is_directory(st));
-    EXPECT_EQ(st.permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    if (keeps_posix_modes()) {  // Windows: the private folder's access list (tests/platform/win32)
+        EXPECT_EQ(st.permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    }
 }
 
 TEST_F(JunctionPlace, SourceWithoutLastComponentIsInvalid) {
@@ -227,8 +230,8 @@ TEST_F(JunctionPlace, BackupNamesCountUpAndFallBackToThePlainName) {
 TEST_F(JunctionPlace, SourceThatIsALinkIsRelinkedWithoutBackup) {
     auto old_target = other / "old";
     fs::copy(source, old_target, fs::copy_options::recursive);
-    fs::remove_all(source);
-    fs::create_directory_symlink(old_target, source);
+    remove_tree(source);
+    make_dir_link(old_target, source);
 
     ASSERT_TRUE(place_junction(source, target, false));
 
@@ -248,7 +251,7 @@ TEST_F(JunctionPlace, FailedLinkPutsTheSourceBack) {
     const Error denied = windows_error(ErrorClass::access_denied);
     // The link is half made, then refused: it must go as a link.
     fake.fail_when(Op::create_symlink, [&](const fs::path& link) -> std::optional<Error> {
-        fs::create_directory_symlink(target, link);
+        make_dir_link(target, link);
         return denied;
     });
 
@@ -282,7 +285,7 @@ TEST_F(JunctionPlace, LinkChildrenCountsSubfoldersAndLinksThoseWithACounterpart)
     auto parent = disk / "P";
     for (auto c : {"a", "b", "c", "d", "e"}) write_file(parent / c / "f.txt", c);
     write_file(parent / "file.txt", "not a folder");
-    fs::create_directory_symlink(disk / "Local", parent / "link");
+    make_dir_link(disk / "Local", parent / "link");
     auto counterpart = other / "P";
     for (auto c : {"a", "b"}) write_file(counterpart / c / "f.txt", c);
 
@@ -301,12 +304,15 @@ TEST(JunctionCreate, MakesALinkToTheTargetAndReportsRefusals) {
     const auto link = dir / "with space" / "the link";
 
     ASSERT_TRUE(create_junction(link, dir / "with space" / "target dir"));
-    EXPECT_EQ(fs::read_symlink(link), dir / "with space" / "target dir");
+    EXPECT_EQ(read_link(link), dir / "with space" / "target dir");
 
     auto again = create_junction(link, dir / "with space" / "target dir");
     ASSERT_FALSE(again);
     EXPECT_TRUE(again.error().message().starts_with("mklink 失败: ")) << again.error().message();
+#ifndef _WIN32
     EXPECT_TRUE(again.error().message().ends_with("(os error 17)")) << again.error().message();
+#endif
+    EXPECT_EQ(read_link(link), dir / "with space" / "target dir");
 }
 
 TEST(JunctionCreate, ARelativeTargetIsResolvedAgainstTheCurrentFolder) {
@@ -319,7 +325,7 @@ TEST(JunctionCreate, ARelativeTargetIsResolvedAgainstTheCurrentFolder) {
     fs::current_path(before);
 
     ASSERT_TRUE(made);
-    EXPECT_EQ(fs::read_symlink(dir / "src" / "Foo"), dir / "AppData" / "Local" / "Foo");
+    EXPECT_EQ(read_link(dir / "src" / "Foo"), dir / "AppData" / "Local" / "Foo");
     EXPECT_TRUE(fs::is_directory(dir / "src" / "Foo"));
 }
 

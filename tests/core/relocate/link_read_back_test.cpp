@@ -9,6 +9,7 @@
 
 #include "core/relocate/move.h"
 #include "move_fixture.h"
+#include "support/dir_link.h"
 #include "support/move_wrappers.h"
 
 namespace qv::test {
@@ -23,6 +24,12 @@ public:
     Status create_symlink(const fs::path& link, const fs::path&) override {
         instead_(link);
         return {};
+    }
+    // Windows links with `cmd /D /C mklink /J LINK TARGET`.
+    Result<CommandOutput> run_captured(const std::string& program, const std::vector<std::string>& args) override {
+        if (program != "cmd" || args.size() != 6 || args[2] != "mklink") return FaultPlatform::run_captured(program, args);
+        instead_(fs::path(args[4]));
+        return CommandOutput{};
     }
 
 private:
@@ -42,9 +49,10 @@ TEST_F(LinkReadBack, ALinkNotThereOrLeadingElsewhereFailsTheMoveWithTheDataInPla
     const struct {
         const char* name;
         std::function<void(const fs::path&)> instead;
+        bool instead_makes_a_link;
     } links[] = {
-        {"nothing made", [](const fs::path&) {}},
-        {"a link elsewhere", [&](const fs::path& link) { fs::create_directory_symlink(decoy, link); }},
+        {"nothing made", [](const fs::path&) {}, false},
+        {"a link elsewhere", [&](const fs::path& link) { make_dir_link(decoy, link); }, true},
     };
     const struct {
         const char* name;
@@ -52,6 +60,7 @@ TEST_F(LinkReadBack, ALinkNotThereOrLeadingElsewhereFailsTheMoveWithTheDataInPla
     } roads[] = {{"rename", disk / "T"}, {"copy", other / "T"}};
 
     for (const auto& link : links) {
+        if (link.instead_makes_a_link && !can_make_junctions()) continue;  // Debian's Wine makes none
         for (const auto& road : roads) {
             SCOPED_TRACE(std::string(link.name) + ", " + road.name);
             LyingLinks lying(fake, link.instead);
@@ -65,11 +74,11 @@ TEST_F(LinkReadBack, ALinkNotThereOrLeadingElsewhereFailsTheMoveWithTheDataInPla
 
             ASSERT_FALSE(moved);
             EXPECT_NE(moved.error().message().find("mklink 失败"), std::string::npos) << moved.error().message();
-            EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
+            EXPECT_FALSE(is_link(source));
             EXPECT_TRUE(holds_reference(source));
             EXPECT_TRUE(is_empty_or_missing(backups()));
             EXPECT_TRUE(fs::is_empty(decoy));
-            fs::remove_all(kind_root);
+            remove_tree(kind_root);
         }
     }
 }

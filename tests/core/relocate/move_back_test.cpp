@@ -12,6 +12,7 @@
 #include "core/relocate/recovery.h"
 #include "core/relocate/staging_folder.h"
 #include "move_fixture.h"
+#include "support/dir_link.h"
 #include "support/move_wrappers.h"
 
 namespace qv::test {
@@ -67,11 +68,11 @@ TEST_F(MoveBack, TheFolderReturnsWithWhatWasWrittenThroughTheLink) {
 
         ASSERT_TRUE(back) << back.error().message();
         EXPECT_EQ(back->road, c.road);
-        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
+        EXPECT_FALSE(is_link(source));
         EXPECT_TRUE(holds_reference(source));
         EXPECT_FALSE(fs::exists(c.kind_root / "Foo")) << "the target copy is deleted";
         expect_no_leftovers(source);
-        fs::remove_all(source);
+        remove_tree(source);
     }
 }
 
@@ -111,13 +112,13 @@ TEST_F(MoveBack, RefusedWhereTheOldPlaceIsNotOurLink) {
     const fs::path folder = make_source(disk / "a" / "Foo");
     const fs::path foreign = disk / "b" / "Foo";
     fs::create_directories(foreign.parent_path());
-    fs::create_directory_symlink(elsewhere, foreign);
+    make_dir_link(elsewhere, foreign);
     const fs::path relative = disk / "c" / "Foo";
     fs::create_directories(relative.parent_path());
-    fs::create_directory_symlink("../../T/Local/Foo", relative);
+    make_dir_link("../../T/Local/Foo", relative);
     const fs::path dangling = disk / "d" / "Foo";
     fs::create_directories(dangling.parent_path());
-    fs::create_directory_symlink(other / "T" / "Roaming" / "Foo", dangling);
+    make_dir_link(other / "T" / "Roaming" / "Foo", dangling);
 
     for (const fs::path& p : {folder, foreign, relative, dangling, disk / "e" / "Foo"}) {
         SCOPED_TRACE(p);
@@ -128,7 +129,7 @@ TEST_F(MoveBack, RefusedWhereTheOldPlaceIsNotOurLink) {
     EXPECT_TRUE(holds_reference(folder));
     EXPECT_TRUE(holds_reference(elsewhere));
     EXPECT_TRUE(holds_reference(kind_target));
-    EXPECT_EQ(fs::read_symlink(foreign), elsewhere);
+    EXPECT_EQ(read_link(foreign), elsewhere);
 }
 
 // A link of a move made before the journal (the folder's own name under a
@@ -137,7 +138,7 @@ TEST_F(MoveBack, ALinkFromBeforeTheJournalIsUndone) {
     const fs::path target = make_source(other / "T" / "Roaming" / "Foo");
     const fs::path link = disk / "Roaming" / "Foo";
     fs::create_directories(link.parent_path());
-    fs::create_directory_symlink(target, link);
+    make_dir_link(target, link);
 
     auto back = bring_back(link);
 
@@ -241,7 +242,7 @@ TEST_F(MoveBack, ACopyBackWithoutRoomAtTheOldPlaceIsRefused) {
             ASSERT_TRUE(back) << back.error().message();
             EXPECT_TRUE(holds_reference(source));
             expect_no_leftovers(source);
-            fs::remove_all(source);
+            remove_tree(source);
             continue;
         }
         ASSERT_FALSE(back);

@@ -107,7 +107,7 @@ TEST_F(MoveChecks, ATargetWithoutRoomIsRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(moved.error().message(), fmt::format("目标磁盘空间不足: 需要 {}，可用 {}（{}）", format_size(needed),
                                                        format_size(free), path_text(place)));
         EXPECT_TRUE(holds_reference(source));
-        EXPECT_FALSE(fs::is_symlink(source));
+        EXPECT_FALSE(is_link(source));
         if (c.earlier_copy) {
             EXPECT_EQ(file_bytes(target), 1'500'000u) << "the earlier copy is as it was";
             const auto record = find_record(source);
@@ -193,9 +193,9 @@ TEST_F(MoveChecks, ACopyThatDiffersFromTheOldFolderKeepsTheOldFolderAndFailsTheI
             continue;
         }
         ASSERT_FALSE(moved);
-        const std::string shown = path_text(target / c.damaged);
+        const std::string shown = path_text((target / c.damaged).make_preferred());
         EXPECT_TRUE(moved.error().message().starts_with(c.message_start + shown)) << moved.error().message();
-        EXPECT_FALSE(fs::is_symlink(source)) << "no link placed";
+        EXPECT_FALSE(is_link(source)) << "no link placed";
         EXPECT_TRUE(holds_reference(source)) << "the old folder is back, whole, none of its subfolders linked";
         EXPECT_FALSE(logged_starting("child junction")) << "a copy that differs is not used, not even in part";
         EXPECT_TRUE(logged_starting(fmt::format("verify failed {}: {}", path_text(target), c.message_start)));

@@ -19,9 +19,9 @@ TEST_F(MoveDeleteTree, RemovesAWideAndDeepTreeButNeverFollowsLinks) {
     for (int d = 0; d < 8; ++d)
         for (int f = 0; f < 70; ++f) write_file(doomed / fmt::format("d{}", d) / fmt::format("f{}", f), "x");
     write_file(doomed / "a" / "b" / "c" / "d" / "e" / "deep.txt", "deep");
-    fs::create_directory_symlink(outside, doomed / "a" / "link-to-folder");
-    fs::create_symlink(outside / "a.txt", doomed / "link-to-file");
-    fs::create_symlink(disk / "nowhere", doomed / "dangling");
+    make_dir_link(outside, doomed / "a" / "link-to-folder");
+    make_file_link(outside / "a.txt", doomed / "link-to-file");
+    make_file_link(disk / "nowhere", doomed / "dangling");
 
     ASSERT_TRUE(delete_tree_parallel(doomed));
 
@@ -50,7 +50,7 @@ TEST_F(MoveDeleteTree, AFileSystemMountedInsideIsNeverEmptied) {
 
 TEST_F(MoveDeleteTree, ALinkGivenAsTheTreeIsRemovedAlone) {
     const auto outside = make_source(disk / "outside");
-    fs::create_directory_symlink(outside, disk / "link");
+    make_dir_link(outside, disk / "link");
     ASSERT_TRUE(delete_tree_parallel(disk / "link"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(disk / "link")));
     EXPECT_TRUE(same_tree(reference / "Foo", outside));
@@ -86,7 +86,7 @@ TEST_F(MoveDeleteTree, FolderSwappedForALinkIsNotFollowed) {
         if (p == doomed / "sub" && !swapped) {
             swapped = true;
             fs::rename(doomed / "sub", disk / "moved-away");
-            fs::create_directory_symlink(outside, doomed / "sub");
+            make_dir_link(outside, doomed / "sub");
         }
         return std::nullopt;
     });

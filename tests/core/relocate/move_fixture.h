@@ -18,6 +18,7 @@
 #include "core/log/log.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/staging_folder.h"
+#include "support/dir_link.h"
 #include "support/log_reader.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"
@@ -92,7 +93,7 @@ protected:
     }
     bool holds_reference(const fs::path& p) const { return same_tree(reference / "Foo", p); }
     static bool links_to(const fs::path& link, const fs::path& target) {
-        return fs::is_symlink(fs::symlink_status(link)) && fs::read_symlink(link) == target;
+        return is_link(link) && read_link(link) == target;
     }
 
     TempDir home;       // log and temporary folder

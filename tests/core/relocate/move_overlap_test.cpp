@@ -5,6 +5,7 @@
 #include "core/folder_overlap.h"
 #include "core/relocate/move.h"
 #include "move_fixture.h"
+#include "support/dir_link.h"
 #include "support/move_wrappers.h"
 
 namespace qv::test {
@@ -23,24 +24,27 @@ protected:
 TEST_F(MoveOverlap, TargetInsideTheSourceIsRefused) {
     auto source = make_source(disk / "Local" / "Foo");
     fs::create_directories(disk / "Local" / "Bar");
-    fs::create_directory_symlink(source / "hollow", disk / "Local" / "Bar" / "into-foo");
+    make_dir_link(source / "hollow", disk / "Local" / "Bar" / "into-foo");
 
     struct Case {
         std::string name;
         fs::path kind_root;
+        fs::path inside;  // where the kind root lies in the source
     };
     const std::vector<Case> cases{
-        {"kind root below the source", source / "AppData" / "Local"},
-        {"kind root is the source", source},
-        {"kind root through a link into the source", disk / "Local" / "Bar" / "into-foo" / "Local"},
-        {"kind root through .. into the source", disk / "Local" / "Bar" / ".." / "Foo" / "sub"},
+        {"kind root below the source", source / "AppData" / "Local", fs::path("AppData") / "Local"},
+        {"kind root is the source", source, {}},
+        {"kind root through a link into the source", disk / "Local" / "Bar" / "into-foo" / "Local",
+         fs::path("hollow") / "Local"},
+        {"kind root through .. into the source", disk / "Local" / "Bar" / ".." / "Foo" / "sub", "sub"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto moved = move(source, c.kind_root);
         ASSERT_FALSE(moved);
-        EXPECT_EQ(moved.error().message(), fmt::format("目标路径位于源目录之内或就是源目录本身，已拒绝迁移: {}",
-                                                       path_text(fs::weakly_canonical(c.kind_root) / "Foo")));
+        const fs::path shown = (fs::weakly_canonical(source) / c.inside / "Foo").lexically_normal();
+        EXPECT_EQ(moved.error().message(),
+                  fmt::format("目标路径位于源目录之内或就是源目录本身，已拒绝迁移: {}", path_text(shown)));
     }
     EXPECT_TRUE(holds_reference(source));  // nothing created inside, nothing copied
 }
@@ -65,7 +69,7 @@ TEST_F(MoveOverlap, SourceInsideTheTargetIsRefused) {
 TEST_F(MoveOverlap, SourceAlreadyLinkedToItsTargetIsRelinked) {
     auto target = make_source(disk / "T" / "Local" / "Foo");
     fs::create_directories(disk / "Local");
-    fs::create_directory_symlink(target, disk / "Local" / "Foo");
+    make_dir_link(target, disk / "Local" / "Foo");
 
     ASSERT_TRUE(move(disk / "Local" / "Foo", disk / "T" / "Local"));
     EXPECT_TRUE(links_to(disk / "Local" / "Foo", target));

@@ -9,8 +9,8 @@
 #include "core/relocate/move_road.h"
 #include "core/relocate/target_roots.h"
 #include "move_fixture.h"
+#include "support/dir_link.h"
 #include "support/move_wrappers.h"
-#include "support/under_wine.h"
 
 namespace qv::test {
 
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(MoveRoads, RenameRoadOnOneFileSystemLeavesALinkAndSendsNoProgress) {
-    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
+    QV_NEEDS_JUNCTIONS();
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = disk / "T" / "Local";
     fs::create_directories(kind_root);
@@ -63,7 +63,7 @@ TEST_F(MoveRoads, RenameRoadOnOneFileSystemLeavesALinkAndSendsNoProgress) {
 }
 
 TEST_F(MoveRoads, MovingAMovedFolderAgainCopiesNothingOntoItself) {
-    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
+    QV_NEEDS_JUNCTIONS();
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = other / "T" / "Local";
     ASSERT_TRUE(relocate(source, kind_root, 2).road);
@@ -84,14 +84,14 @@ TEST_F(MoveRoads, StagedRoadAcrossFileSystemsCopiesBacksUpAndCleansUp) {
     for (std::size_t workers : {1u, 3u}) {
         SCOPED_TRACE(workers);
         close_log_for_tests();
-        fs::remove_all(home / "kestrun");
+        remove_tree(home / "kestrun");
         auto source = make_source(disk / fmt::format("Local{}", workers) / "Foo");
         auto kind_root = other / fmt::format("T{}", workers) / "Local";  // created by the item check
         const auto target = kind_root / "Foo";
 
         auto moved = relocate(source, kind_root, workers);
 
-        if (under_wine()) {
+        if (!can_make_junctions()) {
             // No junction can stand there: the copy is staged, renamed into
             // place and read back, and the failed link puts the folder back.
             ASSERT_FALSE(moved.road);
@@ -133,7 +133,7 @@ TEST_F(MoveRoads, StagedRoadAcrossFileSystemsCopiesBacksUpAndCleansUp) {
 }
 
 TEST_F(MoveRoads, OwnEarlierCopyTakesIncrementalRoadAndStaleStagingIsDropped) {
-    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
+    QV_NEEDS_JUNCTIONS();
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = other / "Local";
     write_file(kind_root / "Foo" / "a.txt", "stale and longer");  // changed: copied again
@@ -158,7 +158,7 @@ TEST_F(MoveRoads, OwnEarlierCopyTakesIncrementalRoadAndStaleStagingIsDropped) {
 }
 
 TEST_F(MoveRoads, EmptyOwnCopyStillTakesIncrementalRoadWithoutRenamingOntoIt) {
-    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
+    QV_NEEDS_JUNCTIONS();
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = disk / "T" / "Local";
     fs::create_directories(kind_root / "Foo");
@@ -222,7 +222,7 @@ struct OutcomeRow {
 };
 
 TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
-    QV_SKIP_UNDER_WINE("no junction can be made (`mklink /J` exits 0 having made nothing): this move ends as a failed junction");
+    QV_NEEDS_JUNCTIONS();
     const Error denied = windows_error(ErrorClass::access_denied);
     const Error bad = windows_error(ErrorClass::other);
     const std::string mklink = fmt::format("mklink 失败: {}", denied.message());
@@ -244,7 +244,7 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
          "无法创建临时目标目录: " + bad.message(), S::data, T::absent, P::absent},
         {"copy into staging fails", true, false,
          [&](FaultPlatform& f, const fs::path& s, const fs::path&) { f.fail_path(Op::open_read, s / "a.txt", bad); },
-         "文件复制失败: 复制文件失败: {1}/a.txt: " + bad.message(), S::data, T::absent, P::absent},
+         "文件复制失败: 复制文件失败: {2}: " + bad.message(), S::data, T::absent, P::absent},
         {"staging folder not renamable", true, false,
          [&](FaultPlatform& f, const fs::path&, const fs::path& k) {
              f.fail_path(Op::rename_entry, k / "Foo.partial", bad);
@@ -266,7 +266,7 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
          [&](FaultPlatform& f, const fs::path& s, const fs::path&) {
              f.fail_path(Op::open_read, s / "sub" / "deep" / "c.txt", bad);
          },
-         "增量复制失败: 复制文件失败: {1}/sub/deep/c.txt: " + bad.message(), S::data, T::partly_updated, P::absent},
+         "增量复制失败: 复制文件失败: {3}: " + bad.message(), S::data, T::partly_updated, P::absent},
     };
 
     int n = 0;
@@ -290,15 +290,16 @@ TEST_F(MoveRoads, EveryOutcomeLeavesWhatItShould) {
         fake.clear_faults();
 
         ASSERT_FALSE(moved.road);
-        EXPECT_EQ(moved.road.error().message(), fmt::format(fmt::runtime(row.message), path_text(staging), path_text(source)));
+        EXPECT_EQ(moved.road.error().message(), fmt::format(fmt::runtime(row.message), path_text(staging), path_text(source),
+                                     path_text(source / "a.txt"), path_text(source / "sub" / "deep" / "c.txt")));
         switch (row.s) {
             case S::data:
-                EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
+                EXPECT_FALSE(is_link(source));
                 EXPECT_TRUE(holds_reference(source));
                 break;
             case S::copy_of_data: EXPECT_TRUE(holds_reference(source)); break;
             case S::children_linked:
-                EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source)));
+                EXPECT_FALSE(is_link(source));
                 for (auto child : {"sub", "hollow"}) EXPECT_TRUE(links_to(source / child, target / child)) << child;
                 EXPECT_EQ(read_file(source / "a.txt"), "alpha");
                 break;
@@ -360,7 +361,7 @@ TEST_F(MoveRoads, AFileInUseIsNamedWithTheProgramsHoldingIt) {
                   fmt::format("文件复制失败: 文件正在被使用: {}。相关进程: {}", path_text(held), c.who));
         EXPECT_TRUE(holds_reference(source));
         fake.clear_faults();
-        fs::remove_all(source);
+        remove_tree(source);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/relocate/recovery.h"
 #include "core/relocate/target_roots.h"
 #include "move_fixture.h"
+#include "support/dir_link.h"
 #include "support/fs_abilities.h"
 
 namespace qv::test {
@@ -180,7 +181,7 @@ TEST_F(MoveRun, AutoKillTerminatesLockingProcessesBeforeEachItemEvenOnTheRenameR
     write_file(foo / "lock", "");
     bool source_still_in_place = false;
     fake.set_pids_holding([&](const fs::path& file) -> Result<std::vector<std::uint32_t>> {
-        source_still_in_place = !fs::is_symlink(fs::symlink_status(foo));
+        source_still_in_place = !is_link(foo);
         if (file.filename() == "lock") return std::vector<std::uint32_t>{4242, 17};
         return std::vector<std::uint32_t>{};
     });
@@ -222,8 +223,8 @@ TEST_F(MoveRun, RunEndsWhenTheWindowIsGone) {
 
     run_move(std::move(o));
 
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(foo)));
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(bar)));
+    EXPECT_TRUE(is_link(foo));
+    EXPECT_TRUE(is_link(bar));
     EXPECT_TRUE(holds_reference(baz));  // never touched
     EXPECT_EQ(redraws, 0);
 }
@@ -242,7 +243,7 @@ TEST_F(MoveRun, ChildFallbackReportsHowManySubfoldersWereLinked) {
     for (auto child : {"c1", "c2", "c3", "c4", "c5"}) write_file(foo / child / "f.txt", child);
     write_file(foo / "top.txt", "stays");
     fs::create_directories(disk / "elsewhere");
-    fs::create_directory_symlink(disk / "elsewhere", foo / "already-a-link");
+    make_dir_link(disk / "elsewhere", foo / "already-a-link");
     const Error denied = windows_error(ErrorClass::access_denied);
     fake.fail_path(Op::create_symlink, foo, denied);
     for (auto child : {"c2", "c4", "c5"}) fake.fail_path(Op::rename_entry, foo / child, windows_error(ErrorClass::other));
@@ -287,6 +288,7 @@ TEST_F(MoveRun, TheRoomCheckWeighsTheSizeTheScanFound) {
 // and the log say how many, on the road that copies and on the one that
 // only renames (nothing is lost there, nothing is told).
 TEST_F(MoveRun, SocketsLeftOutOfACopyAreCountedInTheItemsResultAndTheLog) {
+    QV_NEEDS(can_make_special_files, "sockets in folders");
     auto copied = make_source(disk / "Local" / "Foo");
     make_socket(copied / "s1");
     make_socket(copied / "sub" / "s2");
@@ -397,9 +399,9 @@ protected:
     void hold_first_deletion(std::function<void()> then = {}) {
         fake.fail_when(Op::remove_file, [this, then](const fs::path& p) -> std::optional<Error> {
             if (p.string().find("A.velmora_bak_") == std::string::npos || held.exchange(true)) return std::nullopt;
-            for (int i = 0; i < 300 && !fs::is_symlink(sources[2]); ++i)
+            for (int i = 0; i < 300 && !is_link(sources[2]); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            released_by_link = fs::is_symlink(sources[2]);
+            released_by_link = is_link(sources[2]);
             if (then) then();
             return std::nullopt;
         });

@@ -13,7 +13,7 @@
 #include "core/relocate/recovery.h"
 #include "core/relocate/staging_folder.h"
 #include "move_fixture.h"
-#include "support/under_wine.h"
+#include "support/dir_link.h"
 
 namespace qv::test {
 
@@ -75,11 +75,11 @@ protected:
         fs::create_directories(kind_root());
         fs::create_directories(backups());
         if (r.src == Src::folder) make_source(source());
-        if (r.src == Src::link) fs::create_directory_symlink(target(), source());
-        if (r.src == Src::other_link) fs::create_directory_symlink(far.path(), source());
+        if (r.src == Src::link) make_dir_link(target(), source());
+        if (r.src == Src::other_link) make_dir_link(far.path(), source());
         if (r.tgt == Tgt::data) make_source(target());
         if (r.bak == Bak::data) make_source(backup());
-        if (r.bak == Bak::link) fs::create_directory_symlink(target(), backup());
+        if (r.bak == Bak::link) make_dir_link(target(), backup());
         if (r.stg == Stg::ours) {
             ASSERT_TRUE(staging(r.direction).create());
             make_data_tree(staging(r.direction).path());
@@ -92,7 +92,7 @@ protected:
     void check_after(const Row& r) const {
         switch (r.after) {
             case After::data_at_source:
-                EXPECT_FALSE(fs::is_symlink(fs::symlink_status(source())));
+                EXPECT_FALSE(is_link(source()));
                 EXPECT_TRUE(holds_reference(source()));
                 break;
             case After::link_at_source:
@@ -195,12 +195,18 @@ const std::vector<Row> rows{
      O::mismatch, After::untouched},
 };
 
-// Under Wine no junction can be made: a record whose link was never made
+// Where no junction can be made (Debian's Wine): a record whose link was never made
 // ends as a failed junction there, kept for the next start, the data whole
-// where it was and nothing at the old place.
-void expect_failed_junction_under_wine(const Row& r, const std::vector<RecoveryNote>& notes, const fs::path& source,
-                                       const fs::path& target, bool target_whole) {
+// where it was and nothing at the old place; or, where the backup still holds
+// the data, rolled back with the data home.
+void expect_failed_junction(const Row& r, const std::vector<RecoveryNote>& notes, const fs::path& source,
+                            const fs::path& target, bool source_whole, bool target_whole) {
     ASSERT_EQ(notes.size(), 1u);
+    EXPECT_FALSE(is_link(source));
+    if (notes[0].outcome == RecoveryOutcome::rolled_back) {
+        EXPECT_TRUE(source_whole) << notes[0].detail;
+        return;
+    }
     EXPECT_EQ(notes[0].outcome, RecoveryOutcome::failed) << notes[0].detail;
     EXPECT_FALSE(fs::exists(fs::symlink_status(source)));
     EXPECT_TRUE(target_whole) << path_text(target);
@@ -214,20 +220,22 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
     std::vector<std::string> left_out;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        // A link in the layout cannot be made under Wine.
-        if (under_wine() && (r.src == Src::link || r.src == Src::other_link || r.bak == Bak::link)) {
+        // A link in the layout cannot be made without junctions; one set
+        // aside must move as itself.
+        if ((!can_make_junctions() && (r.src == Src::link || r.src == Src::other_link || r.bak == Bak::link)) ||
+            (!can_rename_junctions() && r.src == Src::other_link && r.direction == D::out)) {
             left_out.push_back(r.name);
             continue;
         }
-        for (const auto& p : {source(), far / "Local", backups(), source().parent_path()}) fs::remove_all(p);
+        for (const auto& p : {source(), far / "Local", backups(), source().parent_path()}) remove_tree(p);
         forget_kept_copies();
         lay_out(r);
         const JournalRecord record = record_of(r);
         ASSERT_TRUE(save_record(record));
 
         const auto notes = recover_moves();
-        if (under_wine() && r.after == After::link_at_source) {
-            expect_failed_junction_under_wine(r, notes, source(), target(), holds_reference(target()));
+        if (!can_make_junctions() && r.after == After::link_at_source) {
+            expect_failed_junction(r, notes, source(), target(), holds_reference(source()), holds_reference(target()));
             remove_record(source());
             continue;
         }
@@ -284,7 +292,8 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
         }
         remove_record(source());
     }
-    if (!left_out.empty()) std::cout << "Wine: no link can be laid out, rows left out: " << left_out.size() << "\n";
+    if (!left_out.empty())
+        std::cout << "Wine: no link can be laid out or set aside here, rows left out: " << left_out.size() << "\n";
 }
 
 // A record write killed before its rename leaves its temporary file: the
@@ -296,14 +305,14 @@ TEST_F(Recovery, AWriteKilledBeforeItsRenameLeavesNothingInTheJournal) {
     write_file(*folder / "kept_00000000001798695968_000.json.tmp", "{\"folder\":");
     write_file(*folder / "notes.tmp", "not ours");
     write_file(far / "elsewhere.json.tmp", "not ours either");
-    fs::create_symlink(far / "elsewhere.json.tmp", *folder / "move_00000000000000bb.json.tmp");
+    make_file_link(far / "elsewhere.json.tmp", *folder / "move_00000000000000bb.json.tmp");
 
     EXPECT_TRUE(recover_moves().empty());
 
     EXPECT_FALSE(fs::exists(*folder / "move_00000000000000aa.json.tmp"));
     EXPECT_FALSE(fs::exists(*folder / "kept_00000000001798695968_000.json.tmp"));
     EXPECT_TRUE(fs::exists(*folder / "notes.tmp"));
-    EXPECT_TRUE(fs::is_symlink(*folder / "move_00000000000000bb.json.tmp"));
+    EXPECT_TRUE(is_link(*folder / "move_00000000000000bb.json.tmp"));
     EXPECT_EQ(read_file(far / "elsewhere.json.tmp"), "not ours either");
 }
 
@@ -336,7 +345,7 @@ TEST_F(Recovery, AnUnreadableRecordIsReportedAndKept) {
         {"a link to a good copy", [&] {
              write_file(far / "copy.json", good);
              fs::remove(file);
-             fs::create_symlink(far / "copy.json", file);
+             make_file_link(far / "copy.json", file);
          }},
     };
     for (const auto& b : bad) {

@@ -45,7 +45,7 @@ TEST_F(TargetRoots, CreatesOnlyTheKindsPresentWithAllMissingParents) {
 TEST_F(TargetRoots, ALinkToAFolderIsAccepted) {
     fs::create_directories(disk / "real");
     fs::create_directories(disk / "root");
-    fs::create_directory_symlink(disk / "real", disk / "root" / "Local");
+    make_dir_link(disk / "real", disk / "root" / "Local");
     EXPECT_TRUE(ensure_target_root(disk / "root" / "Local"));
 }
 

@@ -3,8 +3,7 @@
 # `xdotool click` does: the pointer jumps to the widget, press and release
 # follow at once, and nothing moves afterwards. Screenshots of regions of
 # the window show that the effect of each click is drawn without further
-# input. Every wait has a bound, and at exit every Wine process of the
-# prefix is ended, so a stuck program cannot keep CTest waiting.
+# input. Every wait has a bound.
 # Usage: window_click_test.sh WINE_RUN PREFIX RUN_WITH_ROOTS QUORVANE_EXE
 set -euo pipefail
 
@@ -13,90 +12,14 @@ mkdir -p "$2"
 prefix=$(cd "$2" && pwd)
 run_with_roots=$3
 app=$4
+source "$(dirname "$0")/wine_window.sh"
 
-for tool in xdotool import compare xwininfo xdpyinfo wineserver; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-# Wine has no Chinese font: Debian's free one goes where the program looks for
-# the system's, so the window is the Chinese one a user sees.
-cjk_font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
-[ -f "$cjk_font" ] || { echo "SKIP: fonts-wqy-microhei is not installed"; exit 77; }
-xdpyinfo >/dev/null 2>&1 || { echo "SKIP: no X display (scripts/with-display.sh gives one)"; exit 77; }
-
-source "$(dirname "$0")/../../../scripts/window_session.sh"
-source "$(dirname "$0")/../window_taps.sh"
-start_session wineclick
-program_log=$work/program.log
-end_wine() {
-  WINEPREFIX=$prefix timeout 30 wineserver -k 2>/dev/null || true
-  # -k only asks the server to go: a start right after may still reach it on
-  # its way out, and the window is then refused.
-  WINEPREFIX=$prefix timeout 30 wineserver -w 2>/dev/null || true
-}
-end_session() {
-  local status=$?
-  if [ "$status" -ne 0 ] && [ -s "$program_log" ]; then
-    echo "--- what the program printed:" >&2
-    tail -20 "$program_log" >&2
-  fi
-  end_wine
-  session_cleanup
-}
-trap end_session EXIT
-# A server left from an earlier run may hold a display that is gone (each
-# run gets its own Xvfb): this one starts afresh on ours.
-end_wine
-
+wine_window_session wineclick
 make_roots "$work/Local" "$work/Roaming"
-
-# A new prefix takes a while to make: made first, so the window's bound
-# below counts the program's start only.
-timeout 180 "$wine_run" "$prefix" cmd /c exit 0 </dev/null >/dev/null 2>&1 ||
-  fail "the Wine prefix $prefix could not be made within 180 s"
-mkdir -p "$prefix/drive_c/windows/Fonts"
-cp "$cjk_font" "$prefix/drive_c/windows/Fonts/"
-
-# The program's own bound ends it if the test stops caring; the test's
-# bounds are shorter.
-start_program() {
-  "$wine_run" "$prefix" "$run_with_roots" "$work/Local" "$work/Roaming" "$app" 170 \
-    </dev/null >"$program_log" 2>&1 &
-  pid=$!
-}
-start_program
-# Wine's display driver once refused a new top-level window without an error
-# code, in a full test run right after the prefix's server was restarted; a
-# second start tells that apart from a program that cannot show its window.
-for _ in $(seq 600); do
-  [ -n "$(find_window)" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if ! kill -0 "$pid" 2>/dev/null && grep -q "cannot create the window" "$program_log"; then
-  echo "note: Wine refused the window at the first start; starting once more" >&2
-  wait "$pid" || true
-  end_wine
-  start_program
-fi
-window=$(wait_for_window 60 | head -1)
-# Wine places the window where it likes: positions are taken inside it.
-read -r origin_x origin_y < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {print x, $NF}')
-wait_for_first_frame
-sleep 2
+open_window "$work/Local" "$work/Roaming"
 
 # English's place in the list: the Chinese font sets the height of the rows, as on Linux.
 check_taps 84
 
-# taskkill without /F asks the window to close, as the user's close does.
-timeout 60 "$wine_run" "$prefix" taskkill /IM Quorvane.exe </dev/null >/dev/null 2>&1 ||
-  fail "taskkill did not ask the window to close within 60 s"
-for _ in $(seq 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program was still running 30 s after the window was asked to close"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "closing the window ended the program with $status"
+close_window
 echo "window click test passed: scan result, language list and English labels drawn after taps"

@@ -8,6 +8,7 @@
 #include "core/utf8_text.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_platform.h"
+#include "support/dir_link.h"
 #include "support/temp_dir.h"
 #include "wine.h"
 
@@ -174,8 +175,8 @@ TEST(Win32Folder, EntriesOpenByNameWithoutFollowing) {
     EXPECT_EQ(listed->size(), 1u);
 }
 
-TEST(Win32Links, JunctionsNeedRealWindows) {
-    QV_SKIP_UNDER_WINE("directory junctions: `mklink /J` prints \"Failed to open\" and exits 0, nothing is made");
+TEST(Win32Links, AJunctionMadeByMklinkReadsBackAndIsRemovedAlone) {
+    QV_NEEDS_JUNCTIONS();
     TempDir dir;
     ASSERT_TRUE(sys().make_folder(dir / "target", 0755));
     auto made = sys().run_captured("cmd", {"/C", "mklink", "/J", (dir / "link").string(), (dir / "target").string()});

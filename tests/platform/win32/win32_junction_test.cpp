@@ -11,6 +11,7 @@
 #include "core/pause.h"
 #include "core/relocate/create_junction.h"
 #include "platform/win32/win32_platform.h"
+#include "support/dir_link.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"
 #include "wine.h"
@@ -55,7 +56,9 @@ TEST(Win32Junction, MountPointDataHoldsBothNames) {
 }
 
 TEST(Win32Junction, ACopiedJunctionIsAJunctionToTheSameTarget) {
-    QV_SKIP_UNDER_WINE("FSCTL_SET_REPARSE_POINT fails with 50: no junction can be made");
+    QV_NEEDS_JUNCTIONS();
+    test::FaultPlatform as_windows;  // lists the folder without this Wine's bookkeeping
+    test::ScopedPlatform scoped(as_windows);
     TempDir dir;
     const fs::path target = dir / "target";
     ASSERT_TRUE(::CreateDirectoryW(target.c_str(), nullptr));

@@ -1,7 +1,7 @@
-// A whole move on Windows' file system, under Wine where no junction can be
-// made: the copy must reach every name NTFS allows (a trailing dot or space,
-// a device name) and keep the read-only attribute, and the failed junction
-// must end with every file back at the old place. Names `cmd` would rewrite
+// A whole move on Windows' file system: the copy must reach every name NTFS
+// allows (a trailing dot or space, a device name) and keep the read-only
+// attribute, the junction must lead to it, and a failed junction must end
+// with every file back at the old place. Names `cmd` would rewrite
 // are refused before anything is written.
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "core/relocate/move.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_platform.h"
+#include "support/dir_link.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"
 #include "wine.h"
@@ -90,18 +91,44 @@ Status move(const fs::path& source, const fs::path& kind_root) {
     return move_and_link(source, kind_root, tx, make_pause_flag(), 1, false);
 }
 
-TEST_F(Win32Move, AFailedJunctionEndsWithEveryNameBackInPlace) {
-    if (!test::under_wine()) GTEST_SKIP() << "Windows makes the junction: this is Wine's failed one";
+// Six names of one folder, some of which the system's path clean-up would change.
+std::map<std::wstring, Seen> make_odd_names(const fs::path& source) {
+    [&] {
+        ASSERT_TRUE(::CreateDirectoryW(source.c_str(), nullptr));
+        put(source, L"plain.txt", "plain");
+        put(source, L"read-only.txt", "kept", FILE_ATTRIBUTE_READONLY);
+        for (const wchar_t* name : {L"bar.", L"baz ", L"nul", L"con.txt"}) put(source, name, "odd");
+    }();
+    return files_of(source);
+}
+
+TEST_F(Win32Move, AJunctionMoveReachesEveryNameThroughTheLink) {
+    QV_NEEDS_JUNCTIONS();
     TempDir disk;
     TempDir other = TempDir::on_shm();  // another volume: the copying road
     const fs::path source = disk / L"微信";
-    ASSERT_TRUE(::CreateDirectoryW(source.c_str(), nullptr));
-    put(source, L"plain.txt", "plain");
-    put(source, L"read-only.txt", "kept", FILE_ATTRIBUTE_READONLY);
-    for (const wchar_t* name : {L"bar.", L"baz ", L"nul", L"con.txt"}) put(source, name, "odd");
-    const auto before = files_of(source);
+    const auto before = make_odd_names(source);
     ASSERT_EQ(before.size(), 6u);
 
+    auto moved = move(source, other / "Local");
+
+    ASSERT_TRUE(moved) << moved.error().message();
+    auto names = win32::read_reparse(source);
+    ASSERT_TRUE(names) << names.error().message();
+    EXPECT_TRUE(names->junction);
+    EXPECT_EQ(fs::path(names->print), other / "Local" / L"微信");
+    EXPECT_EQ(files_of(other / "Local" / L"微信"), before);
+    EXPECT_EQ(files_of(source), before);
+}
+
+TEST_F(Win32Move, AFailedJunctionEndsWithEveryNameBackInPlace) {
+    // Debian's Wine fails `mklink /J` by itself; where it works, the seam fails it.
+    if (test::can_make_junctions()) own_data_.fail_always(test::Op::create_symlink, ErrorClass::access_denied);
+    TempDir disk;
+    TempDir other = TempDir::on_shm();  // another volume: the copying road
+    const fs::path source = disk / L"微信";
+    const auto before = make_odd_names(source);
+    ASSERT_EQ(before.size(), 6u);
     auto moved = move(source, other / "Local");
 
     ASSERT_FALSE(moved);
@@ -118,7 +145,6 @@ TEST_F(Win32Move, AFailedJunctionEndsWithEveryNameBackInPlace) {
 // there) is never the one that makes the link. It is this test program in
 // its planted role: it leaves a mark and exits 0.
 TEST_F(Win32Move, ACmdBesideTheProgramNeverRunsAndItsSuccessIsNotTrusted) {
-    if (!test::under_wine()) GTEST_SKIP() << "Windows makes the junction: this is Wine's failed one";
     const fs::path planted = test::built_program(L"cmd.exe");
     ASSERT_TRUE(::CopyFileW(test::this_program().c_str(), planted.c_str(), TRUE))
         << win32::last_error().message();
@@ -142,10 +168,16 @@ TEST_F(Win32Move, ACmdBesideTheProgramNeverRunsAndItsSuccessIsNotTrusted) {
 
     auto moved = move(source, other / "Local");
 
-    ASSERT_FALSE(moved);
     EXPECT_FALSE(fs::exists(mark)) << "the planted cmd.exe ran";
-    EXPECT_NE(moved.error().message().find("mklink 失败"), std::string::npos) << moved.error().message();
     EXPECT_EQ(files_of(source).size(), 1u);
+    if (test::can_make_junctions()) {
+        // The system's own `cmd` made the link.
+        ASSERT_TRUE(moved) << moved.error().message();
+        EXPECT_TRUE(test::is_link(source));
+    } else {
+        ASSERT_FALSE(moved);
+        EXPECT_NE(moved.error().message().find("mklink 失败"), std::string::npos) << moved.error().message();
+    }
 }
 
 TEST_F(Win32Move, NamesCmdWouldRewriteAreRefusedBeforeAnythingIsWritten) {
@@ -161,6 +193,8 @@ TEST_F(Win32Move, NamesCmdWouldRewriteAreRefusedBeforeAnythingIsWritten) {
         {L"A&B", other / "Local", "cmd 会改写"},
         {L"plain", other / "My,Data" / "Local", "cmd 会改写"},
         {lone_surrogate, other / "Local", "无法写成文本"},
+        {L"trailing dot.", other / "Local", "以点或空格结尾"},
+        {L"trailing space ", other / "Local", "以点或空格结尾"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(win32::narrow(c.folder));

@@ -136,6 +136,7 @@ struct SleepingChild {
 TEST(Win32Process, TerminateEndsAProcessWithCodeOne) {
     SleepingChild child;
     ASSERT_TRUE(child.process) << win32::last_error().message();
+    ASSERT_TRUE(sys().pids_using_each({fs::path(self_path()).parent_path()}));  // found using the folder
 
     ASSERT_TRUE(sys().terminate_process(child.pid));
     ASSERT_EQ(::WaitForSingleObject(child.process.get(), 10000), WAIT_OBJECT_0);
@@ -167,6 +168,16 @@ TEST(Win32Process, ProcessesWhoseProgramLiesInsideAFolderUseIt) {
     ASSERT_TRUE(sys().terminate_process(child.pid));
 }
 
+// Auto-kill ends only what was found holding or using the folder.
+TEST(Win32Process, AProcessNobodyFoundIsNeverEnded) {
+    SleepingChild child;
+    ASSERT_TRUE(child.process) << win32::last_error().message();
+    auto refused = win32::end_named_process(child.pid, win32::NamedProcesses{});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message().find("不会结束"), std::string::npos) << refused.error().message();
+    EXPECT_TRUE(child.running());
+}
+
 // Auto-kill ends what the Restart Manager names; this program is never among the ended.
 TEST(Win32Process, ThisProgramIsNeverEnded) {
     auto refused = sys().terminate_process(::GetCurrentProcessId());
@@ -174,47 +185,54 @@ TEST(Win32Process, ThisProgramIsNeverEnded) {
     EXPECT_NE(refused.error().message().find("本程序"), std::string::npos) << refused.error().message();
 }
 
-// What the Restart Manager says of a process decides whether auto-kill may
-// end it: never a service or a critical process, never one started at
-// another time than the one named (its identifier was reused). An ended one
+// What was found of a process decides whether auto-kill may end it, the
+// same whether the Restart Manager named it or its program lies inside the
+// folder: never a service or a critical process, never one started at
+// another time than the one found (its identifier was reused). An ended one
 // is gone by the time the call returns, so the retry does not meet it.
-TEST(Win32Process, AutoKillEndsOnlyTheVeryProcessTheRestartManagerNamed) {
-    SleepingChild child;
-    ASSERT_TRUE(child.process) << win32::last_error().message();
-    FILETIME started{}, exited{}, kernel{}, user{};
-    ASSERT_TRUE(::GetProcessTimes(child.process.get(), &started, &exited, &kernel, &user));
-    FILETIME other_start = started;
-    other_start.dwLowDateTime += 10;  // a microsecond apart
+TEST(Win32Process, AutoKillEndsOnlyTheVeryProcessThatWasFound) {
+    for (const bool by_path : {true, false}) {
+        SleepingChild child;
+        ASSERT_TRUE(child.process) << win32::last_error().message();
+        const auto seen = win32::found_process(child.process.get(), child.pid);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->type, RmUnknownApp) << "a program of the user's session, not critical";
+        FILETIME other_start = seen->started;
+        other_start.dwLowDateTime += 10;  // a microsecond apart
+        const struct {
+            const char* name;
+            RM_APP_TYPE type;
+            FILETIME start;
+            const char* refusal;  // nothing: ended
+        } cases[] = {
+            {"service", RmService, seen->started, "系统服务"},
+            {"critical", RmCritical, seen->started, "关键进程"},
+            {"reused identifier", RmMainWindow, other_start, "已不是占用文件的那个进程"},
+            {"the found program", RmMainWindow, seen->started, nullptr},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (by_path ? ", found by its program's path" : ", named"));
+            win32::NamedProcesses named;
+            if (by_path) {
+                named.remember_found(child.pid, {c.start, c.type});
+            } else {
+                RM_PROCESS_INFO info{};
+                info.Process.dwProcessId = child.pid;
+                info.Process.ProcessStartTime = c.start;
+                info.ApplicationType = c.type;
+                named.remember(info);
+            }
 
-    const struct {
-        const char* name;
-        RM_APP_TYPE type;
-        FILETIME start;
-        const char* refusal;  // nothing: ended
-    } cases[] = {
-        {"service", RmService, started, "系统服务"},
-        {"critical", RmCritical, started, "关键进程"},
-        {"reused identifier", RmMainWindow, other_start, "已不是占用文件的那个进程"},
-        {"the named program", RmMainWindow, started, nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        RM_PROCESS_INFO info{};
-        info.Process.dwProcessId = child.pid;
-        info.Process.ProcessStartTime = c.start;
-        info.ApplicationType = c.type;
-        win32::NamedProcesses named;
-        named.remember(info);
+            auto ended = win32::end_named_process(child.pid, named);
 
-        auto ended = win32::end_named_process(child.pid, named);
-
-        if (c.refusal) {
-            ASSERT_FALSE(ended);
-            EXPECT_NE(ended.error().message().find(c.refusal), std::string::npos) << ended.error().message();
-            EXPECT_TRUE(child.running());
-        } else {
-            ASSERT_TRUE(ended) << ended.error().message();
-            EXPECT_FALSE(child.running());
+            if (c.refusal) {
+                ASSERT_FALSE(ended);
+                EXPECT_NE(ended.error().message().find(c.refusal), std::string::npos) << ended.error().message();
+                EXPECT_TRUE(child.running());
+            } else {
+                ASSERT_TRUE(ended) << ended.error().message();
+                EXPECT_FALSE(child.running());
+            }
         }
     }
 }

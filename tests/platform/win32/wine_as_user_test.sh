@@ -10,6 +10,9 @@ set -euo pipefail
 wine_run=$1
 tests=$2
 source "$(dirname "$0")/../../support/second_user.sh"
+# The same Wine as the other tests, chosen here and handed on in QV_WINE.
+source "$(dirname "$wine_run")/wine-pick.sh"
+pick_wine "$(dirname "$tests")/.." || { echo "skipped: no Wine"; exit 77; }
 command -v wineserver >/dev/null || { echo "skipped: wineserver is not installed"; exit 77; }
 
 work=$(mktemp -d /tmp/qv-wine-user.XXXXXX)
@@ -22,7 +25,7 @@ end() {
 }
 trap end EXIT
 chmod 755 "$work"
-cp "$wine_run" "$work/wine-run.sh"
+cp "$wine_run" "$(dirname "$wine_run")/wine-pick.sh" "$work/"
 cp "$tests" "$work/test_platform.exe"
 chown -R "$user" "$work"
 
