@@ -115,6 +115,13 @@ TEST_F(ApplyEventTest, MoveFinishedWithErrorsNamesTheCountAndTheLog) {
     EXPECT_NE(read_file(log).find("move error: b"), std::string::npos);
 }
 
+TEST_F(ApplyEventTest, ASingleFailureIsToldInTheStatusLineNotOnlyInTheLog) {
+    state.busy_kind = BusyKind::Move;
+    apply_event(state, MoveError{"App 失败: 旧位置不是本程序留下的链接，已拒绝迁回: /l/App"});
+    apply_event(state, MoveFinished{});
+    EXPECT_EQ(state.status, "错误: App 失败: 旧位置不是本程序留下的链接，已拒绝迁回: /l/App");
+}
+
 TEST_F(ApplyEventTest, MoveErrorCountSaturates) {
     state.error_count = std::numeric_limits<std::uint32_t>::max() - 1;
     apply_event(state, MoveError{"a"});

@@ -8,6 +8,7 @@
 
 #include "core/format.h"
 #include "main/state/apply_event.h"
+#include "main/state/know_commands.h"
 #include "views_fixture.h"
 
 namespace qv::test {
@@ -91,6 +92,30 @@ TEST_F(KnowViewTest, TickingAWarnedFolderAsksOnceWithTheReason) {
     click("tick1");
     frame();
     EXPECT_TRUE(state.selected.contains("/data/Trash"));
+    EXPECT_FALSE(ui_.shown("tick_reason"));
+}
+
+TEST_F(KnowViewTest, SelectAllAsksForEveryWarnedFolderAndTicksEachOneAccepted) {
+    scanned();
+    // A second warned folder: program files inside.
+    FolderItem programs{"/data/tools", "tools", 50, RootKind::Local};
+    programs.facts.holds_programs = true;
+    state.items.push_back(programs);
+    know_listed(state);
+    click("select_all");
+    frame();
+    EXPECT_TRUE(state.selected.contains("/data/plain"));
+    EXPECT_TRUE(contains(at("tick_reason").caption, "/data/Trash")) << at("tick_reason").caption;
+    click("tick_anyway");
+    frame();
+    frame();
+    ASSERT_TRUE(ui_.shown("tick_reason")) << "the second warned folder asks too";
+    EXPECT_TRUE(contains(at("tick_reason").caption, "/data/tools")) << at("tick_reason").caption;
+    click("tick_anyway");
+    frame();
+    frame();
+    EXPECT_TRUE(state.selected.contains("/data/Trash"));
+    EXPECT_TRUE(state.selected.contains("/data/tools"));
     EXPECT_FALSE(ui_.shown("tick_reason"));
 }
 

@@ -134,6 +134,35 @@ TEST_F(RelocatedSectionTest, MoveBackWaitsForJobsAndForTheListingAfterIt) {
     EXPECT_FALSE(at("move_back0").disabled);
 }
 
+// Links broken by hand after the listing: opening the section shows it, and
+// a click on a row that no longer holds acts on nothing and says why.
+TEST_F(RelocatedSectionTest, HealthIsReadAgainWhenShownAndBeforeMoveBackActs) {
+    const fs::path moved = relocate("App", 3000);
+    const fs::path other = relocate("Other", 5000);
+    for (const auto& [name, target] : {std::pair{"App", moved}, std::pair{"Other", other}})
+        ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::done, .source = link(name),
+                                 .target = target, .staging = {}, .backup = {}, .stamp = 0, .renamed = false}));
+    frame();
+    frame();
+    click("relocated");
+    frame();
+    ASSERT_EQ(at("relocated_path0").caption, path_text(link("App"))) << "sorted by root and name";
+    ASSERT_EQ(at("relocated_state0").caption, "正常");
+    fs::remove(link("App"));
+    click("relocated");  // closed
+    click("relocated");  // and shown again
+    frame();
+    EXPECT_EQ(at("relocated_state0").caption, fmt::format("旧位置的链接不见了，数据仍在目标文件夹: {}", path_text(moved)));
+    EXPECT_TRUE(ui_.shown("repair0"));
+
+    fs::remove(link("Other"));
+    click("move_back1");
+    EXPECT_TRUE(fake.moves_back.empty()) << "nothing to move back through a link that is gone";
+    EXPECT_EQ(state.status, fmt::format("旧位置的链接不见了，数据仍在目标文件夹: {}", path_text(other)));
+    frame();
+    EXPECT_TRUE(ui_.shown("repair1")) << "the row says what is wrong now";
+}
+
 // A program replaced the link by a fresh folder: the row says so, offers
 // Repair instead of a move back, and Repair (on a worker) sets the fresh
 // folder aside, links again and names where the fresh folder went.

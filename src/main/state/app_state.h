@@ -117,6 +117,7 @@ struct AppState {
     std::uint64_t eta_secs = 0;
     std::size_t worker_count = 6;
     std::uint32_t error_count = 0;
+    std::string last_error;  // of this run: a single failure is told in the status line
     bool scanning = false;
     bool paused = false;
     bool auto_kill = false;

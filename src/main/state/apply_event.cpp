@@ -71,6 +71,7 @@ void on(AppState& s, MoveStarted e) {
     s.paused_total = {};
     if (s.paused) s.paused_since = s.move_started;
     s.error_count = 0;
+    s.last_error.clear();
     s.move_step = MoveStep::copying;
     s.speed = 0.0;
     s.eta_secs = 0;
@@ -135,8 +136,9 @@ void on(AppState& s, MoveFinished e) {
     s.move_step = MoveStep::copying;
     s.know.users_stale = !s.items.empty();  // who uses them may have changed with the move
     return_to_idle(s);
-    s.status = s.error_count > 0 ? finished_with_errors_status(s.language, s.error_count, log_path_text())
-                                 : tr(caption::all_done);
+    s.status = s.error_count > 1 ? finished_with_errors_status(s.language, s.error_count, log_path_text())
+               : s.error_count == 1 ? fill(tr(caption::error), localize(s.last_error, s.language))
+                                    : tr(caption::all_done);
     if (!e.note.empty()) s.status = localize(e.note, s.language);
     s.copied_bytes = s.total_bytes;
     // Folders the move never reached (a stopped move) are as they were.
@@ -152,6 +154,7 @@ void on(AppState& s, MoveFinished e) {
 void on(AppState& s, MoveError e) {
     if (s.error_count < std::numeric_limits<std::uint32_t>::max()) ++s.error_count;
     log_line("move error: " + e.message);
+    s.last_error = e.message;
     if (const MoveItem* item = finished_item(s, e.index)) {
         RowState& row = s.rows[item->folder.path];
         row.status = RowStatus::failed;
@@ -202,6 +205,8 @@ void on(AppState& s, RelocatedListed e) {
     // folders: a newer listing follows and must not be overwritten.
     if (e.request != s.relocated_request || s.relocated_stale) return;
     s.relocated = std::move(e.folders);
+    // Grouped by root, by name within it: a row stays where the user saw it.
+    std::ranges::sort(s.relocated, {}, &RelocatedFolder::link);
     s.relocated_pending = false;
     s.moved_back.clear();
     if (!s.repaired.empty()) s.repaired_rests_until = platform().monotonic_now() + move_button_rest;

@@ -6,6 +6,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
+#include "core/relocate/folder_health.h"
 #include "core/utf8_text.h"
 #include "main/state/captions.h"
 #include "main/state/know_commands.h"
@@ -166,8 +167,23 @@ void start_move(AppState& s, UiContext& ui) {
     }
 }
 
+namespace {
+
+// Links get broken by hand between listings: a row is read again before it
+// acts, and what is wrong now is said in the status line.
+FolderHealth health_now(AppState& s, const RelocatedFolder& folder) {
+    const FolderHealth now = check_health(folder.link, folder.target);
+    for (auto& row : s.relocated)
+        if (row.link == folder.link) row.health = now;
+    if (now != FolderHealth::healthy) s.status = health_text(now, folder.link, folder.target);
+    return now;
+}
+
+}  // namespace
+
 void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) {
     if (s.busy() || !ui.jobs.move_back) return;
+    if (health_now(s, folder) != FolderHealth::healthy) return;
     s.moved_back = folder.link;
     begin_job(s, BusyKind::Move);
     s.pause_flag->store(false);
@@ -195,6 +211,7 @@ void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) 
 
 void start_repair(AppState& s, UiContext& ui, const RelocatedFolder& folder) {
     if (s.busy() || !s.repairing.empty() || !ui.jobs.repair) return;
+    if (!can_repair(health_now(s, folder))) return;
     s.repairing = folder.link;
     auto started = ui.jobs.start([repair = ui.jobs.repair, events = s.events_tx, redraw = ui.redraw,
                                   link = folder.link]() mutable {

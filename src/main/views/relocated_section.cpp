@@ -103,6 +103,8 @@ void draw_relocated_section(AppState& s, UiContext& ui) {
     const std::string title = tr(caption::relocated_title);
     const bool open = ImGui::CollapsingHeader(labelled(title, "relocated").c_str());
     note_item("relocated", title);
+    // Opened, it shows how the links stand now, not at the last listing.
+    if (open && ImGui::IsItemToggledOpen() && !s.busy()) start_relocated_listing(s, ui);
     if (!open) return;
     constexpr ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
                                       ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_ScrollY;
