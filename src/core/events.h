@@ -125,10 +125,21 @@ struct FolderUsers {
     ProcessList users;
 };
 
+// A program auto-kill ended because it held a folder of the job.
+struct ProgramEnded {
+    LockingProcess process;
+};
+
+// An old copy an earlier move of `folder` had to keep, deleted as this move began.
+struct EarlierCopyDeleted {
+    std::filesystem::path folder;
+    std::filesystem::path copy;
+};
+
 using WorkerEvent = std::variant<ScanProgress, ScanDone, ScanError, MoveStarted, MoveProgress, ItemMoved,
                                  MoveFinished, MoveError, RelocatedListed, Repaired, MovePhase, OpenFailed,
                                  StepProgress, FreeingProgress, ItemFreed, FoldersInUse, FolderUsers, Recovering,
-                                 Recovered>;
+                                 Recovered, ProgramEnded, EarlierCopyDeleted>;
 
 using EventSender = Sender<WorkerEvent>;
 using EventReceiver = Receiver<WorkerEvent>;

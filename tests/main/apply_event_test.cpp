@@ -122,6 +122,32 @@ TEST_F(ApplyEventTest, ASingleFailureIsToldInTheStatusLineNotOnlyInTheLog) {
     EXPECT_EQ(state.status, "错误: App 失败: 旧位置不是本程序留下的链接，已拒绝迁回: /l/App");
 }
 
+// Beside the moves: what was freed, an old copy of an earlier move that
+// went, and each program auto-kill ended, as it happens and at the end.
+TEST_F(ApplyEventTest, TheEndOfARunSaysWhatWasFreedDeletedAndEnded) {
+    for (Language lang : {Language::Chinese, Language::English}) {
+        state = make_app_state();
+        state.language = lang;
+        set_language(lang);
+        state.busy_kind = BusyKind::Move;
+        apply_event(state, MoveStarted{3000});
+        apply_event(state, ProgramEnded{{11, "chromium"}});
+        EXPECT_EQ(state.status, lang == Language::Chinese ? "已结束占用进程: chromium (PID 11)"
+                                                          : "Ended the programs holding it: chromium (PID 11)");
+        apply_event(state, EarlierCopyDeleted{"/l/App", "/l/App.velmora_bak_1"});
+        apply_event(state, FreeingProgress{0, 3000});
+        apply_event(state, MoveFinished{});
+        const std::string size = format_size(3000);
+        EXPECT_EQ(state.status,
+                  lang == Language::Chinese
+                      ? "所有迁移任务完成；已从系统盘释放 " + size +
+                            "；已删除上次迁移留下的旧副本: /l/App.velmora_bak_1；已结束占用进程: chromium (PID 11)"
+                      : "All tasks completed; " + size +
+                            " freed on the system drive; Deleted the old copy an earlier move left: "
+                            "/l/App.velmora_bak_1; Ended the programs holding it: chromium (PID 11)");
+    }
+}
+
 TEST_F(ApplyEventTest, MoveErrorCountSaturates) {
     state.error_count = std::numeric_limits<std::uint32_t>::max() - 1;
     apply_event(state, MoveError{"a"});

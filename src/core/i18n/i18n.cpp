@@ -45,6 +45,10 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"暂停", "Pause"},
     {"继续", "Resume"},
     {"已暂停", "Paused"},
+    {"已从系统盘释放 {}", "{} freed on the system drive"},
+    {"已结束占用进程: {}", "Ended the programs holding it: {}"},
+    {"已删除上次迁移留下的旧副本: {}", "Deleted the old copy an earlier move left: {}"},
+    {"；", "; "},
     // Interrupted moves finished or undone at start, and moving folders back.
     {"已完成中断的迁移: {}", "Finished an interrupted move: {}"},
     {"已撤回中断的迁移: {}", "Rolled back an interrupted move: {}"},

@@ -339,12 +339,17 @@ std::vector<RecoveryNote> recover_moves(const RecoveryProgress& progress) {
     return notes;
 }
 
-std::optional<RecoveryNote> drop_kept_backup(const fs::path& folder) {
-    std::optional<RecoveryNote> note;
-    if (auto record = find_record(folder); record && record->step == JournalStep::done && !record->backup.empty())
-        note = recover_one(*record);
-    for (const auto& kept : drop_kept_copies(folder)) note = kept_note(kept);
-    return note;
+std::vector<fs::path> drop_kept_backup(const fs::path& folder) {
+    std::vector<fs::path> copies;
+    for (const auto& kept : kept_copies())
+        if (kept.folder == folder) copies.push_back(kept.copy);
+    if (auto record = find_record(folder); record && record->step == JournalStep::done && !record->backup.empty()) {
+        copies.push_back(record->backup);
+        (void)recover_one(*record);
+    }
+    (void)drop_kept_copies(folder);
+    std::erase_if(copies, [](const fs::path& copy) { return platform().read_link_metadata(copy).has_value(); });
+    return copies;
 }
 
 std::string recovery_text(const RecoveryNote& note) {

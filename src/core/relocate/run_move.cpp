@@ -59,6 +59,9 @@ void note_open_root(const fs::path& root) {
 
 void run_move(MoveOptions options) {
     if (!options.events.send(MoveStarted{options.total_bytes})) return;
+    const EndedProcessWatch ended([events = options.events](const LockingProcess& p) mutable {
+        (void)events.send(ProgramEnded{p});
+    });
 
     const auto kinds = kinds_of(options.items);
     auto root = full_path(options.target_root);

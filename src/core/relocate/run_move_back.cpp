@@ -7,6 +7,9 @@ namespace qv {
 
 void run_move_back(MoveBackOptions options) {
     if (!options.events.send(MoveStarted{options.size})) return;
+    const EndedProcessWatch ended([events = options.events](const LockingProcess& p) mutable {
+        (void)events.send(ProgramEnded{p});
+    });
     const CopySettings copy{options.events, options.pause_flag, options.worker_count, options.auto_kill,
                             options.cancel_flag};
     auto back = move_back(options.link, copy);

@@ -118,6 +118,9 @@ struct AppState {
     std::size_t worker_count = 6;
     std::uint32_t error_count = 0;
     std::string last_error;  // of this run: a single failure is told in the status line
+    // Of this run too: told as they happen and again at its end.
+    ProcessList ended_programs;
+    std::vector<std::filesystem::path> earlier_copies_deleted;
     bool scanning = false;
     bool paused = false;
     bool auto_kill = false;

@@ -5,8 +5,11 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "core/format.h"
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
 #include "core/relocate/recovery.h"
@@ -72,6 +75,8 @@ void on(AppState& s, MoveStarted e) {
     if (s.paused) s.paused_since = s.move_started;
     s.error_count = 0;
     s.last_error.clear();
+    s.ended_programs.clear();
+    s.earlier_copies_deleted.clear();
     s.move_step = MoveStep::copying;
     s.speed = 0.0;
     s.eta_secs = 0;
@@ -130,6 +135,17 @@ void forget_moved_back(AppState& s) {
     s.rows.erase(s.moved_back);
 }
 
+// What the run did beside its moves, each after a separator; "" when nothing.
+std::string run_notes(const AppState& s) {
+    std::vector<std::string> notes;
+    if (s.freed_bytes > 0) notes.push_back(fill(tr(caption::run_freed), format_size(s.freed_bytes)));
+    for (const auto& copy : s.earlier_copies_deleted) notes.push_back(fill(tr(caption::earlier_copy_deleted), path_text(copy)));
+    if (!s.ended_programs.empty()) notes.push_back(fill(tr(caption::programs_ended), process_list_text(s.ended_programs)));
+    std::string out;
+    for (const auto& note : notes) out += tr(caption::note_separator) + note;
+    return out;
+}
+
 void on(AppState& s, MoveFinished e) {
     forget_moved_back(s);
     s.move_button_rests_until = platform().monotonic_now() + move_button_rest;
@@ -140,6 +156,7 @@ void on(AppState& s, MoveFinished e) {
                : s.error_count == 1 ? fill(tr(caption::error), localize(s.last_error, s.language))
                                     : tr(caption::all_done);
     if (!e.note.empty()) s.status = localize(e.note, s.language);
+    s.status += run_notes(s);
     s.copied_bytes = s.total_bytes;
     // Folders the move never reached (a stopped move) are as they were.
     std::erase_if(s.rows, [](const auto& row) {
@@ -232,6 +249,16 @@ void on(AppState& s, Recovered e) {
     if (auto told = recovery_status(e.notes); !told.empty())
         s.status = s.status.empty() ? std::move(told) : s.status + "; " + told;
     s.relocated_stale = true;
+}
+
+void on(AppState& s, ProgramEnded e) {
+    s.ended_programs.push_back(std::move(e.process));
+    s.status = fill(tr(caption::programs_ended), process_list_text(s.ended_programs));
+}
+
+void on(AppState& s, EarlierCopyDeleted e) {
+    s.earlier_copies_deleted.push_back(std::move(e.copy));
+    s.status = fill(tr(caption::earlier_copy_deleted), path_text(s.earlier_copies_deleted.back()));
 }
 
 void on(AppState& s, FoldersInUse e) { take_users(s, std::move(e)); }
