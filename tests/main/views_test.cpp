@@ -111,6 +111,16 @@ TEST_F(ViewsTest, MoveButtonAsksForTicksThenMovesThenPauses) {
     EXPECT_EQ(fake.moves.size(), 1u);
 }
 
+// The atlas holds the basic plane only: an emoji in a name is shown by its
+// code, so two folders that differ in one emoji still look different.
+TEST_F(ViewsTest, NamesWithEmojiStayTellableApart) {
+    state.items = {folder("\U0001F600Games", 20), folder("\U0001F601Games", 10), folder("鑫–é", 5)};
+    frame();
+    EXPECT_EQ(at("name0").caption, "[U+1F600]Games");
+    EXPECT_EQ(at("name1").caption, "[U+1F601]Games");
+    EXPECT_EQ(at("name2").caption, "鑫–é") << "the basic plane stays as it is";
+}
+
 TEST_F(ViewsTest, TickingRows) {
     fill_list(5);
     frame();

@@ -1,6 +1,8 @@
 #include "main/views/widgets.h"
 
+#include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <string>
@@ -22,7 +24,36 @@ std::string labelled(std::string_view caption, std::string_view id) {
     return label;
 }
 
-void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
+std::string drawable(std::string_view s) {
+    std::string out;
+    const char* p = s.data();
+    const char* end = p + s.size();
+    while (p < end) {
+        unsigned int c = 0;
+        const int n = ImTextCharFromUtf8(&c, p, end);
+        // The toolkit decodes what it cannot hold as U+FFFD: the code point is read here.
+        const auto lead = static_cast<unsigned char>(*p);
+        if (n == 4 && lead >= 0xF0) {
+            const unsigned int wide = ((lead & 0x07u) << 18) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 12) |
+                                      ((static_cast<unsigned char>(p[2]) & 0x3Fu) << 6) |
+                                      (static_cast<unsigned char>(p[3]) & 0x3Fu);
+            if (wide > 0xFFFF) {
+                out += fmt::format("[U+{:X}]", wide);
+                p += n;
+                continue;
+            }
+        }
+        out.append(p, static_cast<std::size_t>(std::max(n, 1)));
+        p += std::max(n, 1);
+    }
+    return out;
+}
+
+void text(std::string_view raw) {
+    const std::string s = drawable(raw);
+    note_drawn_text(s);
+    ImGui::TextUnformatted(s.data(), s.data() + s.size());
+}
 
 void weak_text(std::string_view s) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
@@ -30,7 +61,8 @@ void weak_text(std::string_view s) {
     ImGui::PopStyleColor();
 }
 
-bool link(std::string_view id, std::string_view s) {
+bool link(std::string_view id, std::string_view raw) {
+    const std::string s = drawable(raw);
     // A frameless button with the text drawn by hand: it lines up with the
     // row's framed widgets, takes keyboard activation like any button, and
     // shows a folder name holding "##" in full.

@@ -10,6 +10,10 @@ namespace qv {
 // across language changes.
 std::string labelled(std::string_view caption, std::string_view id);
 
+// `s` as the atlas can draw it: a character beyond the basic plane (an
+// emoji in a folder name) becomes "[U+1F600]", so two such names differ.
+std::string drawable(std::string_view s);
+
 void text(std::string_view s);
 // Secondary text in the toolkit's dimmed colour.
 void weak_text(std::string_view s);
