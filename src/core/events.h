@@ -27,6 +27,8 @@ struct ScanProgress {
 };
 struct ScanDone {
     std::vector<FolderItem> items;
+    // Those at or under a tenth of their root, largest first.
+    std::vector<FolderItem> smaller{};
 };
 struct ScanError {
     std::string message;

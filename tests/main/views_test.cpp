@@ -111,6 +111,30 @@ TEST_F(ViewsTest, MoveButtonAsksForTicksThenMovesThenPauses) {
     EXPECT_EQ(fake.moves.size(), 1u);
 }
 
+// Most folders of a real profile sit under a tenth of their root: on
+// request they are listed too, sorted with the rest, and can be ticked.
+TEST_F(ViewsTest, ShowEveryFolderListsTheSmallerOnesSortedAndHidesThemAgain) {
+    apply_event(state, ScanDone{{folder("Big", 9000)}, {folder("Game", 600), folder("Temp", 300)}});
+    frame();
+    EXPECT_FALSE(ui_.shown("name1"));
+    click("show_all");
+    frame();
+    ASSERT_EQ(state.items.size(), 3u);
+    EXPECT_EQ(at("name0").caption, "Big");
+    EXPECT_EQ(at("name1").caption, "Game");
+    EXPECT_EQ(at("name2").caption, "Temp");
+    click("tick1");
+    EXPECT_TRUE(state.selected.contains("/data/Game"));
+
+    click("show_all");
+    frame();
+    EXPECT_FALSE(ui_.shown("name1"));
+    EXPECT_FALSE(state.selected.contains("/data/Game")) << "a hidden folder is not moved";
+    english();
+    frame();
+    EXPECT_EQ(at("show_all").caption, "Show every folder");
+}
+
 // The atlas holds the basic plane only: an emoji in a name is shown by its
 // code, so two folders that differ in one emoji still look different.
 TEST_F(ViewsTest, NamesWithEmojiStayTellableApart) {

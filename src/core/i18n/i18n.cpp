@@ -45,6 +45,8 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"暂停", "Pause"},
     {"继续", "Resume"},
     {"已暂停", "Paused"},
+    {"显示所有文件夹", "Show every folder"},
+    {"默认只列出占其根目录十分之一以上的文件夹", "Without it, only folders that take more than a tenth of their root are listed"},
     {"已从系统盘释放 {}", "{} freed on the system drive"},
     {"已结束占用进程: {}", "Ended the programs holding it: {}"},
     {"已删除上次迁移留下的旧副本: {}", "Deleted the old copy an earlier move left: {}"},

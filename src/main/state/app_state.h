@@ -86,6 +86,9 @@ struct AppState {
     Clock::duration paused_total{};
     TargetReport target;
     FolderKnowledge know;
+    // The scan's folders under a tenth of their root: listed too on request.
+    std::vector<FolderItem> smaller_items;
+    bool show_all = false;
     bool target_stale = true;
     // Folders living under a target root, with a "move back" each; listed
     // again on a worker once no job holds the window. Until the answer comes

@@ -50,12 +50,15 @@ void keep_listed(AppState& s) {
 
 void on(AppState& s, ScanDone e) {
     end_scan(s);
+    const std::size_t found = e.items.size();
     s.items = std::move(e.items);
+    s.smaller_items = std::move(e.smaller);
+    if (s.show_all) s.items.insert(s.items.end(), s.smaller_items.begin(), s.smaller_items.end());
     sort_items(s);
     keep_listed(s);
     know_listed(s);
     s.target_stale = true;
-    s.status = scan_done_status(s.language, s.items.size());
+    s.status = scan_done_status(s.language, found);
 }
 
 void on(AppState& s, ScanError e) {

@@ -9,6 +9,7 @@
 #include "core/relocate/folder_health.h"
 #include "core/utf8_text.h"
 #include "main/state/captions.h"
+#include "main/state/folder_order.h"
 #include "main/state/know_commands.h"
 #include "main/desktop/shell_actions.h"
 #include "main/state/status_texts.h"
@@ -288,6 +289,24 @@ void set_tick(AppState& s, const FolderItem& item, bool ticked) {
 
 void select_all(AppState& s, bool ticked) {
     for (const auto& item : s.items) set_tick(s, item, ticked);
+}
+
+void show_all_folders(AppState& s, bool all) {
+    if (all == s.show_all || s.busy()) return;
+    s.show_all = all;
+    if (all) {
+        s.items.insert(s.items.end(), s.smaller_items.begin(), s.smaller_items.end());
+    } else {
+        std::erase_if(s.items, [&](const FolderItem& item) {
+            return std::ranges::find(s.smaller_items, item.path, &FolderItem::path) != s.smaller_items.end();
+        });
+        std::erase_if(s.selected, [&](const auto& p) {
+            return std::ranges::find(s.items, p, &FolderItem::path) == s.items.end();
+        });
+    }
+    sort_items(s);
+    know_listed(s);
+    s.target_stale = true;
 }
 
 bool request_close(AppState& s) {

@@ -230,6 +230,14 @@ void draw_selection_row(AppState& s) {
     if (ImGui::Button(labelled(none, "select_none").c_str())) select_all(s, false);
     note_item("select_none", none);
     ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(s.busy());
+    bool every = s.show_all;
+    const std::string show = tr(caption::show_all);
+    if (ImGui::Checkbox(labelled(show, "show_all").c_str(), &every)) show_all_folders(s, every);
+    note_item("show_all", show);
+    hover_text(tr(caption::show_all_hint));
+    ImGui::EndDisabled();
 }
 
 void draw_folder_table(AppState& s, const UiContext& ui) {
