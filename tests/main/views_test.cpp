@@ -14,6 +14,7 @@
 #include "main/state/commands.h"
 #include "main/views/focus_ring.h"
 #include "main/state/folder_pick.h"
+#include "main/shell/input_queue.h"
 #include "core/version.h"
 
 #include <imgui_internal.h>
@@ -358,6 +359,30 @@ TEST_F(ViewsTest, TabReachesEveryControl) {
     EXPECT_FALSE(reached.contains("status")) << "plain text takes no focus";
 }
 
+// Tab to a button, then Enter: it is pressed, as with Space.
+TEST_F(ViewsTest, EnterPressesTheFocusedButton) {
+    fill_list(2);
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    io.KeyMap[ImGuiKey_Enter] = 257;
+    io.KeyMap[ImGuiKey_Space] = 32;
+    frame();
+    for (int i = 0; i < 60 && ImGui::GetFocusID() != at("select_all").widget; ++i) {
+        ui.tab_steps = 1;
+        frame();
+        ui.tab_steps = 0;
+    }
+    ASSERT_EQ(ImGui::GetFocusID(), at("select_all").widget);
+    InputQueue queue;
+    queue.key(257, true, {});
+    queue.key(257, false, {});
+    while (queue.apply(io)) frame();
+    frame();
+    frame();
+    EXPECT_EQ(state.selected.size(), 2u);
+    io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+}
+
 TEST_F(ViewsTest, CloseDialogDuringAMove) {
     ask_to_close_during_a_move();
     ASSERT_TRUE(ui_.shown("close_confirm"));
@@ -594,11 +619,15 @@ TEST_F(ViewsTest, TheCloseQuestionSaysWhenOnlyTheFreeingIsLeft) {
 // After a move back the folder's row no longer says where it went, and it
 // may be ticked again, without a rescan. A failed move back leaves it moved.
 TEST_F(ViewsTest, AFolderMovedBackIsAnOrdinaryRowAgain) {
-    state.items = {folder("a", 10)};
-    const RelocatedFolder relocated{"/data/a", "/mnt/t/Local/a", 10};
+    // A real link: a move back reads the folder's health before it starts.
+    const std::filesystem::path link = home_ / "a", target = home_ / "t" / "Local" / "a";
+    std::filesystem::create_directories(target);
+    std::filesystem::create_directory_symlink(target, link);
+    state.items = {FolderItem{link, "a", 10, RootKind::Local}};
+    const RelocatedFolder relocated{link, target, 10};
     for (bool fails : {true, false}) {
         SCOPED_TRACE(fails ? "failed" : "moved back");
-        state.rows["/data/a"] = RowState{RowStatus::moved, "/mnt/t/Local/a", ""};
+        state.rows[link] = RowState{RowStatus::moved, target, ""};
         start_move_back(state, ui, relocated);
         ASSERT_EQ(state.busy_kind, BusyKind::Move);
         apply_event(state, MoveStarted{10});

@@ -7,6 +7,7 @@
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
 #include "core/relocate/folder_health.h"
+#include "core/relocate/journal.h"
 #include "core/utf8_text.h"
 #include "main/state/captions.h"
 #include "main/state/folder_order.h"
@@ -173,7 +174,10 @@ namespace {
 // Links get broken by hand between listings: a row is read again before it
 // acts, and what is wrong now is said in the status line.
 FolderHealth health_now(AppState& s, const RelocatedFolder& folder) {
-    const FolderHealth now = check_health(folder.link, folder.target);
+    // A finished move's states are read again; the listing's others stand.
+    if (folder.health != FolderHealth::healthy && !can_repair(folder.health)) return folder.health;
+    const auto record = find_record(folder.link);
+    const FolderHealth now = check_health(folder.link, folder.target, record ? record->target_id : std::nullopt);
     for (auto& row : s.relocated)
         if (row.link == folder.link) row.health = now;
     if (now != FolderHealth::healthy) s.status = health_text(now, folder.link, folder.target);
