@@ -139,6 +139,27 @@ TEST_F(LayoutTest, TheSmallestWindowKeepsTheFolderListUsable) {
     EXPECT_LE(at("tick5").max.y, 540.0f - ImGui::GetStyle().WindowPadding.y);
 }
 
+// At the window's first size the relocated section shows more than three
+// of its rows before it scrolls.
+TEST_F(LayoutTest, TheRelocatedSectionShowsSeveralRowsAtTheFirstSize) {
+    ImGui::GetIO().DisplaySize = ImVec2(1100, 720);
+    ImGui::GetIO().FontGlobalScale = FontBook::body_size / 13.0f;
+    fill_list(12);
+    for (int i = 0; i < 8; ++i)
+        state.relocated.push_back(RelocatedFolder{"/home/u/.local/share/r" + std::to_string(i),
+                                                  "/mnt/t/Local/r" + std::to_string(i), 1000});
+    state.relocated_stale = false;
+    frame();
+    click("relocated");
+    frame();
+    ImGuiWindow* table = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string(w->Name).find("##relocated") != std::string::npos) table = w;
+    ASSERT_NE(table, nullptr);
+    EXPECT_LE(at("move_back3").max.y, table->InnerRect.Max.y) << "four rows in view";
+    EXPECT_LE(at("tick2").max.y, 720.0f - ImGui::GetStyle().WindowPadding.y) << "the folder list keeps rows too";
+}
+
 // The status column holds one short line per folder; the whole text is on
 // hover. Every header sorts.
 TEST_F(LayoutTest, StatusColumnFitsAndEveryHeaderSorts) {

@@ -455,6 +455,20 @@ TEST_F(ViewsTest, HintTooltip) {
     EXPECT_EQ(at("hint_tooltip").caption, "建议 SSD 硬盘使用，机械硬盘可能变慢或卡顿。");
 }
 
+// A path the column cuts shows whole on hover; one that fits has no tooltip.
+TEST_F(ViewsTest, ACutPathShowsWholeOnHover) {
+    const std::string deep = "/data/" + std::string(300, 'd') + "/App";
+    state.items = {FolderItem{deep, "App", 20, RootKind::Local}, folder("b", 10)};
+    frame();
+    // Near its start: the rest of it lies beyond the window.
+    ImGui::GetIO().MousePos = ImVec2(at("path0").min.x + 5, at("path0").centre().y);
+    frame();
+    frame();
+    EXPECT_EQ(at("path_tooltip0").caption, deep);
+    ui_.hover("path1", state, ui);
+    EXPECT_FALSE(ui_.shown("path_tooltip1"));
+}
+
 TEST_F(ViewsTest, BrowseReplacesTheTargetRootOnlyWhenAFolderIsChosen) {
     platform_.set_run_captured([](const std::string&, const std::vector<std::string>&) {
         return CommandOutput{1, "", ""};

@@ -212,7 +212,16 @@ void draw_folder_row(AppState& s, const UiContext& ui, std::size_t index, const 
     ImGui::AlignTextToFramePadding();
     weak_text(fmt::format("[{}]", root_kind_text(item.kind)));
     ImGui::TableSetColumnIndex(path_col);
-    if (link("path" + row, path_text(item.path))) show_folder(s, ui, item.path);
+    const std::string path = path_text(item.path);
+    // Cut by the column: the whole path on hover.
+    const bool cut = ImGui::CalcTextSize(drawable(path).c_str()).x > ImGui::GetContentRegionAvail().x;
+    if (link("path" + row, path)) show_folder(s, ui, item.path);
+    if (cut && ImGui::IsItemHovered()) {
+        ImGui::BeginTooltip();
+        text(path);
+        note_item("path_tooltip" + row, path);
+        ImGui::EndTooltip();
+    }
     ImGui::TableSetColumnIndex(status_col);
     draw_status_cell(s, index, item);
     ImGui::TableSetColumnIndex(growth_col);

@@ -74,12 +74,12 @@ void draw_relocated_row(AppState& s, UiContext& ui, std::size_t index, const Rel
     ImGui::PopID();
 }
 
-// Its rows, but at most a quarter of the height left: the folder list
+// Its rows, but at most a third of the height left: the folder list
 // below keeps the rest and stays usable in the smallest window.
 float relocated_height(std::size_t rows) {
     const float row = ImGui::GetFrameHeight() + ImGui::GetStyle().CellPadding.y * 2;
     const float wanted = row * static_cast<float>(rows + 1) + ImGui::GetStyle().ItemSpacing.y;
-    return std::max(row * 2, std::min(wanted, ImGui::GetContentRegionAvail().y / 4));
+    return std::max(row * 2, std::min(wanted, ImGui::GetContentRegionAvail().y / 3));
 }
 
 }  // namespace
