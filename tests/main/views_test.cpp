@@ -383,6 +383,25 @@ TEST_F(ViewsTest, EnterPressesTheFocusedButton) {
     io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
 }
 
+// Paused, the row and the close question say so: no "Moving", no "keep moving".
+TEST_F(ViewsTest, APausedMoveSaysPausedInItsRowAndOffersResumeOnClose) {
+    ask_to_close_during_a_move();
+    EXPECT_EQ(at("close_cancel").caption, "继续迁移");
+    click("close_cancel");
+    toggle_pause(state);
+    frame();
+    EXPECT_TRUE(at("status0").caption.starts_with("已暂停")) << at("status0").caption;
+    EXPECT_FALSE(request_close(state));
+    frame();
+    frame();
+    EXPECT_EQ(at("close_cancel").caption, "继续");
+    click("close_cancel");
+    EXPECT_FALSE(state.paused) << "resumed";
+    EXPECT_FALSE(state.pause_flag->load());
+    EXPECT_FALSE(state.close_asked);
+    EXPECT_TRUE(at("status0").caption.starts_with("迁移中")) << at("status0").caption;
+}
+
 TEST_F(ViewsTest, CloseDialogDuringAMove) {
     ask_to_close_during_a_move();
     ASSERT_TRUE(ui_.shown("close_confirm"));

@@ -25,9 +25,12 @@ void draw_question(AppState& s) {
     if (ImGui::Button(labelled(stop, "close_confirm").c_str())) confirm_close(s);
     note_item("close_confirm", stop);
     ImGui::SameLine();
-    const std::string keep = tr(caption::close_cancel);
+    // Paused, "keep moving" would be untrue: the choice is to resume.
+    const bool paused = s.paused;
+    const std::string keep = tr(paused ? caption::resume : caption::close_cancel);
     if (ImGui::Button(labelled(keep, "close_cancel").c_str())) {
         cancel_close(s);
+        if (paused) toggle_pause(s);
         ImGui::CloseCurrentPopup();
     }
     note_item("close_cancel", keep);

@@ -120,7 +120,8 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
             note_item("status" + n, tr(caption::row_waiting));
             break;
         case RowStatus::moving: {
-            const std::string bar = fmt::format("{} {}", tr(caption::row_moving), move_bar_text(row_fraction(s)));
+            const std::string_view what = s.paused ? caption::paused : caption::row_moving;
+            const std::string bar = fmt::format("{} {}", tr(what), move_bar_text(row_fraction(s)));
             ImGui::ProgressBar(row_fraction(s), ImVec2(-FLT_MIN, 0), bar.c_str());
             note_item("status" + n, bar);
             break;
