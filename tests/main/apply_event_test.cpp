@@ -198,6 +198,14 @@ TEST_F(ApplyEventTest, MoveProgressBeyondTheTotalLeavesNoTimeRemaining) {
     EXPECT_EQ(state.eta_secs, 0u);
 }
 
+TEST_F(ApplyEventTest, UnderASecondLeftIsNotZero) {
+    apply_event(state, MoveStarted{1000});
+    state.move_started = std::chrono::steady_clock::now() - 1s;
+    apply_event(state, MoveProgress{999});
+    ASSERT_GT(state.speed, 0.0);
+    EXPECT_EQ(state.eta_secs, 1u) << "one byte left";
+}
+
 TEST_F(ApplyEventTest, MoveProgressWithoutAStartOnlyCounts) {
     apply_event(state, MoveProgress{std::numeric_limits<std::uint64_t>::max()});
     apply_event(state, MoveProgress{2});

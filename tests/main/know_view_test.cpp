@@ -11,6 +11,8 @@
 #include "main/state/know_commands.h"
 #include "views_fixture.h"
 
+#include <imgui_internal.h>
+
 namespace qv::test {
 
 namespace {
@@ -193,6 +195,27 @@ TEST_F(KnowViewTest, GrowthSinceTheScanBeforeIsShownAndSortable) {
     order.clear();
     for (const auto& item : state.items) order.push_back(item.name);
     EXPECT_EQ(order, (std::vector<std::string>{"fresh", "shrank", "grew"}));
+}
+
+// Started in Chinese, the growth column is as wide as its Chinese texts;
+// in English it must hold the longer English ones whole.
+TEST_F(KnowViewTest, TheGrowthTextIsNotCutInEnglish) {
+    platform_.set_system_now({1'700'000'000 + 59 * 60, 0});
+    FolderItem grew = folder("grew", 1000 + 1000);
+    grew.earlier = EarlierSize{1000, 1'700'000'000};
+    apply_event(state, ScanDone{{grew}});
+    frame();
+    english();
+    frame();
+    frame();
+    ASSERT_EQ(at("growth0").caption, "+" + format_size(1000) + " since 59 minutes ago");
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiTable* table = nullptr;
+    for (int i = 0; i < g.Tables.GetMapSize(); ++i)
+        if (const ImGuiTable* t = g.Tables.TryGetMapData(i); t && t->ColumnsCount == 7 && t->LastFrameActive == g.FrameCount)
+            table = t;  // the folder table drawn last
+    ASSERT_NE(table, nullptr);
+    EXPECT_LE(at("growth0").max.x, table->Columns[6].ClipRect.Max.x);
 }
 
 }  // namespace

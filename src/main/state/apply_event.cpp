@@ -97,6 +97,8 @@ void on(AppState& s, MoveProgress e) {
     if (s.speed > 0.0) {
         const std::uint64_t remaining = s.copied_bytes > s.total_bytes ? 0 : s.total_bytes - s.copied_bytes;
         s.eta_secs = saturating_u64(static_cast<double>(remaining) / s.speed);
+        // Under a second left is not "0s": nothing left is.
+        if (remaining > 0 && s.eta_secs == 0) s.eta_secs = 1;
     }
 }
 

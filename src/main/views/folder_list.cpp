@@ -259,7 +259,10 @@ void draw_folder_table(AppState& s, const UiContext& ui) {
     // header and a few rows: the list scrolls inside itself, the window not.
     const float least = (ImGui::GetFrameHeight() + ImGui::GetStyle().CellPadding.y * 2) * 3;
     const float height = std::max(least, ImGui::GetContentRegionAvail().y);
-    if (!ImGui::BeginTable("##folders", column_count, flags, ImVec2(0, height))) return;
+    // A table per language: fixed columns take their width when first shown,
+    // and the English texts are wider than the Chinese ones.
+    const char* id = s.language == Language::Chinese ? "##folders" : "##folders_en";
+    if (!ImGui::BeginTable(id, column_count, flags, ImVec2(0, height))) return;
     setup_columns();
     take_sort(s);
     std::uint64_t largest = 0;
