@@ -17,9 +17,7 @@ constexpr const char* dialog_id = "###close_dialog";
 
 void draw_question(AppState& s) {
     const std::string question = tr(only_freeing_left(s) ? caption::close_question_freeing : caption::close_question);
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28);
-    text(question);
-    ImGui::PopTextWrapPos();
+    wrapped_text(question, ImGui::GetFontSize() * 28);
     note_item("close_question", question);
     const std::string stop = tr(caption::close_confirm);
     if (ImGui::Button(labelled(stop, "close_confirm").c_str())) confirm_close(s);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "main/views/item_probe.h"
+#include "main/views/line_breaks.h"
 
 // The toolkit's std::string overload (built into the library; its header is not installed).
 namespace ImGui {
@@ -53,6 +54,13 @@ void text(std::string_view raw) {
     const std::string s = drawable(raw);
     note_drawn_text(s);
     ImGui::TextUnformatted(s.data(), s.data() + s.size());
+}
+
+void wrapped_text(std::string_view s, float width) {
+    if (width <= 0.0f) width = ImGui::GetContentRegionAvail().x;
+    text(break_lines(drawable(s), width, [](std::string_view line) {
+        return ImGui::CalcTextSize(line.data(), line.data() + line.size()).x;
+    }));
 }
 
 void weak_text(std::string_view s) {
@@ -112,17 +120,16 @@ void warning_line(std::string_view s, bool severe) {
 }
 
 void warning_text(std::string_view s, bool severe) {
-    ImGui::PushTextWrapPos(0.0f);
-    warning_line(s, severe);
-    ImGui::PopTextWrapPos();
+    const ImVec4 colour = severe ? ImVec4(1.0f, 0.45f, 0.4f, 1.0f) : ImVec4(1.0f, 0.8f, 0.3f, 1.0f);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    wrapped_text(s);
+    ImGui::PopStyleColor();
 }
 
 void hover_text(std::string_view s) {
     if (!ImGui::IsItemHovered()) return;
     ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35);
-    text(s);
-    ImGui::PopTextWrapPos();
+    wrapped_text(s, ImGui::GetFontSize() * 35);
     ImGui::EndTooltip();
 }
 

@@ -22,6 +22,9 @@ void weak_text(std::string_view s);
 bool link(std::string_view id, std::string_view s);
 // A one-line edit field over `value`; true when the text changed.
 bool text_field(std::string_view id, std::string& value);
+// `s` broken into lines no wider than `width` (0: what is left of the
+// line), between words rather than inside a path.
+void wrapped_text(std::string_view s, float width = 0.0f);
 // Wrapped text shown while the pointer rests on the last item.
 void hover_text(std::string_view s);
 // Text in a warning colour (`severe`: the move is refused), wrapped at the window's edge.
