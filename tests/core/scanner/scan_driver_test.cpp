@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
+
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -107,7 +110,10 @@ TEST_F(ScanDriverTest, ListsFoldersStrictlyAboveATenthOfTheirRoot) {
         const auto* done = std::get_if<ScanDone>(&r.events.back());
         ASSERT_NE(done, nullptr);
         EXPECT_EQ(listed(done->items), c.expected);
-        EXPECT_EQ(listed(done->smaller), c.smaller);
+        // Equal sizes come in the order the system lists them.
+        auto smaller = listed(done->smaller);
+        std::ranges::stable_sort(smaller, {}, [](const Listed& l) { return std::tuple(-static_cast<double>(l.size), l.kind, l.name); });
+        EXPECT_EQ(smaller, c.smaller);
         for (const auto& i : done->items) EXPECT_EQ(i.path, root_of(i.kind) / i.name);
     }
 }
