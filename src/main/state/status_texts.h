@@ -1,6 +1,5 @@
 #pragma once
-// Texts whose two language forms are chosen directly by the language
-// (they do not go through the text table).
+// The status and progress texts with figures, from the text table.
 
 #include <cstddef>
 #include <cstdint>
