@@ -82,6 +82,9 @@ struct MoveError {
     bool refused = false;
     // The failure itself, for a front end that reports its kind and the entry it names.
     std::optional<Error> error = std::nullopt;
+    // The same as a value, for the window to render in its language ("":
+    // only `message` was given).
+    Message text{};
 };
 
 // The relocated folders with their sizes, measured on a worker. `request`

@@ -305,12 +305,12 @@ TEST_F(ApplyEventTest, AFailedFolderKeepsItsCause) {
 
     apply_event(state, MoveError{"a 失败: No space left on device (os error 28)"});
     EXPECT_EQ(row_state(state, "/data/a")->status, RowStatus::failed);
-    EXPECT_EQ(row_state(state, "/data/a")->cause, "a 失败: No space left on device (os error 28)");
+    EXPECT_EQ(render(row_state(state, "/data/a")->cause, Language::Chinese), "a 失败: No space left on device (os error 28)");
     EXPECT_EQ(row_state(state, "/data/b")->status, RowStatus::moving);
 
     // A sender that names the row is taken at its word.
     apply_event(state, MoveError{"c 失败: boom", 2});
-    EXPECT_EQ(row_state(state, "/data/c")->cause, "c 失败: boom");
+    EXPECT_EQ(render(row_state(state, "/data/c")->cause, Language::Chinese), "c 失败: boom");
     apply_event(state, MoveFinished{});
     EXPECT_EQ(row_state(state, "/data/b"), nullptr) << "a folder the move never finished is as it was";
     EXPECT_EQ(state.error_count, 2u);

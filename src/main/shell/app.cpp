@@ -53,7 +53,7 @@ void note_visible_texts(const AppState& s, FontBook& fonts) {
     fonts.need(s.target_input);
     for (const auto& [path, row] : s.rows) {
         fonts.need(path_text(row.destination));
-        fonts.need(row.cause);
+        fonts.need(render(row.cause, s.language));
     }
     for (const auto& folder : s.relocated) {
         fonts.need(path_text(folder.link));

@@ -77,7 +77,7 @@ void on(AppState& s, MoveStarted e) {
     s.paused_total = {};
     if (s.paused) s.paused_since = s.move_started;
     s.error_count = 0;
-    s.last_error.clear();
+    s.last_error = {};
     s.ended_programs.clear();
     s.earlier_copies_deleted.clear();
     s.move_step = MoveStep::copying;
@@ -158,7 +158,7 @@ void on(AppState& s, MoveFinished e) {
     s.know.users_stale = !s.items.empty();  // who uses them may have changed with the move
     return_to_idle(s);
     s.status = s.error_count > 1 ? finished_with_errors_status(s.language, s.error_count, log_path_text())
-               : s.error_count == 1 ? fill(tr(caption::error), localize(s.last_error, s.language))
+               : s.error_count == 1 ? render(say(caption::error, {s.last_error}), s.language)
                                     : tr(caption::all_done);
     if (!e.note.empty()) s.status = localize(e.note, s.language);
     s.status += run_notes(s);
@@ -176,13 +176,14 @@ void on(AppState& s, MoveFinished e) {
 void on(AppState& s, MoveError e) {
     if (s.error_count < std::numeric_limits<std::uint32_t>::max()) ++s.error_count;
     log_line("move error: " + e.message);
-    s.last_error = e.message;
+    const Message text = e.text.empty() ? Message::finished(e.message) : std::move(e.text);
+    s.last_error = text;
     if (const MoveItem* item = finished_item(s, e.index)) {
         RowState& row = s.rows[item->folder.path];
         row.status = RowStatus::failed;
-        row.cause = e.message;
+        row.cause = text;
     }
-    s.status = fill(tr(caption::error), localize(e.message, s.language));
+    show_status(s, say(caption::error, {text}));
 }
 
 void on(AppState& s, MovePhase e) {

@@ -342,10 +342,17 @@ bool ready_to_close(const AppState& s) {
 
 void choose_language(AppState& s, Language language) {
     if (language == s.language) return;
+    const Language previous = s.language;
     s.language = language;
     set_language(language);
-    // Whatever the status says (a recovery at start, an error) stays, in the new language.
-    s.status = localize(s.status, language);
+    // Whatever the status says (a recovery at start, an error) stays, in the
+    // new language: a value is said anew; an older text is translated by
+    // what it reads like.
+    if (!s.status_text.empty() && s.status == render(s.status_text, previous)) {
+        s.status = render(s.status_text, language);
+    } else {
+        s.status = localize(s.status, language);
+    }
 }
 
 namespace {

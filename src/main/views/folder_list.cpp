@@ -152,7 +152,7 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
             break;
         }
         case RowStatus::failed: {
-            const std::string cause = localize(row->cause, s.language);
+            const std::string cause = render(row->cause, s.language);
             warning_line(tr(caption::row_failed_short), true);
             note_item("failed" + n, cause);
             hover_text(fill(tr(caption::row_failed), cause));

@@ -156,6 +156,26 @@ TEST_F(MoveRun, ErrorTextNamesTheSystemsCauseOnce) {
                           "finished"}));
 }
 
+// The window says the same in English: every part of the chain in English,
+// the folder's name and the file's path whole, the system's words as given.
+TEST_F(MoveRun, TheFailureIsAValueTheWindowRendersInEitherLanguage) {
+    auto foo = make_source(disk / "Local" / "Fo{}o");
+    fake.fail_path(Op::open_read, foo / "a.txt", windows_error(ErrorClass::other));
+    auto o = options({item(0, foo)}, shm / "AppData");
+    tx.close();
+    run_move(std::move(o));
+    const MoveError* error = nullptr;
+    const auto events = drain(rx);
+    for (const auto& e : events)
+        if (const auto* m = std::get_if<MoveError>(&e)) error = m;
+    ASSERT_NE(error, nullptr) << ::testing::PrintToString(run_events(events));
+    const std::string os = windows_error(ErrorClass::other).message();
+    EXPECT_EQ(render(error->text, Language::Chinese), error->message);
+    EXPECT_EQ(render(error->text, Language::English),
+              fmt::format("Fo{{}}o failed: Copying the files failed: Copying a file failed: {}: {}",
+                          path_text(foo / "a.txt"), os));
+}
+
 // A confirmed close: the folder under way stops and cleans up, the rest are
 // not started, and the run still finishes.
 TEST_F(MoveRun, ACancelledRunStopsTheItemUnderWayAndStartsNoOther) {
