@@ -137,30 +137,47 @@ TEST_F(RelocatedSectionTest, MoveBackWaitsForJobsAndForTheListingAfterIt) {
 // Links broken by hand after the listing: opening the section shows it, and
 // a click on a row that no longer holds acts on nothing and says why.
 TEST_F(RelocatedSectionTest, HealthIsReadAgainWhenShownAndBeforeMoveBackActs) {
-    const fs::path moved = relocate("App", 3000);
-    const fs::path other = relocate("Other", 5000);
-    for (const auto& [name, target] : {std::pair{"App", moved}, std::pair{"Other", other}})
+    const fs::path alpha = relocate("Alpha", 3000);
+    const fs::path beta = relocate("Beta", 5000);
+    for (const auto& [name, target] : {std::pair{"Alpha", alpha}, std::pair{"Beta", beta}})
         ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::done, .source = link(name),
                                  .target = target, .staging = {}, .backup = {}, .stamp = 0, .renamed = false}));
     frame();
     frame();
     click("relocated");
     frame();
-    ASSERT_EQ(at("relocated_path0").caption, path_text(link("App"))) << "sorted by root and name";
-    ASSERT_EQ(at("relocated_state0").caption, "正常");
-    fs::remove(link("App"));
+    ASSERT_EQ(at("relocated_path0").caption, path_text(link("Alpha"))) << "sorted by root and name";
+    ASSERT_EQ(at("relocated_state1").caption, "正常");
+    fs::remove(link("Beta"));
     click("relocated");  // closed
     click("relocated");  // and shown again
     frame();
-    EXPECT_EQ(at("relocated_state0").caption, fmt::format("旧位置的链接不见了，数据仍在目标文件夹: {}", path_text(moved)));
-    EXPECT_TRUE(ui_.shown("repair0"));
+    EXPECT_EQ(at("relocated_state1").caption, fmt::format("旧位置的链接不见了，数据仍在目标文件夹: {}", path_text(beta)));
+    EXPECT_TRUE(ui_.shown("repair1"));
 
-    fs::remove(link("Other"));
-    click("move_back1");
+    fs::remove(link("Alpha"));
+    click("move_back0");
     EXPECT_TRUE(fake.moves_back.empty()) << "nothing to move back through a link that is gone";
-    EXPECT_EQ(state.status, fmt::format("旧位置的链接不见了，数据仍在目标文件夹: {}", path_text(other)));
+    EXPECT_EQ(state.status, fmt::format("旧位置的链接不见了，数据仍在目标文件夹: {}", path_text(alpha)));
     frame();
-    EXPECT_TRUE(ui_.shown("repair1")) << "the row says what is wrong now";
+    EXPECT_TRUE(ui_.shown("repair0")) << "the row says what is wrong now";
+}
+
+// Long paths do not push the row's button out of the window: they are cut,
+// and shown whole on hover.
+TEST_F(RelocatedSectionTest, LongPathsAreCutAndTheButtonStaysInView) {
+    const std::string deep(120, 'd');
+    const fs::path moved = relocate(deep, 10);
+    frame();
+    frame();
+    click("relocated");
+    frame();
+    ASSERT_TRUE(ui_.shown("move_back0"));
+    EXPECT_LE(at("move_back0").max.x, ImGui::GetIO().DisplaySize.x);
+    ImGui::GetIO().MousePos = ImVec2(at("relocated_target0").min.x + 5, at("relocated_target0").centre().y);
+    frame();
+    frame();
+    EXPECT_EQ(at("relocated_target_tooltip0").caption, path_text(moved));
 }
 
 // A program replaced the link by a fresh folder: the row says so, offers

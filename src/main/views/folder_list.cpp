@@ -215,14 +215,9 @@ void draw_folder_row(AppState& s, const UiContext& ui, std::size_t index, const 
     ImGui::TableSetColumnIndex(path_col);
     const std::string path = path_text(item.path);
     // Cut by the column: the whole path on hover.
-    const bool cut = ImGui::CalcTextSize(drawable(path).c_str()).x > ImGui::GetContentRegionAvail().x;
+    const float width = ImGui::GetContentRegionAvail().x;
     if (link("path" + row, path)) show_folder(s, ui, item.path);
-    if (cut && ImGui::IsItemHovered()) {
-        ImGui::BeginTooltip();
-        text(path);
-        note_item("path_tooltip" + row, path);
-        ImGui::EndTooltip();
-    }
+    tip_if_cut(path, width, "path_tooltip" + row);
     ImGui::TableSetColumnIndex(status_col);
     draw_status_cell(s, index, item);
     ImGui::TableSetColumnIndex(growth_col);

@@ -46,13 +46,18 @@ void draw_relocated_row(AppState& s, UiContext& ui, std::size_t index, const Rel
     const std::string row = std::to_string(index);
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(0);
+    // Long paths are cut, whole on hover: the button stays in view.
     const std::string link_text = path_text(folder.link);
+    float width = ImGui::GetContentRegionAvail().x;
     text(link_text);
     note_item("relocated_path" + row, link_text);
+    tip_if_cut(link_text, width, "relocated_path_tooltip" + row);
     ImGui::TableSetColumnIndex(1);
     const std::string target_text = path_text(folder.target);
+    width = ImGui::GetContentRegionAvail().x;
     text(target_text);
     note_item("relocated_target" + row, target_text);
+    tip_if_cut(target_text, width, "relocated_target_tooltip" + row);
     ImGui::TableSetColumnIndex(2);
     const std::string size_text = format_size(folder.size);
     text(size_text);
@@ -110,8 +115,8 @@ void draw_relocated_section(AppState& s, UiContext& ui) {
                                       ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_ScrollY;
     if (!ImGui::BeginTable("##relocated", 5, flags, ImVec2(0, relocated_height(s.relocated.size())))) return;
     ImGui::TableSetupScrollFreeze(0, 1);
-    ImGui::TableSetupColumn(tr(caption::col_path).c_str());
-    ImGui::TableSetupColumn(tr(caption::col_target).c_str());
+    ImGui::TableSetupColumn(tr(caption::col_path).c_str(), ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableSetupColumn(tr(caption::col_target).c_str(), ImGuiTableColumnFlags_WidthStretch, 1.0f);
     ImGui::TableSetupColumn(tr(caption::col_size).c_str());
     ImGui::TableSetupColumn("##action");
     // What is left of the width: a long state text wraps there.

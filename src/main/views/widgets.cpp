@@ -63,6 +63,16 @@ void wrapped_text(std::string_view s, float width) {
     }));
 }
 
+void tip_if_cut(std::string_view s, float width, std::string_view tip_id) {
+    if (!ImGui::IsItemHovered()) return;
+    const std::string shown = drawable(s);
+    if (ImGui::CalcTextSize(shown.data(), shown.data() + shown.size()).x <= width) return;
+    ImGui::BeginTooltip();
+    text(s);
+    note_item(tip_id, s);
+    ImGui::EndTooltip();
+}
+
 void weak_text(std::string_view s) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     text(s);
