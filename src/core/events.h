@@ -98,7 +98,7 @@ struct RelocatedListed {
 // naming any folder set aside, in the window's language.
 struct Repaired {
     std::filesystem::path link;
-    std::string message;
+    Message message;
 };
 
 // The recovery at start, on a worker: which old copy it deletes now and how

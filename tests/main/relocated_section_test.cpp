@@ -184,18 +184,20 @@ TEST_F(RelocatedSectionTest, LongPathsAreCutAndTheButtonStaysInView) {
 // Repair instead of a move back, and Repair (on a worker) sets the fresh
 // folder aside, links again and names where the fresh folder went.
 TEST_F(RelocatedSectionTest, ALinkReplacedByAFolderIsShownAndRepaired) {
-    const fs::path moved = relocate("App", 3000);
-    ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::done, .source = link("App"),
+    // A name holding "{}": each text puts it in once, where it belongs.
+    const std::string app = "App{}";
+    const fs::path moved = relocate(app, 3000);
+    ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::done, .source = link(app),
                              .target = moved, .staging = {}, .backup = {}, .stamp = 0, .renamed = false}));
-    fs::remove(link("App"));
-    write_file(link("App") / "fresh.ini", "new");
+    fs::remove(link(app));
+    write_file(link(app) / "fresh.ini", "new");
     platform_.set_system_now(FileTime{1700000000, 0});
     ui.jobs.repair = real_jobs().repair;
     frame();
     frame();
     click("relocated");
     EXPECT_EQ(at("relocated_state0").caption,
-              fmt::format("旧位置的链接被一个新文件夹取代: {}（修复会把它移到一旁并重新链接）", path_text(link("App"))));
+              fmt::format("旧位置的链接被一个新文件夹取代: {}（修复会把它移到一旁并重新链接）", path_text(link(app))));
     EXPECT_FALSE(ui_.shown("move_back0")) << "nothing to move back through a folder that is not our link";
     english();
     frame();
@@ -204,11 +206,11 @@ TEST_F(RelocatedSectionTest, ALinkReplacedByAFolderIsShownAndRepaired) {
 
     click("repair0");
     frame();
-    const fs::path aside = home_ / "Local" / "App.velmora_new_1700000000";
+    const fs::path aside = home_ / "Local" / (app + ".velmora_new_1700000000");
     EXPECT_EQ(state.status, fmt::format("Repaired: {} links to {} again; the folder that had taken its place was set "
                                         "aside as {}",
-                                        path_text(link("App")), path_text(moved), path_text(aside)));
-    EXPECT_EQ(fs::read_symlink(link("App")), moved);
+                                        path_text(link(app)), path_text(moved), path_text(aside)));
+    EXPECT_EQ(fs::read_symlink(link(app)), moved);
     EXPECT_EQ(read_file(aside / "fresh.ini"), "new");
     EXPECT_EQ(read_file(moved / "data.bin"), std::string(3000, 'x'));
     EXPECT_TRUE(at("repair0").disabled) << "the listing after the repair has not answered";

@@ -240,7 +240,7 @@ void on(AppState& s, Repaired e) {
     if (s.repairing == e.link) s.repairing.clear();
     s.repaired = e.link;
     s.repaired_rests_until.reset();
-    s.status = std::move(e.message);
+    show_status(s, std::move(e.message));
     s.relocated_stale = true;
 }
 

@@ -180,7 +180,7 @@ FolderHealth health_now(AppState& s, const RelocatedFolder& folder) {
     const FolderHealth now = check_health(folder.link, folder.target, record ? record->target_id : std::nullopt);
     for (auto& row : s.relocated)
         if (row.link == folder.link) row.health = now;
-    if (now != FolderHealth::healthy) s.status = health_text(now, folder.link, folder.target);
+    if (now != FolderHealth::healthy) show_status(s, health_message(now, folder.link, folder.target));
     return now;
 }
 
