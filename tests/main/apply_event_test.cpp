@@ -148,6 +148,23 @@ TEST_F(ApplyEventTest, TheEndOfARunSaysWhatWasFreedDeletedAndEnded) {
     }
 }
 
+// The start's recovery notes and a failure stay values: a language change
+// says them anew, the folder's name as it is.
+TEST_F(ApplyEventTest, StatusValuesAreSaidAgainInANewLanguage) {
+    state.status.clear();
+    apply_event(state, Recovered{{RecoveryNote{RecoveryOutcome::failed, false, "/a/Fo{}o", "boom"}}});
+    EXPECT_EQ(state.status, "处理中断的迁移失败: /a/Fo{}o: boom");
+    choose_language(state, Language::English);
+    EXPECT_EQ(state.status, "Could not recover an interrupted move: /a/Fo{}o: boom");
+
+    state.busy_kind = BusyKind::Move;
+    apply_event(state, MoveError{"", std::nullopt, false, std::nullopt,
+                                 say("{} 失败: {}", {"Fo{}o", say("迁回文件夹失败")})});
+    EXPECT_EQ(state.status, "Error: Fo{}o failed: Moving the folder back failed");
+    choose_language(state, Language::Chinese);
+    EXPECT_EQ(state.status, "错误: Fo{}o 失败: 迁回文件夹失败");
+}
+
 TEST_F(ApplyEventTest, MoveErrorCountSaturates) {
     state.error_count = std::numeric_limits<std::uint32_t>::max() - 1;
     apply_event(state, MoveError{"a"});

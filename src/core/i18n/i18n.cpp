@@ -50,6 +50,8 @@ constexpr TextRow kEntries[] = {
     // Failures the engine wraps around the system's cause.
     {"{}: {}", "{}: {}"},
     {"{}: {}: {}", "{}: {}: {}"},
+    {"{}; {}", "{}; {}"},
+    {"{}{}", "{}{}"},
     {"无法锁定迁移记录", "Cannot lock the move records"},
     {"无法读取迁移记录", "Cannot read the move records"},
     {"迁回文件夹失败", "Moving the folder back failed"},

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/i18n/message.h"
+
 namespace qv {
 
 enum class RecoveryOutcome {
@@ -47,7 +49,10 @@ std::vector<std::filesystem::path> drop_kept_backup(const std::filesystem::path&
 
 // The note for the user, in the current language.
 std::string recovery_text(const RecoveryNote& note);
+// The same as a value, for a front end's language.
+Message recovery_message(const RecoveryNote& note);
 // All notes on one line (the status line), "" when there are none.
 std::string recovery_status(const std::vector<RecoveryNote>& notes);
+Message recovery_status_message(const std::vector<RecoveryNote>& notes);
 
 }  // namespace qv

@@ -252,8 +252,12 @@ void on(AppState& s, Recovering e) {
 void on(AppState& s, Recovered e) {
     if (s.busy_kind == BusyKind::Recover) return_to_idle(s);
     // Said once, after what the status already says (why it is in English).
-    if (auto told = recovery_status(e.notes); !told.empty())
-        s.status = s.status.empty() ? std::move(told) : s.status + "; " + told;
+    Message told = recovery_status_message(e.notes);
+    if (!told.empty() && !s.status.empty()) {
+        const Message before = s.status_text.empty() ? Message::finished(s.status) : s.status_text;
+        told = say("{}; {}", {before, std::move(told)});
+    }
+    if (!told.empty()) show_status(s, std::move(told));
     s.relocated_stale = true;
 }
 
