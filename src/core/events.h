@@ -95,7 +95,7 @@ struct RelocatedListed {
 };
 
 // A relocated folder's link put back (or not): `message` says what was done,
-// naming any folder set aside, in the window's language.
+// naming any folder set aside, for the window to say in its language.
 struct Repaired {
     std::filesystem::path link;
     Message message;

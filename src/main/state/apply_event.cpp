@@ -140,15 +140,19 @@ void forget_moved_back(AppState& s) {
     s.rows.erase(s.moved_back);
 }
 
-// What the run did beside its moves, each after a separator; "" when nothing.
-std::string run_notes(const AppState& s) {
-    std::vector<std::string> notes;
-    if (s.freed_bytes > 0) notes.push_back(fill(tr(caption::run_freed), format_size(s.freed_bytes)));
-    for (const auto& copy : s.earlier_copies_deleted) notes.push_back(fill(tr(caption::earlier_copy_deleted), path_text(copy)));
-    if (!s.ended_programs.empty()) notes.push_back(fill(tr(caption::programs_ended), process_list_text(s.ended_programs)));
-    std::string out;
-    for (const auto& note : notes) out += tr(caption::note_separator) + note;
-    return out;
+// How the run ended, then what it did beside its moves, each after a separator.
+Message finished_status(const AppState& s, const MoveFinished& e) {
+    Message text = s.error_count > 1
+                       ? say("迁移完成，但有 {} 个错误。日志: {}", {std::to_string(s.error_count), log_path_text()})
+                   : s.error_count == 1 ? say(caption::error, {s.last_error})
+                                        : say(caption::all_done);
+    if (!e.note.empty()) text = Message::finished(e.note);
+    std::vector<Message> notes;
+    if (s.freed_bytes > 0) notes.push_back(say(caption::run_freed, {format_size(s.freed_bytes)}));
+    for (const auto& copy : s.earlier_copies_deleted) notes.push_back(say(caption::earlier_copy_deleted, {path_text(copy)}));
+    if (!s.ended_programs.empty()) notes.push_back(say(caption::programs_ended, {process_list_text(s.ended_programs)}));
+    for (auto& note : notes) text = say("{}{}", {std::move(text), say("{}{}", {say(caption::note_separator), std::move(note)})});
+    return text;
 }
 
 void on(AppState& s, MoveFinished e) {
@@ -157,11 +161,7 @@ void on(AppState& s, MoveFinished e) {
     s.move_step = MoveStep::copying;
     s.know.users_stale = !s.items.empty();  // who uses them may have changed with the move
     return_to_idle(s);
-    s.status = s.error_count > 1 ? finished_with_errors_status(s.language, s.error_count, log_path_text())
-               : s.error_count == 1 ? render(say(caption::error, {s.last_error}), s.language)
-                                    : tr(caption::all_done);
-    if (!e.note.empty()) s.status = localize(e.note, s.language);
-    s.status += run_notes(s);
+    show_status(s, finished_status(s, e));
     s.copied_bytes = s.total_bytes;
     // Folders the move never reached (a stopped move) are as they were.
     std::erase_if(s.rows, [](const auto& row) {
@@ -263,12 +263,12 @@ void on(AppState& s, Recovered e) {
 
 void on(AppState& s, ProgramEnded e) {
     s.ended_programs.push_back(std::move(e.process));
-    s.status = fill(tr(caption::programs_ended), process_list_text(s.ended_programs));
+    show_status(s, say(caption::programs_ended, {process_list_text(s.ended_programs)}));
 }
 
 void on(AppState& s, EarlierCopyDeleted e) {
     s.earlier_copies_deleted.push_back(std::move(e.copy));
-    s.status = fill(tr(caption::earlier_copy_deleted), path_text(s.earlier_copies_deleted.back()));
+    show_status(s, say(caption::earlier_copy_deleted, {path_text(s.earlier_copies_deleted.back())}));
 }
 
 void on(AppState& s, FoldersInUse e) { take_users(s, std::move(e)); }

@@ -17,10 +17,6 @@ std::string move_started_status(Language lang, std::uint64_t total_bytes) {
     return render(say("准备迁移... 总大小: {}", {format_size(total_bytes)}), lang);
 }
 
-std::string finished_with_errors_status(Language lang, std::uint32_t errors, std::string_view log_path) {
-    return render(say("迁移完成，但有 {} 个错误。日志: {}", {std::to_string(errors), std::string(log_path)}), lang);
-}
-
 std::string thread_refused_status(Language lang, std::string_view reason) {
     return render(say("无法启动后台线程: {}", {std::string(reason)}), lang);
 }
