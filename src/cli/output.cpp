@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/i18n/i18n.h"
+#include "core/i18n/message.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 
@@ -46,7 +47,7 @@ void print_json(const nlohmann::ordered_json& value) {
 }
 
 ExitStatus refuse(const Error& e) {
-    print_error(localize(e.message(), current_language()));
+    print_error(render(e.text(), current_language()));
     return ExitStatus::refused;
 }
 

@@ -59,8 +59,8 @@ public:
     [[nodiscard]] Error about(std::filesystem::path p) const;
     std::filesystem::path subject() const;
 
-    // Only the outermost message: what every text shows (in Chinese; the
-    // log and the command line's JSON keep it so).
+    // Only the outermost message: what every text shows, in Chinese (the
+    // log keeps it so).
     const std::string& message() const { return message_; }
     // The same as a value, for a front end to render in its language.
     const Message& text() const { return text_; }
