@@ -2,6 +2,7 @@
 
 #include "cli/output.h"
 #include "core/i18n/i18n.h"
+#include "core/i18n/message.h"
 #include "core/utf8_text.h"
 
 namespace qv {
@@ -43,7 +44,7 @@ std::string_view error_kind_word(const Error& e) {
 
 nlohmann::ordered_json error_json(const Error& e) {
     nlohmann::ordered_json out{{"kind", std::string(error_kind_word(e))},
-                               {"message", cli_wording(localize(e.message(), current_language()))}};
+                               {"message", cli_wording(render(e.text(), current_language()))}};
     const auto subject = e.subject();
     if (subject.empty()) out["path"] = nullptr;
     else put_path(out, "path", subject);

@@ -11,6 +11,7 @@
 #include "cli/run_report.h"
 #include "core/format.h"
 #include "core/i18n/i18n.h"
+#include "core/i18n/message.h"
 #include "core/relocate/full_path.h"
 #include "core/relocate/known_folders.h"
 #include "core/relocate/move.h"
@@ -91,7 +92,7 @@ ExitStatus finish(const MoveRequest& r, const RunReport& report, ExitStatus stat
 }
 
 ExitStatus refuse_move(const MoveRequest& r, const Error& e, ExitStatus status = ExitStatus::refused) {
-    print_error(localize(e.message(), current_language()));
+    print_error(render(e.text(), current_language()));
     if (r.json) print_json(failure_json("move", status, e));
     return status;
 }
@@ -109,7 +110,7 @@ ExitStatus dry_run(const MoveRequest& r, const MoveOptions& o) {
             !checked) {
             refused = true;
             report.set(item.index, Outcome::refused, checked.error());
-            print_error(localize(checked.error().message(), current_language()));
+            print_error(render(checked.error().text(), current_language()));
             continue;
         }
         report.set(item.index, Outcome::checked);

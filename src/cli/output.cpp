@@ -6,6 +6,7 @@
 
 #include "cli/cli_texts.h"
 #include "core/i18n/i18n.h"
+#include "core/i18n/message.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 
@@ -64,7 +65,7 @@ std::string cli_wording(std::string_view message) {
 }
 
 ExitStatus refuse(const Error& e) {
-    print_error(cli_wording(localize(e.message(), current_language())));
+    print_error(cli_wording(render(e.text(), current_language())));
     return ExitStatus::refused;
 }
 

@@ -8,6 +8,7 @@
 #include "cli/output.h"
 #include "core/format.h"
 #include "core/i18n/i18n.h"
+#include "core/i18n/message.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -56,7 +57,8 @@ void ProgressView::on_event(const WorkerEvent& e) {
         next_item();
     } else if (const auto* error = std::get_if<MoveError>(&e)) {
         if (error->refused) ++refusals_;
-        item_failed(cli_wording(localize(error->message, current_language())));
+        item_failed(cli_wording(
+            render(error->text.empty() ? Message::finished(error->message) : error->text, current_language())));
         if (error->index) next_item();
     } else if (const auto* p = std::get_if<FreeingProgress>(&e)) {
         freeing(*p);

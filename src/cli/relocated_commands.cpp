@@ -178,12 +178,11 @@ ExitStatus repair_command(const RepairRequest& r) {
         }
         auto repaired = repair_link(f.link);
         if (repaired) {
-            if (!r.json && !quiet()) print_line(*repaired);
+            if (!r.json && !quiet()) print_line(render(*repaired, current_language()));
             report.set(i, Outcome::done);
             continue;
         }
-        print_error(fill(fill(tr("修复失败: {}: {}"), path_text(f.link)),
-                         localize(repaired.error().message(), current_language())));
+        print_error(render(say("修复失败: {}: {}", {path_text(f.link), repaired.error().text()}), current_language()));
         report.set(i, Outcome::failed, repaired.error());
     }
     return told(r.json, report, report.status(signalled(signals)));

@@ -12,6 +12,7 @@
 #include "cli/size_word.h"
 #include "core/format.h"
 #include "core/i18n/i18n.h"
+#include "core/i18n/message.h"
 #include "core/locks/locks.h"
 #include "core/relocate/known_folders.h"
 #include "core/scanner/roots.h"
@@ -115,7 +116,7 @@ Status check_roots(const ScanRoots& roots) {
 }
 
 ExitStatus cannot_scan(const ScanRequest& r, const Error& e) {
-    print_error(fill(tr("扫描出错: {}"), localize(e.message(), current_language())));
+    print_error(fill(tr("扫描出错: {}"), render(e.text(), current_language())));
     if (r.json) print_json(failure_json("scan", ExitStatus::could_not_run, e));
     return ExitStatus::could_not_run;
 }

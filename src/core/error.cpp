@@ -5,7 +5,8 @@
 namespace qv {
 
 Error Error::os(int code, ErrorClass cls, const std::string& text) {
-    Error e(fmt::format("{} (os error {})", text, code));
+    // The system's own words, in its language: never translated.
+    Error e(Message(fmt::format("{} (os error {})", text, code)));
     e.os_code_ = code;
     e.class_ = cls;
     return e;
@@ -13,6 +14,12 @@ Error Error::os(int code, ErrorClass cls, const std::string& text) {
 
 Error Error::wrap(std::string message) const {
     Error outer(std::move(message));
+    outer.cause_ = std::make_shared<const Error>(*this);
+    return outer;
+}
+
+Error Error::wrap(Message text) const {
+    Error outer(std::move(text));
     outer.cause_ = std::make_shared<const Error>(*this);
     return outer;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "core/i18n/message.h"
+
 namespace qv {
 
 // The classes the engine tests for, whatever the platform's codes.
@@ -35,13 +37,18 @@ enum class FailureKind {
 
 class Error {
 public:
-    explicit Error(std::string message) : message_(std::move(message)) {}
+    explicit Error(std::string message) : message_(message), text_(Message::finished(std::move(message))) {}
+    explicit Error(const char* message) : Error(std::string(message)) {}
+    // A text of the table: each front end renders it in its own language.
+    explicit Error(Message text) : message_(chinese_text(text)), text_(std::move(text)) {}
 
     // An operating-system error; `text` is the system's message for `code`.
     static Error os(int code, ErrorClass cls, const std::string& text);
 
     // A new error whose own message is `message` and whose cause is this one.
     [[nodiscard]] Error wrap(std::string message) const;
+    [[nodiscard]] Error wrap(Message text) const;
+    [[nodiscard]] Error wrap(const char* message) const { return wrap(std::string(message)); }
 
     // This error marked as a failure of `kind`; the mark outlives later wraps.
     [[nodiscard]] Error marked(FailureKind kind) const;
@@ -52,8 +59,11 @@ public:
     [[nodiscard]] Error about(std::filesystem::path p) const;
     std::filesystem::path subject() const;
 
-    // Only the outermost message: what every text shows.
+    // Only the outermost message: what every text shows, in Chinese (the
+    // log keeps it so).
     const std::string& message() const { return message_; }
+    // The same as a value, for a front end to render in its language.
+    const Message& text() const { return text_; }
     const Error* cause() const { return cause_.get(); }
     const Error& innermost() const;
     // The whole chain for the log: "outer: cause: ...: innermost".
@@ -65,6 +75,7 @@ public:
 
 private:
     std::string message_;
+    Message text_;
     std::shared_ptr<const Error> cause_;
     std::optional<int> os_code_;
     ErrorClass class_ = ErrorClass::none;
@@ -80,5 +91,7 @@ inline std::unexpected<Error> fail(std::string message) {
     return std::unexpected(Error(std::move(message)));
 }
 inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e)); }
+inline std::unexpected<Error> fail(const char* message) { return fail(std::string(message)); }
+inline std::unexpected<Error> fail(Message text) { return std::unexpected(Error(std::move(text))); }
 
 }  // namespace qv

@@ -27,6 +27,8 @@ struct ScanProgress {
 };
 struct ScanDone {
     std::vector<FolderItem> items;
+    // Those at or under a tenth of their root, largest first.
+    std::vector<FolderItem> smaller{};
 };
 struct ScanError {
     std::string message;
@@ -80,6 +82,9 @@ struct MoveError {
     bool refused = false;
     // The failure itself, for a front end that reports its kind and the entry it names.
     std::optional<Error> error = std::nullopt;
+    // The same as a value, for the window to render in its language ("":
+    // only `message` was given).
+    Message text{};
 };
 
 // The relocated folders with their sizes, measured on a worker. `request`
@@ -90,10 +95,10 @@ struct RelocatedListed {
 };
 
 // A relocated folder's link put back (or not): `message` says what was done,
-// naming any folder set aside, in the window's language.
+// naming any folder set aside, for the window to say in its language.
 struct Repaired {
     std::filesystem::path link;
-    std::string message;
+    Message message;
 };
 
 // The recovery at start, on a worker: which old copy it deletes now and how
@@ -125,10 +130,21 @@ struct FolderUsers {
     ProcessList users;
 };
 
+// A program auto-kill ended because it held a folder of the job.
+struct ProgramEnded {
+    LockingProcess process;
+};
+
+// An old copy an earlier move of `folder` had to keep, deleted as this move began.
+struct EarlierCopyDeleted {
+    std::filesystem::path folder;
+    std::filesystem::path copy;
+};
+
 using WorkerEvent = std::variant<ScanProgress, ScanDone, ScanError, MoveStarted, MoveProgress, ItemMoved,
                                  MoveFinished, MoveError, RelocatedListed, Repaired, MovePhase, OpenFailed,
                                  StepProgress, FreeingProgress, ItemFreed, FoldersInUse, FolderUsers, Recovering,
-                                 Recovered>;
+                                 Recovered, ProgramEnded, EarlierCopyDeleted>;
 
 using EventSender = Sender<WorkerEvent>;
 using EventReceiver = Receiver<WorkerEvent>;

@@ -18,6 +18,8 @@ constexpr std::string_view root_kind_text(RootKind k) {
 }
 
 enum class Language : std::uint8_t { Chinese = 0, English = 1 };
+// The text table has a column per language, in this order.
+inline constexpr std::size_t language_count = 2;
 
 // What a scan learnt of a folder's files beyond their size.
 struct FolderFacts {

@@ -11,15 +11,24 @@
 namespace qv {
 
 // `e` wrapped with "{text}: {the innermost message}".
-inline Error with_cause(const Error& e, std::string_view text) {
-    return e.wrap(fmt::format("{}: {}", text, e.innermost().message()));
+inline Error with_cause(const Error& e, Message text) {
+    return e.wrap(say("{}: {}", {std::move(text), e.innermost().text()}));
+}
+// A text of the table, named by its key...
+inline Error with_cause(const Error& e, std::string_view key) { return with_cause(e, say(key)); }
+inline Error with_cause(const Error& e, const char* key) { return with_cause(e, say(key)); }
+// ...or one already finished by the caller.
+inline Error with_cause(const Error& e, const std::string& finished) {
+    return with_cause(e, Message::finished(finished));
 }
 
 // As above, with the failing entry when `e` names it over its cause (a file
 // of a copy): "{text}: {e's own message}: {the innermost message}".
-inline Error with_place_and_cause(const Error& e, std::string_view text) {
-    if (!e.cause()) return with_cause(e, text);
-    return e.wrap(fmt::format("{}: {}: {}", text, e.message(), e.innermost().message()));
+inline Error with_place_and_cause(const Error& e, Message text) {
+    if (!e.cause()) return with_cause(e, std::move(text));
+    return e.wrap(say("{}: {}: {}", {std::move(text), e.text(), e.innermost().text()}));
 }
+inline Error with_place_and_cause(const Error& e, std::string_view key) { return with_place_and_cause(e, say(key)); }
+inline Error with_place_and_cause(const Error& e, const char* key) { return with_place_and_cause(e, say(key)); }
 
 }  // namespace qv

@@ -115,6 +115,56 @@ TEST_F(ApplyEventTest, MoveFinishedWithErrorsNamesTheCountAndTheLog) {
     EXPECT_NE(read_file(log).find("move error: b"), std::string::npos);
 }
 
+TEST_F(ApplyEventTest, ASingleFailureIsToldInTheStatusLineNotOnlyInTheLog) {
+    state.busy_kind = BusyKind::Move;
+    apply_event(state, MoveError{"App 失败: 旧位置不是本程序留下的链接，已拒绝迁回: /l/App"});
+    apply_event(state, MoveFinished{});
+    EXPECT_EQ(state.status, "错误: App 失败: 旧位置不是本程序留下的链接，已拒绝迁回: /l/App");
+}
+
+// Beside the moves: what was freed, an old copy of an earlier move that
+// went, and each program auto-kill ended, as it happens and at the end.
+TEST_F(ApplyEventTest, TheEndOfARunSaysWhatWasFreedDeletedAndEnded) {
+    for (Language lang : {Language::Chinese, Language::English}) {
+        state = make_app_state();
+        state.language = lang;
+        set_language(lang);
+        state.busy_kind = BusyKind::Move;
+        apply_event(state, MoveStarted{3000});
+        apply_event(state, ProgramEnded{{11, "chromium"}});
+        EXPECT_EQ(state.status, lang == Language::Chinese ? "已结束占用进程: chromium (PID 11)"
+                                                          : "Ended the programs holding it: chromium (PID 11)");
+        apply_event(state, EarlierCopyDeleted{"/l/App", "/l/App.velmora_bak_1"});
+        apply_event(state, FreeingProgress{0, 3000});
+        apply_event(state, MoveFinished{});
+        const std::string size = format_size(3000);
+        EXPECT_EQ(state.status,
+                  lang == Language::Chinese
+                      ? "所有迁移任务完成；已从系统盘释放 " + size +
+                            "；已删除上次迁移留下的旧副本: /l/App.velmora_bak_1；已结束占用进程: chromium (PID 11)"
+                      : "All tasks completed; " + size +
+                            " freed on the system drive; Deleted the old copy an earlier move left: "
+                            "/l/App.velmora_bak_1; Ended the programs holding it: chromium (PID 11)");
+    }
+}
+
+// The start's recovery notes and a failure stay values: a language change
+// says them anew, the folder's name as it is.
+TEST_F(ApplyEventTest, StatusValuesAreSaidAgainInANewLanguage) {
+    state.status.clear();
+    apply_event(state, Recovered{{RecoveryNote{RecoveryOutcome::failed, false, "/a/Fo{}o", "boom"}}});
+    EXPECT_EQ(state.status, "处理中断的迁移失败: /a/Fo{}o: boom");
+    choose_language(state, Language::English);
+    EXPECT_EQ(state.status, "Could not recover an interrupted move: /a/Fo{}o: boom");
+
+    state.busy_kind = BusyKind::Move;
+    apply_event(state, MoveError{"", std::nullopt, false, std::nullopt,
+                                 say("{} 失败: {}", {"Fo{}o", say("迁回文件夹失败")})});
+    EXPECT_EQ(state.status, "Error: Fo{}o failed: Moving the folder back failed");
+    choose_language(state, Language::Chinese);
+    EXPECT_EQ(state.status, "错误: Fo{}o 失败: 迁回文件夹失败");
+}
+
 TEST_F(ApplyEventTest, MoveErrorCountSaturates) {
     state.error_count = std::numeric_limits<std::uint32_t>::max() - 1;
     apply_event(state, MoveError{"a"});
@@ -163,6 +213,14 @@ TEST_F(ApplyEventTest, MoveProgressBeyondTheTotalLeavesNoTimeRemaining) {
     apply_event(state, MoveProgress{300});
     EXPECT_GT(state.speed, 0.0);
     EXPECT_EQ(state.eta_secs, 0u);
+}
+
+TEST_F(ApplyEventTest, UnderASecondLeftIsNotZero) {
+    apply_event(state, MoveStarted{1000});
+    state.move_started = std::chrono::steady_clock::now() - 1s;
+    apply_event(state, MoveProgress{999});
+    ASSERT_GT(state.speed, 0.0);
+    EXPECT_EQ(state.eta_secs, 1u) << "one byte left";
 }
 
 TEST_F(ApplyEventTest, MoveProgressWithoutAStartOnlyCounts) {
@@ -272,12 +330,12 @@ TEST_F(ApplyEventTest, AFailedFolderKeepsItsCause) {
 
     apply_event(state, MoveError{"a 失败: No space left on device (os error 28)"});
     EXPECT_EQ(row_state(state, "/data/a")->status, RowStatus::failed);
-    EXPECT_EQ(row_state(state, "/data/a")->cause, "a 失败: No space left on device (os error 28)");
+    EXPECT_EQ(render(row_state(state, "/data/a")->cause, Language::Chinese), "a 失败: No space left on device (os error 28)");
     EXPECT_EQ(row_state(state, "/data/b")->status, RowStatus::moving);
 
     // A sender that names the row is taken at its word.
     apply_event(state, MoveError{"c 失败: boom", 2});
-    EXPECT_EQ(row_state(state, "/data/c")->cause, "c 失败: boom");
+    EXPECT_EQ(render(row_state(state, "/data/c")->cause, Language::Chinese), "c 失败: boom");
     apply_event(state, MoveFinished{});
     EXPECT_EQ(row_state(state, "/data/b"), nullptr) << "a folder the move never finished is as it was";
     EXPECT_EQ(state.error_count, 2u);

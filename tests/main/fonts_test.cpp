@@ -58,6 +58,30 @@ TEST_F(FontsTest, ChineseFontWithMarksAndGrowingAtlas) {
     EXPECT_FALSE(book.stale()) << "known characters need no rebuild";
 }
 
+// The atlas is built from what the frame drew: the mark shown for speed and
+// time left before the first estimate is not in any caption.
+TEST_F(FontsTest, WhatAFrameDrawsIsBakedForTheNextOne) {
+    ImGuiContext* context = ImGui::CreateContext();
+    {
+        QuorvaneApp app(CreationContext{});
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1280, 800);
+        io.IniFilename = nullptr;
+        ASSERT_EQ(io.Fonts->Fonts[0]->FindGlyphNoFallback(0x2013), nullptr) << "no caption holds it";
+        app.state().busy_kind = BusyKind::Move;
+        app.state().total_bytes = 1000;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        ImGui::NewFrame();
+        (void)app.frame(0);
+        ImGui::Render();
+        ASSERT_TRUE(app.refresh_fonts()) << "the frame drew a character the atlas lacks";
+        EXPECT_NE(io.Fonts->Fonts[0]->FindGlyphNoFallback(0x2013), nullptr);
+    }
+    ImGui::DestroyContext(context);
+}
+
 // No font file with the captions' glyphs is found: the window is in English
 // and its status line says why, even beside what the start recovered.
 TEST_F(FontsTest, WithoutAChineseFontTheWindowIsInEnglishAndSaysWhy) {

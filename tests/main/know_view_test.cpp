@@ -8,7 +8,10 @@
 
 #include "core/format.h"
 #include "main/state/apply_event.h"
+#include "main/state/know_commands.h"
 #include "views_fixture.h"
+
+#include <imgui_internal.h>
 
 namespace qv::test {
 
@@ -94,6 +97,30 @@ TEST_F(KnowViewTest, TickingAWarnedFolderAsksOnceWithTheReason) {
     EXPECT_FALSE(ui_.shown("tick_reason"));
 }
 
+TEST_F(KnowViewTest, SelectAllAsksForEveryWarnedFolderAndTicksEachOneAccepted) {
+    scanned();
+    // A second warned folder: program files inside.
+    FolderItem programs{"/data/tools", "tools", 50, RootKind::Local};
+    programs.facts.holds_programs = true;
+    state.items.push_back(programs);
+    know_listed(state);
+    click("select_all");
+    frame();
+    EXPECT_TRUE(state.selected.contains("/data/plain"));
+    EXPECT_TRUE(contains(at("tick_reason").caption, "/data/Trash")) << at("tick_reason").caption;
+    click("tick_anyway");
+    frame();
+    frame();
+    ASSERT_TRUE(ui_.shown("tick_reason")) << "the second warned folder asks too";
+    EXPECT_TRUE(contains(at("tick_reason").caption, "/data/tools")) << at("tick_reason").caption;
+    click("tick_anyway");
+    frame();
+    frame();
+    EXPECT_TRUE(state.selected.contains("/data/Trash"));
+    EXPECT_TRUE(state.selected.contains("/data/tools"));
+    EXPECT_FALSE(ui_.shown("tick_reason"));
+}
+
 TEST_F(KnowViewTest, TheTargetPanelSaysCannotWriteHereAndWillFreeCountsTheBlocksFilesHold) {
     TempDir other = TempDir::on_shm();
     fs::create_directories(home_ / "vm");
@@ -168,6 +195,27 @@ TEST_F(KnowViewTest, GrowthSinceTheScanBeforeIsShownAndSortable) {
     order.clear();
     for (const auto& item : state.items) order.push_back(item.name);
     EXPECT_EQ(order, (std::vector<std::string>{"fresh", "shrank", "grew"}));
+}
+
+// Started in Chinese, the growth column is as wide as its Chinese texts;
+// in English it must hold the longer English ones whole.
+TEST_F(KnowViewTest, TheGrowthTextIsNotCutInEnglish) {
+    platform_.set_system_now({1'700'000'000 + 59 * 60, 0});
+    FolderItem grew = folder("grew", 1000 + 1000);
+    grew.earlier = EarlierSize{1000, 1'700'000'000};
+    apply_event(state, ScanDone{{grew}});
+    frame();
+    english();
+    frame();
+    frame();
+    ASSERT_EQ(at("growth0").caption, "+" + format_size(1000) + " since 59 minutes ago");
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiTable* table = nullptr;
+    for (int i = 0; i < g.Tables.GetMapSize(); ++i)
+        if (const ImGuiTable* t = g.Tables.TryGetMapData(i); t && t->ColumnsCount == 7 && t->LastFrameActive == g.FrameCount)
+            table = t;  // the folder table drawn last
+    ASSERT_NE(table, nullptr);
+    EXPECT_LE(at("growth0").max.x, table->Columns[6].ClipRect.Max.x);
 }
 
 }  // namespace

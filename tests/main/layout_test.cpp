@@ -24,6 +24,21 @@ protected:
         for (const char* id : {"select_none", "select_all", "tick0", "tick1", "header1"}) out.push_back(at(id).min.y);
         return out;
     }
+    // A window of `size` listing `folders`, with `relocated` relocated
+    // folders in their opened section.
+    void open_relocated(ImVec2 size, int folders, int relocated) {
+        ImGui::GetIO().DisplaySize = size;
+        // Text as tall as the window's own font (the test's font is 13 px).
+        ImGui::GetIO().FontGlobalScale = FontBook::body_size / 13.0f;
+        fill_list(folders);
+        for (int i = 0; i < relocated; ++i)
+            state.relocated.push_back(RelocatedFolder{"/home/u/.local/share/r" + std::to_string(i),
+                                                      "/mnt/t/Local/r" + std::to_string(i), 1000});
+        state.relocated_stale = false;
+        frame();
+        click("relocated");
+        frame();
+    }
     // Presses the move button, lets `meanwhile` happen, then releases there.
     void press_move_and_release(const std::function<void()>& meanwhile) {
         ImGuiIO& io = ImGui::GetIO();
@@ -104,17 +119,7 @@ TEST_F(LayoutTest, APauseClickNeverStartsAMove) {
 // The smallest window with relocated folders open: the folder list keeps
 // rows the user can reach.
 TEST_F(LayoutTest, TheSmallestWindowKeepsTheFolderListUsable) {
-    ImGui::GetIO().DisplaySize = ImVec2(760, 540);
-    // Text as tall as the window's own font (the test's font is 13 px).
-    ImGui::GetIO().FontGlobalScale = FontBook::body_size / 13.0f;
-    fill_list(6);
-    for (int i = 0; i < 6; ++i)
-        state.relocated.push_back(RelocatedFolder{"/home/u/.local/share/r" + std::to_string(i),
-                                                  "/mnt/t/Local/r" + std::to_string(i), 1000});
-    state.relocated_stale = false;
-    frame();
-    click("relocated");
-    frame();
+    open_relocated(ImVec2(760, 540), 6, 6);
     ASSERT_TRUE(ui_.shown("move_back0"));
     // The sections share the height: the window itself does not scroll (a
     // list scrolling inside a scrolling window takes the wheel from it), and
@@ -137,6 +142,18 @@ TEST_F(LayoutTest, TheSmallestWindowKeepsTheFolderListUsable) {
     frame();
     frame();
     EXPECT_LE(at("tick5").max.y, 540.0f - ImGui::GetStyle().WindowPadding.y);
+}
+
+// At the window's first size the relocated section shows more than three
+// of its rows before it scrolls.
+TEST_F(LayoutTest, TheRelocatedSectionShowsSeveralRowsAtTheFirstSize) {
+    open_relocated(ImVec2(1100, 720), 12, 8);
+    ImGuiWindow* table = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string(w->Name).find("##relocated") != std::string::npos) table = w;
+    ASSERT_NE(table, nullptr);
+    EXPECT_LE(at("move_back3").max.y, table->InnerRect.Max.y) << "four rows in view";
+    EXPECT_LE(at("tick2").max.y, 720.0f - ImGui::GetStyle().WindowPadding.y) << "the folder list keeps rows too";
 }
 
 // The status column holds one short line per folder; the whole text is on

@@ -134,22 +134,70 @@ TEST_F(RelocatedSectionTest, MoveBackWaitsForJobsAndForTheListingAfterIt) {
     EXPECT_FALSE(at("move_back0").disabled);
 }
 
+// Links broken by hand after the listing: opening the section shows it, and
+// a click on a row that no longer holds acts on nothing and says why.
+TEST_F(RelocatedSectionTest, HealthIsReadAgainWhenShownAndBeforeMoveBackActs) {
+    const fs::path alpha = relocate("Alpha", 3000);
+    const fs::path beta = relocate("Beta", 5000);
+    for (const auto& [name, target] : {std::pair{"Alpha", alpha}, std::pair{"Beta", beta}})
+        ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::done, .source = link(name),
+                                 .target = target, .staging = {}, .backup = {}, .stamp = 0, .renamed = false}));
+    frame();
+    frame();
+    click("relocated");
+    frame();
+    ASSERT_EQ(at("relocated_path0").caption, path_text(link("Alpha"))) << "sorted by root and name";
+    ASSERT_EQ(at("relocated_state1").caption, "正常");
+    fs::remove(link("Beta"));
+    click("relocated");  // closed
+    click("relocated");  // and shown again
+    frame();
+    EXPECT_EQ(at("relocated_state1").caption, fmt::format("旧位置的链接不见了，数据仍在目标文件夹: {}", path_text(beta)));
+    EXPECT_TRUE(ui_.shown("repair1"));
+
+    fs::remove(link("Alpha"));
+    click("move_back0");
+    EXPECT_TRUE(fake.moves_back.empty()) << "nothing to move back through a link that is gone";
+    EXPECT_EQ(state.status, fmt::format("旧位置的链接不见了，数据仍在目标文件夹: {}", path_text(alpha)));
+    frame();
+    EXPECT_TRUE(ui_.shown("repair0")) << "the row says what is wrong now";
+}
+
+// Long paths do not push the row's button out of the window: they are cut,
+// and shown whole on hover.
+TEST_F(RelocatedSectionTest, LongPathsAreCutAndTheButtonStaysInView) {
+    const std::string deep(120, 'd');
+    const fs::path moved = relocate(deep, 10);
+    frame();
+    frame();
+    click("relocated");
+    frame();
+    ASSERT_TRUE(ui_.shown("move_back0"));
+    EXPECT_LE(at("move_back0").max.x, ImGui::GetIO().DisplaySize.x);
+    ImGui::GetIO().MousePos = ImVec2(at("relocated_target0").min.x + 5, at("relocated_target0").centre().y);
+    frame();
+    frame();
+    EXPECT_EQ(at("relocated_target_tooltip0").caption, path_text(moved));
+}
+
 // A program replaced the link by a fresh folder: the row says so, offers
 // Repair instead of a move back, and Repair (on a worker) sets the fresh
 // folder aside, links again and names where the fresh folder went.
 TEST_F(RelocatedSectionTest, ALinkReplacedByAFolderIsShownAndRepaired) {
-    const fs::path moved = relocate("App", 3000);
-    ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::done, .source = link("App"),
+    // A name holding "{}": each text puts it in once, where it belongs.
+    const std::string app = "App{}";
+    const fs::path moved = relocate(app, 3000);
+    ASSERT_TRUE(save_record({.direction = JournalDirection::out, .step = JournalStep::done, .source = link(app),
                              .target = moved, .staging = {}, .backup = {}, .stamp = 0, .renamed = false}));
-    fs::remove(link("App"));
-    write_file(link("App") / "fresh.ini", "new");
+    fs::remove(link(app));
+    write_file(link(app) / "fresh.ini", "new");
     platform_.set_system_now(FileTime{1700000000, 0});
     ui.jobs.repair = real_jobs().repair;
     frame();
     frame();
     click("relocated");
     EXPECT_EQ(at("relocated_state0").caption,
-              fmt::format("旧位置的链接被一个新文件夹取代: {}（修复会把它移到一旁并重新链接）", path_text(link("App"))));
+              fmt::format("旧位置的链接被一个新文件夹取代: {}（修复会把它移到一旁并重新链接）", path_text(link(app))));
     EXPECT_FALSE(ui_.shown("move_back0")) << "nothing to move back through a folder that is not our link";
     english();
     frame();
@@ -158,11 +206,11 @@ TEST_F(RelocatedSectionTest, ALinkReplacedByAFolderIsShownAndRepaired) {
 
     click("repair0");
     frame();
-    const fs::path aside = home_ / "Local" / "App.velmora_new_1700000000";
+    const fs::path aside = home_ / "Local" / (app + ".velmora_new_1700000000");
     EXPECT_EQ(state.status, fmt::format("Repaired: {} links to {} again; the folder that had taken its place was set "
                                         "aside as {}",
-                                        path_text(link("App")), path_text(moved), path_text(aside)));
-    EXPECT_EQ(fs::read_symlink(link("App")), moved);
+                                        path_text(link(app)), path_text(moved), path_text(aside)));
+    EXPECT_EQ(fs::read_symlink(link(app)), moved);
     EXPECT_EQ(read_file(aside / "fresh.ini"), "new");
     EXPECT_EQ(read_file(moved / "data.bin"), std::string(3000, 'x'));
     EXPECT_TRUE(at("repair0").disabled) << "the listing after the repair has not answered";

@@ -14,6 +14,7 @@
 #include "main/state/commands.h"
 #include "main/views/focus_ring.h"
 #include "main/state/folder_pick.h"
+#include "main/shell/input_queue.h"
 #include "core/version.h"
 
 #include <imgui_internal.h>
@@ -109,6 +110,40 @@ TEST_F(ViewsTest, MoveButtonAsksForTicksThenMovesThenPauses) {
     click("move");
     EXPECT_FALSE(state.pause_flag->load());
     EXPECT_EQ(fake.moves.size(), 1u);
+}
+
+// Most folders of a real profile sit under a tenth of their root: on
+// request they are listed too, sorted with the rest, and can be ticked.
+TEST_F(ViewsTest, ShowEveryFolderListsTheSmallerOnesSortedAndHidesThemAgain) {
+    apply_event(state, ScanDone{{folder("Big", 9000)}, {folder("Game", 600), folder("Temp", 300)}});
+    frame();
+    EXPECT_FALSE(ui_.shown("name1"));
+    click("show_all");
+    frame();
+    ASSERT_EQ(state.items.size(), 3u);
+    EXPECT_EQ(at("name0").caption, "Big");
+    EXPECT_EQ(at("name1").caption, "Game");
+    EXPECT_EQ(at("name2").caption, "Temp");
+    click("tick1");
+    EXPECT_TRUE(state.selected.contains("/data/Game"));
+
+    click("show_all");
+    frame();
+    EXPECT_FALSE(ui_.shown("name1"));
+    EXPECT_FALSE(state.selected.contains("/data/Game")) << "a hidden folder is not moved";
+    english();
+    frame();
+    EXPECT_EQ(at("show_all").caption, "Show every folder");
+}
+
+// The atlas holds the basic plane only: an emoji in a name is shown by its
+// code, so two folders that differ in one emoji still look different.
+TEST_F(ViewsTest, NamesWithEmojiStayTellableApart) {
+    state.items = {folder("\U0001F600Games", 20), folder("\U0001F601Games", 10), folder("鑫–é", 5)};
+    frame();
+    EXPECT_EQ(at("name0").caption, "[U+1F600]Games");
+    EXPECT_EQ(at("name1").caption, "[U+1F601]Games");
+    EXPECT_EQ(at("name2").caption, "鑫–é") << "the basic plane stays as it is";
 }
 
 TEST_F(ViewsTest, TickingRows) {
@@ -324,6 +359,49 @@ TEST_F(ViewsTest, TabReachesEveryControl) {
     EXPECT_FALSE(reached.contains("status")) << "plain text takes no focus";
 }
 
+// Tab to a button, then Enter: it is pressed, as with Space.
+TEST_F(ViewsTest, EnterPressesTheFocusedButton) {
+    fill_list(2);
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    io.KeyMap[ImGuiKey_Enter] = 257;
+    io.KeyMap[ImGuiKey_Space] = 32;
+    frame();
+    for (int i = 0; i < 60 && ImGui::GetFocusID() != at("select_all").widget; ++i) {
+        ui.tab_steps = 1;
+        frame();
+        ui.tab_steps = 0;
+    }
+    ASSERT_EQ(ImGui::GetFocusID(), at("select_all").widget);
+    InputQueue queue;
+    queue.key(257, true, {});
+    queue.key(257, false, {});
+    while (queue.apply(io)) frame();
+    frame();
+    frame();
+    EXPECT_EQ(state.selected.size(), 2u);
+    io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+}
+
+// Paused, the row and the close question say so: no "Moving", no "keep moving".
+TEST_F(ViewsTest, APausedMoveSaysPausedInItsRowAndOffersResumeOnClose) {
+    ask_to_close_during_a_move();
+    EXPECT_EQ(at("close_cancel").caption, "继续迁移");
+    click("close_cancel");
+    toggle_pause(state);
+    frame();
+    EXPECT_TRUE(at("status0").caption.starts_with("已暂停")) << at("status0").caption;
+    EXPECT_FALSE(request_close(state));
+    frame();
+    frame();
+    EXPECT_EQ(at("close_cancel").caption, "继续");
+    click("close_cancel");
+    EXPECT_FALSE(state.paused) << "resumed";
+    EXPECT_FALSE(state.pause_flag->load());
+    EXPECT_FALSE(state.close_asked);
+    EXPECT_TRUE(at("status0").caption.starts_with("迁移中")) << at("status0").caption;
+}
+
 TEST_F(ViewsTest, CloseDialogDuringAMove) {
     ask_to_close_during_a_move();
     ASSERT_TRUE(ui_.shown("close_confirm"));
@@ -394,6 +472,20 @@ TEST_F(ViewsTest, HintTooltip) {
     EXPECT_FALSE(ui_.shown("hint_tooltip"));
     ui_.hover("hint", state, ui);
     EXPECT_EQ(at("hint_tooltip").caption, "建议 SSD 硬盘使用，机械硬盘可能变慢或卡顿。");
+}
+
+// A path the column cuts shows whole on hover; one that fits has no tooltip.
+TEST_F(ViewsTest, ACutPathShowsWholeOnHover) {
+    const std::string deep = "/data/" + std::string(300, 'd') + "/App";
+    state.items = {FolderItem{deep, "App", 20, RootKind::Local}, folder("b", 10)};
+    frame();
+    // Near its start: the rest of it lies beyond the window.
+    ImGui::GetIO().MousePos = ImVec2(at("path0").min.x + 5, at("path0").centre().y);
+    frame();
+    frame();
+    EXPECT_EQ(at("path_tooltip0").caption, deep);
+    ui_.hover("path1", state, ui);
+    EXPECT_FALSE(ui_.shown("path_tooltip1"));
 }
 
 TEST_F(ViewsTest, BrowseReplacesTheTargetRootOnlyWhenAFolderIsChosen) {
@@ -575,11 +667,15 @@ TEST_F(ViewsTest, TheCloseQuestionSaysWhenOnlyTheFreeingIsLeft) {
 // After a move back the folder's row no longer says where it went, and it
 // may be ticked again, without a rescan. A failed move back leaves it moved.
 TEST_F(ViewsTest, AFolderMovedBackIsAnOrdinaryRowAgain) {
-    state.items = {folder("a", 10)};
-    const RelocatedFolder relocated{"/data/a", "/mnt/t/Local/a", 10};
+    // A real link: a move back reads the folder's health before it starts.
+    const std::filesystem::path link = home_ / "a", target = home_ / "t" / "Local" / "a";
+    std::filesystem::create_directories(target);
+    std::filesystem::create_directory_symlink(target, link);
+    state.items = {FolderItem{link, "a", 10, RootKind::Local}};
+    const RelocatedFolder relocated{link, target, 10};
     for (bool fails : {true, false}) {
         SCOPED_TRACE(fails ? "failed" : "moved back");
-        state.rows["/data/a"] = RowState{RowStatus::moved, "/mnt/t/Local/a", ""};
+        state.rows[link] = RowState{RowStatus::moved, target, ""};
         start_move_back(state, ui, relocated);
         ASSERT_EQ(state.busy_kind, BusyKind::Move);
         apply_event(state, MoveStarted{10});

@@ -27,5 +27,20 @@ shot hand_popup "$popup"
 xdotool click 1
 wait_for_change hand_popup "$popup" 15 || fail "the language list opened only once the pointer moved"
 
+# A folder chooser or file manager closes and the pointer comes back to the
+# very pixel it left from: the next click must still count. A click on the
+# empty end of the control row closes the list first.
+tap 1000 26
+sleep 1
+xdotool mousemove "$((origin_x + 477))" "$((origin_y + 26))"
+sleep 0.5
+xdotool mousemove 1279 799
+sleep 0.5
+xdotool mousemove "$((origin_x + 477))" "$((origin_y + 26))"
+sleep 0.5
+shot back_popup "$popup"
+xdotool click 1
+wait_for_change back_popup "$popup" 15 || fail "a click after the pointer came back to the same pixel was lost"
+
 close_and_check_exit
 echo "window clicks test passed"

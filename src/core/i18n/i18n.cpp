@@ -12,12 +12,14 @@ namespace {
 struct I18nState {
     I18nState();
     std::mutex mutex;
-    std::unordered_map<std::string, std::string> table;
+    // From the Chinese text to its row.
+    std::unordered_map<std::string_view, const TextRow*> table;
     Language language = Language::Chinese;
 };
 
-// Chinese key and English text; entry 19 ends with a space on both sides.
-constexpr std::pair<const char*, const char*> kEntries[] = {
+// Every text the program shows, a column per language (Chinese first: it is
+// the key). Entry 19 ends with a space in both columns.
+constexpr TextRow kEntries[] = {
     {"Quorvane", "Quorvane"},
     {"扫描大文件夹", "Scan Large Folders"},
     {"正在初始化扫描...", "Initializing scan..."},
@@ -45,6 +47,27 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
     {"暂停", "Pause"},
     {"继续", "Resume"},
     {"已暂停", "Paused"},
+    // Failures the engine wraps around the system's cause.
+    {"{}: {}", "{}: {}"},
+    {"{}: {}: {}", "{}: {}: {}"},
+    {"{}; {}", "{}; {}"},
+    {"{}{}", "{}{}"},
+    {"无法锁定迁移记录", "Cannot lock the move records"},
+    {"无法读取迁移记录", "Cannot read the move records"},
+    {"迁回文件夹失败", "Moving the folder back failed"},
+    {"目标路径位于源目录之内或就是源目录本身，已拒绝迁移: {}",
+     "The target lies inside the folder or is the folder itself; not moved: {}"},
+    {"（旧位置新出现的内容已移到 {}）", " (what appeared at the old place was moved to {})"},
+    // The progress panel.
+    {"正在分析: {}", "Analyzing: {}"},
+    {"速度: {}", "Speed: {}"},
+    {"剩余: {}", "ETA: {}"},
+    {"显示所有文件夹", "Show every folder"},
+    {"默认只列出占其根目录十分之一以上的文件夹", "Without it, only folders that take more than a tenth of their root are listed"},
+    {"已从系统盘释放 {}", "{} freed on the system drive"},
+    {"已结束占用进程: {}", "Ended the programs holding it: {}"},
+    {"已删除上次迁移留下的旧副本: {}", "Deleted the old copy an earlier move left: {}"},
+    {"；", "; "},
     // Interrupted moves finished or undone at start, and moving folders back.
     {"已完成中断的迁移: {}", "Finished an interrupted move: {}"},
     {"已撤回中断的迁移: {}", "Rolled back an interrupted move: {}"},
@@ -439,8 +462,10 @@ constexpr std::pair<const char*, const char*> kEntries[] = {
 };
 
 I18nState::I18nState() {
-    for (const auto& [zh, en] : kEntries) table.emplace(zh, en);
+    for (const auto& row : kEntries) table.emplace(row.text[0], &row);
 }
+
+const char* column(const TextRow& row, Language language) { return row.text[static_cast<std::size_t>(language)]; }
 
 // Built once, even when threads race.
 I18nState& state() {
@@ -453,9 +478,14 @@ I18nState& state() {
 std::string tr(std::string_view key) {
     I18nState& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.language == Language::English && !s.table.empty()) {
-        if (auto it = s.table.find(std::string(key)); it != s.table.end()) return it->second;
-    }
+    if (auto it = s.table.find(key); it != s.table.end()) return column(*it->second, s.language);
+    return std::string(key);
+}
+
+std::string text_in(std::string_view key, Language language) {
+    const I18nState& s = state();
+    // The rows never change after their first use: no lock for them.
+    if (auto it = s.table.find(key); it != s.table.end()) return column(*it->second, language);
     return std::string(key);
 }
 
@@ -471,7 +501,7 @@ Language current_language() {
     return s.language;
 }
 
-std::span<const std::pair<const char*, const char*>> text_table() { return kEntries; }
+std::span<const TextRow> text_table() { return kEntries; }
 
 std::string fill(std::string_view templ, std::string_view arg) {
     std::string out(templ);

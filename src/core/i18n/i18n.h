@@ -1,6 +1,7 @@
 #pragma once
-// Captions are keyed by their Chinese text; English comes from one table.
+// Every text is keyed by its Chinese form; one table gives it in each language.
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,8 +22,16 @@ Language current_language();
 // lines and "; "-joined notes one by one. Anything else stays as it is.
 std::string localize(std::string_view text, Language language);
 
-// The table itself: Chinese key and English text of every entry.
-std::span<const std::pair<const char*, const char*>> text_table();
+// One text in every language, in the order of `Language`; the Chinese
+// column is the key. A new language is one more column here and an entry in
+// the window's language menu.
+struct TextRow {
+    std::array<const char*, language_count> text;
+};
+// The table itself.
+std::span<const TextRow> text_table();
+// The text of `key` in `language` (the key itself when it has no row).
+std::string text_in(std::string_view key, Language language);
 
 // Replaces the first "{}" of `templ` by `arg`; the rest stays as it is.
 std::string fill(std::string_view templ, std::string_view arg);

@@ -59,7 +59,8 @@ std::string fill_all(std::string_view templ, const std::vector<std::string>& arg
 }
 
 std::optional<std::string> from_table(std::string_view text, Language language) {
-    for (const auto& [zh, en] : text_table()) {
+    for (const auto& row : text_table()) {
+        const std::string_view zh = row.text[0], en = row.text[1];
         const std::string_view from = language == Language::English ? zh : en;
         const std::string_view to = language == Language::English ? en : zh;
         if (from == to) continue;

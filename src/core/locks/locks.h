@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,20 @@ std::vector<ProcessList> find_folder_users(const std::vector<std::filesystem::pa
 void terminate_all(const ProcessList& processes);
 // The processes keeping `folder` busy, ended; returns them (for the log).
 ProcessList terminate_locking_processes(const std::filesystem::path& folder);
+
+// While one stands, every process this thread ends is told to `heard`: the
+// move thread names them to the window. Each one ended is logged by name.
+class EndedProcessWatch {
+public:
+    explicit EndedProcessWatch(std::function<void(const LockingProcess&)> heard);
+    ~EndedProcessWatch();
+    EndedProcessWatch(const EndedProcessWatch&) = delete;
+    EndedProcessWatch& operator=(const EndedProcessWatch&) = delete;
+
+private:
+    std::function<void(const LockingProcess&)> heard_;
+    const std::function<void(const LockingProcess&)>* outer_;
+};
 
 PidList pids_of(const ProcessList& processes);
 

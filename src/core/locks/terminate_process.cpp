@@ -1,9 +1,12 @@
 #include "core/locks/locks.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
 
+#include "core/log/log.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -22,11 +25,23 @@ bool is_one_of_ours(const LockingProcess& p) {
     return std::find(std::begin(ours), std::end(ours), name) != std::end(ours);
 }
 
+thread_local const std::function<void(const LockingProcess&)>* t_heard = nullptr;
+
 }  // namespace
 
+EndedProcessWatch::EndedProcessWatch(std::function<void(const LockingProcess&)> heard)
+    : heard_(std::move(heard)), outer_(t_heard) {
+    t_heard = &heard_;
+}
+
+EndedProcessWatch::~EndedProcessWatch() { t_heard = outer_; }
+
 void terminate_all(const ProcessList& processes) {
-    for (const auto& p : processes)
-        if (!is_one_of_ours(p)) (void)terminate_process(p.pid);
+    for (const auto& p : processes) {
+        if (is_one_of_ours(p) || !terminate_process(p.pid)) continue;
+        log_line(fmt::format("auto_kill ended {} (pid {})", p.name.empty() ? "?" : p.name, p.pid));
+        if (t_heard) (*t_heard)(p);
+    }
 }
 
 PidList pids_of(const ProcessList& processes) {

@@ -35,7 +35,7 @@ bool leads_to(const fs::path& link, const fs::path& target) {
 Result<JournalRecord> recorded_move(const fs::path& link) {
     auto record = find_record(link);
     if (!record || record->step != JournalStep::done || record->direction != JournalDirection::out)
-        return fail(fill(tr("迁移记录中没有这个文件夹，已拒绝修复: {}"), path_text(link)));
+        return fail(say("迁移记录中没有这个文件夹，已拒绝修复: {}", {path_text(link)}));
     return *record;
 }
 
@@ -46,22 +46,20 @@ Status undo_aside(const fs::path& link, const std::optional<fs::path>& aside) {
     return platform().rename_entry(*aside, link);
 }
 
-Result<std::string> relink(const JournalRecord& r, const std::optional<fs::path>& aside) {
+Result<Message> relink(const JournalRecord& r, const std::optional<fs::path>& aside) {
     const fs::path& link = r.source;
     const fs::path& target = r.target;
     auto made = create_junction(link, target);
     if (made) made = confirm_link(link, target, r.target_id);
     if (made) {
         log_line(fmt::format("repair linked {} -> {}", path_text(link), path_text(target)));
-        if (!aside) return fill(fill(tr("已修复: {} 重新链接到 {}"), path_text(link)), path_text(target));
-        return fill(fill(fill(tr("已修复: {} 重新链接到 {}；占据其位置的文件夹已移到 {}"), path_text(link)),
-                         path_text(target)),
-                    path_text(*aside));
+        if (!aside) return say("已修复: {} 重新链接到 {}", {path_text(link), path_text(target)});
+        return say("已修复: {} 重新链接到 {}；占据其位置的文件夹已移到 {}", {path_text(link), path_text(target), path_text(*aside)});
     }
     const Error& why = made.error();
     log_line(fmt::format("repair link failed {}: {}", path_text(link), why.message()));
     if (auto undone = undo_aside(link, aside); !undone)
-        return fail(with_cause(undone.error(), fill(tr("修复失败，原位置的文件夹在 {}"), path_text(*aside))));
+        return fail(with_cause(undone.error(), say("修复失败，原位置的文件夹在 {}", {path_text(*aside)})));
     return fail(why);
 }
 
@@ -121,34 +119,35 @@ Status confirm_link(const fs::path& link, const fs::path& target, const std::opt
     if (health == FolderHealth::healthy) return {};
     log_line(fmt::format("link read back as {} {} -> {}", health_word(health), path_text(link), path_text(target)));
     if (health == FolderHealth::other_drive) return fail(other_drive_text(target, link));
-    return fail(fill(tr("链接没有指向目标: {}"), path_text(target)));
+    return fail(say("链接没有指向目标: {}", {path_text(target)}));
 }
 
-std::string health_text(FolderHealth health, const fs::path& link, const fs::path& target, const fs::path& backup) {
+Message health_message(FolderHealth health, const fs::path& link, const fs::path& target, const fs::path& backup) {
     switch (health) {
         case FolderHealth::healthy: return {};
         case FolderHealth::target_missing:
-            return fmt::format(fmt::runtime(tr("目标文件夹不在: {}（所在磁盘 {} 可能未连接）")), path_text(target),
-                               path_text(drive_of(target)));
-        case FolderHealth::link_missing:
-            return fill(tr("旧位置的链接不见了，数据仍在目标文件夹: {}"), path_text(target));
+            return say("目标文件夹不在: {}（所在磁盘 {} 可能未连接）", {path_text(target), path_text(drive_of(target))});
+        case FolderHealth::link_missing: return say("旧位置的链接不见了，数据仍在目标文件夹: {}", {path_text(target)});
         case FolderHealth::link_replaced:
-            return fill(tr("旧位置的链接被一个新文件夹取代: {}（修复会把它移到一旁并重新链接）"), path_text(link));
-        case FolderHealth::link_elsewhere: return fill(tr("旧位置被其他内容占用: {}"), path_text(link));
+            return say("旧位置的链接被一个新文件夹取代: {}（修复会把它移到一旁并重新链接）", {path_text(link)});
+        case FolderHealth::link_elsewhere: return say("旧位置被其他内容占用: {}", {path_text(link)});
         case FolderHealth::partly_moved:
-            return fill(tr("部分迁移: {}（只有部分子文件夹已迁移；请关闭使用它的程序，再迁移一次）"), path_text(link));
-        case FolderHealth::other_drive: return other_drive_text(target, link);
+            return say("部分迁移: {}（只有部分子文件夹已迁移；请关闭使用它的程序，再迁移一次）", {path_text(link)});
+        case FolderHealth::other_drive: return Message::finished(other_drive_text(target, link));
         case FolderHealth::interrupted:
             if (!backup.empty())
-                return fmt::format(fmt::runtime(tr("迁移未完成: {}，原来的数据在备份 {} 中；请关闭使用它的程序后重新启动本程序")),
-                                   path_text(link), path_text(backup));
-            return fill(tr("迁移未完成，旧位置没有链接: {}（下次启动时会完成或撤回；数据在迁移记录所指的备份中）"),
-                        path_text(link));
+                return say("迁移未完成: {}，原来的数据在备份 {} 中；请关闭使用它的程序后重新启动本程序",
+                           {path_text(link), path_text(backup)});
+            return say("迁移未完成，旧位置没有链接: {}（下次启动时会完成或撤回；数据在迁移记录所指的备份中）", {path_text(link)});
     }
     return {};
 }
 
-Result<std::string> repair_link(const fs::path& link_path) {
+std::string health_text(FolderHealth health, const fs::path& link, const fs::path& target, const fs::path& backup) {
+    return render(health_message(health, link, target, backup), current_language());
+}
+
+Result<Message> repair_link(const fs::path& link_path) {
     auto full = full_path(link_path);
     if (!full) return fail(full.error());
     const fs::path& link = *full;
@@ -162,8 +161,8 @@ Result<std::string> repair_link(const fs::path& link_path) {
     // Judged now, not from the listing the user saw: a move may have
     // finished, or the target's drive been swapped, since.
     const FolderHealth health = check_health(link, target, record->target_id);
-    if (health == FolderHealth::healthy) return fill(tr("无需修复，链接完好: {}"), path_text(link));
-    if (!can_repair(health)) return fail(health_text(health, link, target));
+    if (health == FolderHealth::healthy) return say("无需修复，链接完好: {}", {path_text(link)});
+    if (!can_repair(health)) return fail(health_message(health, link, target));
     std::optional<fs::path> aside;
     if (health == FolderHealth::link_replaced) {
         const auto stamp = unix_seconds(platform().system_now());

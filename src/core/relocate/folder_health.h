@@ -42,8 +42,11 @@ FolderHealth check_health(const std::filesystem::path& link, const std::filesyst
 [[nodiscard]] Status confirm_link(const std::filesystem::path& link, const std::filesystem::path& target,
                                   const std::optional<EntryIdentity>& target_id);
 
-// What is wrong and what to do, in the current language; "" when healthy.
-// `backup`: where an interrupted move's data is.
+// What is wrong and what to do; nothing when healthy. `backup`: where an
+// interrupted move's data is.
+Message health_message(FolderHealth health, const std::filesystem::path& link, const std::filesystem::path& target,
+                       const std::filesystem::path& backup = {});
+// The same in the current language.
 std::string health_text(FolderHealth health, const std::filesystem::path& link, const std::filesystem::path& target,
                         const std::filesystem::path& backup = {});
 
@@ -56,6 +59,6 @@ constexpr bool can_repair(FolderHealth health) {
 // a folder that took its place is set aside beside it as
 // "<name>.velmora_new_<stamp>" (never deleted, never merged), the link is
 // placed and read back. The message names the set-aside folder.
-[[nodiscard]] Result<std::string> repair_link(const std::filesystem::path& link);
+[[nodiscard]] Result<Message> repair_link(const std::filesystem::path& link);
 
 }  // namespace qv

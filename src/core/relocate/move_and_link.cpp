@@ -247,7 +247,10 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     // Only once the move is allowed and this process holds the journal.
     if (copy.auto_kill) end_who_holds(paths->source);
     // Moved before: the record written below would forget an old copy that move had to keep.
-    (void)drop_kept_backup(paths->source);
+    for (auto& gone : drop_kept_backup(paths->source)) {
+        EventSender events = copy.events;
+        (void)events.send(EarlierCopyDeleted{paths->source, std::move(gone)});
+    }
 
     // An existing target passed the checks as this folder's own copy: a refusal
     // before the first step (no room, say) must not forget whose it is.

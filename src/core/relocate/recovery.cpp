@@ -339,56 +339,63 @@ std::vector<RecoveryNote> recover_moves(const RecoveryProgress& progress) {
     return notes;
 }
 
-std::optional<RecoveryNote> drop_kept_backup(const fs::path& folder) {
-    std::optional<RecoveryNote> note;
-    if (auto record = find_record(folder); record && record->step == JournalStep::done && !record->backup.empty())
-        note = recover_one(*record);
-    for (const auto& kept : drop_kept_copies(folder)) note = kept_note(kept);
-    return note;
+std::vector<fs::path> drop_kept_backup(const fs::path& folder) {
+    std::vector<fs::path> copies;
+    for (const auto& kept : kept_copies())
+        if (kept.folder == folder) copies.push_back(kept.copy);
+    if (auto record = find_record(folder); record && record->step == JournalStep::done && !record->backup.empty()) {
+        copies.push_back(record->backup);
+        (void)recover_one(*record);
+    }
+    (void)drop_kept_copies(folder);
+    std::erase_if(copies, [](const fs::path& copy) { return platform().read_link_metadata(copy).has_value(); });
+    return copies;
 }
 
-std::string recovery_text(const RecoveryNote& note) {
+Message recovery_message(const RecoveryNote& note) {
     const std::string folder = path_text(note.folder);
-    const auto with = [](std::string_view key, const auto&... args) {
-        return fmt::format(fmt::runtime(tr(key)), args...);
-    };
+    // What the engine said of it: a finished text.
+    const Message detail = Message::finished(note.detail);
     switch (note.outcome) {
         case RecoveryOutcome::finished:
-            return with(note.move_back ? "已完成中断的迁回: {}" : "已完成中断的迁移: {}", folder);
+            return say(note.move_back ? "已完成中断的迁回: {}" : "已完成中断的迁移: {}", {folder});
         case RecoveryOutcome::rolled_back:
             if (!note.detail.empty())
-                return with(note.move_back ? "已撤回中断的迁回: {}（{}）" : "已撤回中断的迁移: {}（{}）", folder,
-                            note.detail);
-            return with(note.move_back ? "已撤回中断的迁回: {}" : "已撤回中断的迁移: {}", folder);
+                return say(note.move_back ? "已撤回中断的迁回: {}（{}）" : "已撤回中断的迁移: {}（{}）", {folder, detail});
+            return say(note.move_back ? "已撤回中断的迁回: {}" : "已撤回中断的迁移: {}", {folder});
         case RecoveryOutcome::mismatch: {
             const std::string backup = path_text(note.backup);
             if (note.detail.empty() && !note.backup.empty())
-                return with("迁移记录与磁盘不符，未做处理: {}；原来的数据在备份 {} 中", folder, backup);
-            if (note.detail.empty()) return with("迁移记录与磁盘不符，未做处理: {}", folder);
-            std::string text = with("未做处理: {}：{}", folder, note.detail);
-            if (!note.backup.empty()) text += with("；原来的数据在备份 {} 中", backup);
-            return text;
+                return say("迁移记录与磁盘不符，未做处理: {}；原来的数据在备份 {} 中", {folder, backup});
+            if (note.detail.empty()) return say("迁移记录与磁盘不符，未做处理: {}", {folder});
+            Message text = say("未做处理: {}：{}", {folder, detail});
+            if (note.backup.empty()) return text;
+            return say("{}{}", {std::move(text), say("；原来的数据在备份 {} 中", {backup})});
         }
-        case RecoveryOutcome::unreadable: return with("迁移记录无法读取，未做处理: {}", folder);
-        case RecoveryOutcome::failed: return with("处理中断的迁移失败: {}: {}", folder, note.detail);
-        case RecoveryOutcome::busy: return note.detail;
-        case RecoveryOutcome::kept_copy: return with("旧副本仍无法删除，下次启动时再试: {}: {}", folder, note.detail);
-        case RecoveryOutcome::set_aside: return with("占据旧位置的文件夹已移到 {}，请从中取走需要的内容", folder);
+        case RecoveryOutcome::unreadable: return say("迁移记录无法读取，未做处理: {}", {folder});
+        case RecoveryOutcome::failed: return say("处理中断的迁移失败: {}: {}", {folder, detail});
+        case RecoveryOutcome::busy: return detail;
+        case RecoveryOutcome::kept_copy: return say("旧副本仍无法删除，下次启动时再试: {}: {}", {folder, detail});
+        case RecoveryOutcome::set_aside: return say("占据旧位置的文件夹已移到 {}，请从中取走需要的内容", {folder});
     }
     return {};
 }
+
+std::string recovery_text(const RecoveryNote& note) { return render(recovery_message(note), current_language()); }
 
 }  // namespace qv
 
 namespace qv {
 
-std::string recovery_status(const std::vector<RecoveryNote>& notes) {
-    std::string line;
-    for (const auto& note : notes) {
-        if (!line.empty()) line += "; ";
-        line += recovery_text(note);
-    }
+Message recovery_status_message(const std::vector<RecoveryNote>& notes) {
+    Message line;
+    for (const auto& note : notes)
+        line = line.empty() ? recovery_message(note) : say("{}; {}", {std::move(line), recovery_message(note)});
     return line;
+}
+
+std::string recovery_status(const std::vector<RecoveryNote>& notes) {
+    return render(recovery_status_message(notes), current_language());
 }
 
 }  // namespace qv

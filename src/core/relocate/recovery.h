@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/i18n/message.h"
+
 namespace qv {
 
 enum class RecoveryOutcome {
@@ -41,13 +43,16 @@ std::vector<RecoveryNote> recover_moves(const RecoveryProgress& progress = {});
 
 // The old copies earlier moves of `folder` had to keep, deleted now as the
 // next start would (and logged the same way), before a move or a move back
-// of it. One that still cannot be deleted stays listed. Nothing when none
-// was kept.
-std::optional<RecoveryNote> drop_kept_backup(const std::filesystem::path& folder);
+// of it. One that still cannot be deleted stays listed. Returns the copies
+// that went.
+std::vector<std::filesystem::path> drop_kept_backup(const std::filesystem::path& folder);
 
 // The note for the user, in the current language.
 std::string recovery_text(const RecoveryNote& note);
+// The same as a value, for a front end's language.
+Message recovery_message(const RecoveryNote& note);
 // All notes on one line (the status line), "" when there are none.
 std::string recovery_status(const std::vector<RecoveryNote>& notes);
+Message recovery_status_message(const std::vector<RecoveryNote>& notes);
 
 }  // namespace qv

@@ -44,9 +44,10 @@ bool move_one(MoveOptions& options, FolderRun& run, const MoveItem& item) {
     };
     auto moved = run.move(item.index, item.folder.path, kind_root, copy);
     if (moved) return options.events.send(ItemMoved{item.index, moved->skipped_specials, moved->backup_kept});
+    Message failed = say("{} 失败: {}", {item.folder.name, moved.error().text()});
     return options.events.send(
-        MoveError{fmt::format("{} 失败: {}", item.folder.name, moved.error().message()), item.index,
-                  moved.error().is(FailureKind::refused), moved.error()});
+        MoveError{chinese_text(failed), item.index, moved.error().is(FailureKind::refused), moved.error(),
+                  std::move(failed)});
 }
 
 // What is moved in keeps the root's access rules: the log says so beside the panel.
@@ -59,12 +60,15 @@ void note_open_root(const fs::path& root) {
 
 void run_move(MoveOptions options) {
     if (!options.events.send(MoveStarted{options.total_bytes})) return;
+    const EndedProcessWatch ended([events = options.events](const LockingProcess& p) mutable {
+        (void)events.send(ProgramEnded{p});
+    });
 
     const auto kinds = kinds_of(options.items);
     auto root = full_path(options.target_root);
     if (root) options.target_root = *root;
     if (auto prepared = root ? prepare_target_roots(options.target_root, kinds) : Status(fail(root.error())); !prepared) {
-        (void)options.events.send(MoveError{prepared.error().message()});
+        (void)options.events.send(MoveError{prepared.error().message(), std::nullopt, false, std::nullopt, prepared.error().text()});
         if (!options.events.send(MoveFinished{})) return;
         request_redraw(options);
         return;

@@ -7,11 +7,16 @@ namespace qv {
 
 void run_move_back(MoveBackOptions options) {
     if (!options.events.send(MoveStarted{options.size})) return;
+    const EndedProcessWatch ended([events = options.events](const LockingProcess& p) mutable {
+        (void)events.send(ProgramEnded{p});
+    });
     const CopySettings copy{options.events, options.pause_flag, options.worker_count, options.auto_kill,
                             options.cancel_flag};
     auto back = move_back(options.link, copy);
-    if (!back && !options.events.send(MoveError{fmt::format("{} 失败: {}", options.name, back.error().message())}))
-        return;
+    if (!back) {
+        Message failed = say("{} 失败: {}", {options.name, back.error().text()});
+        if (!options.events.send(MoveError{chinese_text(failed), std::nullopt, false, std::nullopt, std::move(failed)})) return;
+    }
     // Home, but the copy at the target stayed: said now, not only at the next start.
     std::string note;
     if (back && !back->backup_kept.empty())

@@ -135,11 +135,11 @@ Status restore_backup(const fs::path& source, const fs::path& backup, std::uint6
         if (journal) (void)journal->name_aside(aside_name(source.parent_path(), path_text(source.filename()), stamp));
         // A program that made its folder again may hold it a moment.
         auto aside = set_aside_retrying(source, stamp);
-        if (!aside) return fail(with_cause(aside.error(), fmt::format("恢复源目录失败，数据在 {}", path_text(backup))));
+        if (!aside) return fail(with_cause(aside.error(), say("恢复源目录失败，数据在 {}", {path_text(backup)})));
         note = fmt::format("（旧位置新出现的内容已移到 {}）", path_text(*aside));
     }
     if (auto restored = platform().rename_entry(backup, source); !restored)
-        return fail(with_cause(restored.error(), fmt::format("恢复源目录失败，数据在 {}", path_text(backup))));
+        return fail(with_cause(restored.error(), say("恢复源目录失败，数据在 {}", {path_text(backup)})));
     // Told in the message from here on.
     if (journal && !note.empty()) (void)journal->name_aside({});
     if (note.empty()) return fail(why);

@@ -19,6 +19,12 @@ void run_scan(EventSender events, RedrawRequest redraw);
 // least that many bytes on disk (0: every folder).
 [[nodiscard]] Result<std::vector<FolderItem>> scan_large_folders(
     const EventSender& events, const RedrawRequest& redraw, std::optional<std::uint64_t> min_allocated = std::nullopt);
+// The large folders and, apart, the rest of what was measured.
+struct ScanFound {
+    std::vector<FolderItem> large;
+    std::vector<FolderItem> smaller;
+};
+[[nodiscard]] Result<ScanFound> scan_folders(const EventSender& events, const RedrawRequest& redraw);
 // Sum of the logical lengths of the regular files below `folder`; links are
 // neither followed nor counted, unreadable parts are skipped.
 std::uint64_t folder_size(const std::filesystem::path& folder);

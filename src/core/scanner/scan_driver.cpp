@@ -10,8 +10,10 @@
 
 namespace qv {
 
-Result<std::vector<FolderItem>> scan_large_folders(const EventSender& events, const RedrawRequest& redraw,
-                                                   std::optional<std::uint64_t> min_allocated) {
+namespace {
+
+// Every candidate measured, the cache rewritten.
+Result<std::vector<MeasuredFolder>> measure_all(const EventSender& events, const RedrawRequest& redraw) {
     auto roots = read_scan_roots();
     if (!roots) return fail(roots.error());
 
@@ -21,17 +23,30 @@ Result<std::vector<FolderItem>> scan_large_folders(const EventSender& events, co
 
     // Sends only read the handle, so all workers share this one copy.
     EventSender progress = events;
-    const auto measured = measure_candidates(candidates, cache, progress, redraw);
-
-    auto items = min_allocated ? select_holding(measured, *min_allocated) : select_large(measured);
+    auto measured = measure_candidates(candidates, cache, progress, redraw);
     save_scan_cache(roots->local, roots->roaming, cache_entries(measured, scan_time));
-    return items;
+    return measured;
+}
+
+}  // namespace
+
+Result<std::vector<FolderItem>> scan_large_folders(const EventSender& events, const RedrawRequest& redraw,
+                                                   std::optional<std::uint64_t> min_allocated) {
+    auto measured = measure_all(events, redraw);
+    if (!measured) return fail(measured.error());
+    return min_allocated ? select_holding(*measured, *min_allocated) : select_large(*measured);
+}
+
+Result<ScanFound> scan_folders(const EventSender& events, const RedrawRequest& redraw) {
+    auto measured = measure_all(events, redraw);
+    if (!measured) return fail(measured.error());
+    return ScanFound{select_large(*measured), select_smaller(*measured)};
 }
 
 void run_scan(EventSender events, RedrawRequest redraw) {
-    auto result = scan_large_folders(events, redraw);
+    auto result = scan_folders(events, redraw);
     if (result) {
-        (void)events.send(ScanDone{std::move(*result)});
+        (void)events.send(ScanDone{std::move(result->large), std::move(result->smaller)});
     } else {
         (void)events.send(ScanError{result.error().message()});
     }

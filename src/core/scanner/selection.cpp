@@ -27,9 +27,8 @@ std::vector<FolderItem> largest_first(std::vector<FolderItem> items) {
     return items;
 }
 
-}  // namespace
-
-std::vector<FolderItem> select_large(const std::vector<MeasuredFolder>& measured) {
+// Those above their root's threshold (`large`), or the others.
+std::vector<FolderItem> select(const std::vector<MeasuredFolder>& measured, bool large) {
     // Roots compared as paths: the same folder spelled twice is one root.
     std::unordered_map<PathKey, std::uint64_t> totals;
     for (const auto& m : measured) totals[path_key(m.root)] += m.size;
@@ -37,9 +36,17 @@ std::vector<FolderItem> select_large(const std::vector<MeasuredFolder>& measured
     std::vector<FolderItem> items;
     for (const auto& m : measured) {
         const auto total = totals[path_key(m.root)];
-        if (total != 0 && m.size > size_threshold(total)) items.push_back(item_of(m));
+        if ((total != 0 && m.size > size_threshold(total)) == large) items.push_back(item_of(m));
     }
     return largest_first(std::move(items));
+}
+
+}  // namespace
+
+std::vector<FolderItem> select_large(const std::vector<MeasuredFolder>& measured) { return select(measured, true); }
+
+std::vector<FolderItem> select_smaller(const std::vector<MeasuredFolder>& measured) {
+    return select(measured, false);
 }
 
 std::vector<FolderItem> select_holding(const std::vector<MeasuredFolder>& measured, std::uint64_t min_allocated) {

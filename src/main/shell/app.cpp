@@ -6,6 +6,7 @@
 #include "core/relocate/folder_health.h"
 #include "main/state/commands.h"
 #include "main/views/frame_update.h"
+#include "main/views/item_probe.h"
 
 namespace qv {
 
@@ -16,12 +17,16 @@ QuorvaneApp::QuorvaneApp(const CreationContext& context) : state_(make_app_state
     if (!chinese_font) state_.language = Language::English;
     state_.chinese_font = chinese_font;
     ui_.redraw = context.redraw;
+    // What is drawn is baked: a mark or a name's character the captions lack.
+    set_drawn_text_watch([this](std::string_view text) { fonts_.need(text); });
     set_language(state_.language);
     if (!chinese_font) state_.status = tr("未找到中文字体，界面改用英文显示");
     // Moves an earlier run left unfinished are settled before anything else,
     // on a worker: deleting an old copy of many files takes seconds.
     start_recovery(state_, ui_);
 }
+
+QuorvaneApp::~QuorvaneApp() { set_drawn_text_watch(nullptr); }
 
 FrameWish QuorvaneApp::frame(int tab_steps) {
     ui_.tab_steps = tab_steps;
@@ -49,7 +54,7 @@ void note_visible_texts(const AppState& s, FontBook& fonts) {
     fonts.need(s.target_input);
     for (const auto& [path, row] : s.rows) {
         fonts.need(path_text(row.destination));
-        fonts.need(row.cause);
+        fonts.need(render(row.cause, s.language));
     }
     for (const auto& folder : s.relocated) {
         fonts.need(path_text(folder.link));

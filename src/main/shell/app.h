@@ -13,6 +13,9 @@ namespace qv {
 class QuorvaneApp final : public WindowApp {
 public:
     explicit QuorvaneApp(const CreationContext& context);
+    ~QuorvaneApp() override;
+    QuorvaneApp(const QuorvaneApp&) = delete;
+    QuorvaneApp& operator=(const QuorvaneApp&) = delete;
     FrameWish frame(int tab_steps) override;
     bool refresh_fonts() override;
     bool may_close() override;

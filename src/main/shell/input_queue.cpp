@@ -38,6 +38,16 @@ bool InputQueue::fits(const Event& e, const FrameChanges& changed) const {
     return true;
 }
 
+// Enter presses the focused button or box as Space does (the toolkit takes
+// Enter only in text fields); in a text field it stays Enter, and its
+// release goes where its press went.
+int InputQueue::as_pressed(const Event& e, const ImGuiIO& io) {
+    const bool enter = e.code == io.KeyMap[ImGuiKey_Enter] || e.code == io.KeyMap[ImGuiKey_KeyPadEnter];
+    if (!enter || io.KeyMap[ImGuiKey_Space] < 0) return e.code;
+    if (e.down) enter_as_space_ = !io.WantTextInput;
+    return enter_as_space_ ? io.KeyMap[ImGuiKey_Space] : e.code;
+}
+
 void InputQueue::apply_one(const Event& e, ImGuiIO& io) {
     switch (e.kind) {
         case Kind::pointer:
@@ -55,7 +65,7 @@ void InputQueue::apply_one(const Event& e, ImGuiIO& io) {
                 if (e.down) tab_ += e.mods.shift ? -1 : 1;
                 break;
             }
-            io.KeysDown[e.code] = e.down;
+            io.KeysDown[as_pressed(e, io)] = e.down;
             break;
         case Kind::character:
             io.AddInputCharacter(static_cast<unsigned int>(e.code));

@@ -57,12 +57,14 @@ private:
     };
     bool fits(const Event& e, const FrameChanges& changed) const;
     void apply_one(const Event& e, ImGuiIO& io);
+    int as_pressed(const Event& e, const ImGuiIO& io);
 
     std::deque<Event> events_;
     float x_ = -3.4e38f, y_ = -3.4e38f;
     bool buttons_[5] = {};
     Modifiers mods_;
     int tab_ = 0;
+    bool enter_as_space_ = false;
 };
 
 }  // namespace qv

@@ -43,6 +43,11 @@ std::vector<FolderItem> ticked_folders(const AppState& s) {
     return out;
 }
 
+void show_status(AppState& s, Message text) {
+    s.status = render(text, s.language);
+    s.status_text = std::move(text);
+}
+
 void begin_job(AppState& s, BusyKind kind) {
     s.busy_kind = kind;
     s.paused = false;

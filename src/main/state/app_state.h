@@ -34,7 +34,7 @@ enum class RowStatus : std::uint8_t { waiting, moving, moved, failed };
 struct RowState {
     RowStatus status = RowStatus::waiting;
     std::filesystem::path destination;  // where a moved folder went
-    std::string cause;                  // why a folder failed, as the engine said it
+    Message cause;                      // why a folder failed, as the engine said it
     std::uint64_t skipped_specials = 0;  // sockets and devices a moved folder lost
     std::string backup_kept{};           // the old copy a moved folder left, and why
     // Its old copy is being deleted behind the run (the events may come before ItemMoved).
@@ -86,6 +86,9 @@ struct AppState {
     Clock::duration paused_total{};
     TargetReport target;
     FolderKnowledge know;
+    // The scan's folders under a tenth of their root: listed too on request.
+    std::vector<FolderItem> smaller_items;
+    bool show_all = false;
     bool target_stale = true;
     // Folders living under a target root, with a "move back" each; listed
     // again on a worker once no job holds the window. Until the answer comes
@@ -117,6 +120,12 @@ struct AppState {
     std::uint64_t eta_secs = 0;
     std::size_t worker_count = 6;
     std::uint32_t error_count = 0;
+    Message last_error;  // of this run: a single failure is told in the status line
+    // What the status line says as a value: said again in a new language.
+    Message status_text;
+    // Of this run too: told as they happen and again at its end.
+    ProcessList ended_programs;
+    std::vector<std::filesystem::path> earlier_copies_deleted;
     bool scanning = false;
     bool paused = false;
     bool auto_kill = false;
@@ -136,6 +145,9 @@ struct AppState {
     // A job owns the window.
     bool busy() const { return busy_kind != BusyKind::Idle; }
 };
+
+// The status line says `text`, in the window's language.
+void show_status(AppState& state, Message text);
 
 // A job takes the window, unpaused; the one way back to idle.
 void begin_job(AppState& state, BusyKind kind);

@@ -5,8 +5,11 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "core/format.h"
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
 #include "core/relocate/recovery.h"
@@ -47,7 +50,10 @@ void keep_listed(AppState& s) {
 
 void on(AppState& s, ScanDone e) {
     end_scan(s);
+    const std::size_t found = e.items.size();
     s.items = std::move(e.items);
+    s.smaller_items = std::move(e.smaller);
+    if (s.show_all) s.items.insert(s.items.end(), s.smaller_items.begin(), s.smaller_items.end());
     sort_items(s);
     keep_listed(s);
     know_listed(s);
@@ -55,7 +61,7 @@ void on(AppState& s, ScanDone e) {
     // A scan looks again at the disk: the relocated folders' states too
     // (a link someone replaced by a folder meanwhile).
     s.relocated_stale = true;
-    s.status = scan_done_status(s.language, s.items.size());
+    s.status = scan_done_status(s.language, found);
 }
 
 void on(AppState& s, ScanError e) {
@@ -74,6 +80,9 @@ void on(AppState& s, MoveStarted e) {
     s.paused_total = {};
     if (s.paused) s.paused_since = s.move_started;
     s.error_count = 0;
+    s.last_error = {};
+    s.ended_programs.clear();
+    s.earlier_copies_deleted.clear();
     s.move_step = MoveStep::copying;
     s.speed = 0.0;
     s.eta_secs = 0;
@@ -91,6 +100,8 @@ void on(AppState& s, MoveProgress e) {
     if (s.speed > 0.0) {
         const std::uint64_t remaining = s.copied_bytes > s.total_bytes ? 0 : s.total_bytes - s.copied_bytes;
         s.eta_secs = saturating_u64(static_cast<double>(remaining) / s.speed);
+        // Under a second left is not "0s": nothing left is.
+        if (remaining > 0 && s.eta_secs == 0) s.eta_secs = 1;
     }
 }
 
@@ -132,15 +143,28 @@ void forget_moved_back(AppState& s) {
     s.rows.erase(s.moved_back);
 }
 
+// How the run ended, then what it did beside its moves, each after a separator.
+Message finished_status(const AppState& s, const MoveFinished& e) {
+    Message text = s.error_count > 1
+                       ? say("迁移完成，但有 {} 个错误。日志: {}", {std::to_string(s.error_count), log_path_text()})
+                   : s.error_count == 1 ? say(caption::error, {s.last_error})
+                                        : say(caption::all_done);
+    if (!e.note.empty()) text = Message::finished(e.note);
+    std::vector<Message> notes;
+    if (s.freed_bytes > 0) notes.push_back(say(caption::run_freed, {format_size(s.freed_bytes)}));
+    for (const auto& copy : s.earlier_copies_deleted) notes.push_back(say(caption::earlier_copy_deleted, {path_text(copy)}));
+    if (!s.ended_programs.empty()) notes.push_back(say(caption::programs_ended, {process_list_text(s.ended_programs)}));
+    for (auto& note : notes) text = say("{}{}", {std::move(text), say("{}{}", {say(caption::note_separator), std::move(note)})});
+    return text;
+}
+
 void on(AppState& s, MoveFinished e) {
     forget_moved_back(s);
     s.move_button_rests_until = platform().monotonic_now() + move_button_rest;
     s.move_step = MoveStep::copying;
     s.know.users_stale = !s.items.empty();  // who uses them may have changed with the move
     return_to_idle(s);
-    s.status = s.error_count > 0 ? finished_with_errors_status(s.language, s.error_count, log_path_text())
-                                 : tr(caption::all_done);
-    if (!e.note.empty()) s.status = localize(e.note, s.language);
+    show_status(s, finished_status(s, e));
     s.copied_bytes = s.total_bytes;
     // Folders the move never reached (a stopped move) are as they were.
     std::erase_if(s.rows, [](const auto& row) {
@@ -155,12 +179,14 @@ void on(AppState& s, MoveFinished e) {
 void on(AppState& s, MoveError e) {
     if (s.error_count < std::numeric_limits<std::uint32_t>::max()) ++s.error_count;
     log_line("move error: " + e.message);
+    const Message text = e.text.empty() ? Message::finished(e.message) : std::move(e.text);
+    s.last_error = text;
     if (const MoveItem* item = finished_item(s, e.index)) {
         RowState& row = s.rows[item->folder.path];
         row.status = RowStatus::failed;
-        row.cause = e.message;
+        row.cause = text;
     }
-    s.status = fill(tr(caption::error), localize(e.message, s.language));
+    show_status(s, say(caption::error, {text}));
 }
 
 void on(AppState& s, MovePhase e) {
@@ -205,6 +231,8 @@ void on(AppState& s, RelocatedListed e) {
     // folders: a newer listing follows and must not be overwritten.
     if (e.request != s.relocated_request || s.relocated_stale) return;
     s.relocated = std::move(e.folders);
+    // Grouped by root, by name within it: a row stays where the user saw it.
+    std::ranges::sort(s.relocated, {}, &RelocatedFolder::link);
     s.relocated_pending = false;
     s.moved_back.clear();
     if (!s.repaired.empty()) s.repaired_rests_until = platform().monotonic_now() + move_button_rest;
@@ -215,7 +243,7 @@ void on(AppState& s, Repaired e) {
     if (s.repairing == e.link) s.repairing.clear();
     s.repaired = e.link;
     s.repaired_rests_until.reset();
-    s.status = std::move(e.message);
+    show_status(s, std::move(e.message));
     s.relocated_stale = true;
 }
 
@@ -227,9 +255,23 @@ void on(AppState& s, Recovering e) {
 void on(AppState& s, Recovered e) {
     if (s.busy_kind == BusyKind::Recover) return_to_idle(s);
     // Said once, after what the status already says (why it is in English).
-    if (auto told = recovery_status(e.notes); !told.empty())
-        s.status = s.status.empty() ? std::move(told) : s.status + "; " + told;
+    Message told = recovery_status_message(e.notes);
+    if (!told.empty() && !s.status.empty()) {
+        const Message before = s.status_text.empty() ? Message::finished(s.status) : s.status_text;
+        told = say("{}; {}", {before, std::move(told)});
+    }
+    if (!told.empty()) show_status(s, std::move(told));
     s.relocated_stale = true;
+}
+
+void on(AppState& s, ProgramEnded e) {
+    s.ended_programs.push_back(std::move(e.process));
+    show_status(s, say(caption::programs_ended, {process_list_text(s.ended_programs)}));
+}
+
+void on(AppState& s, EarlierCopyDeleted e) {
+    s.earlier_copies_deleted.push_back(std::move(e.copy));
+    show_status(s, say(caption::earlier_copy_deleted, {path_text(s.earlier_copies_deleted.back())}));
 }
 
 void on(AppState& s, FoldersInUse e) { take_users(s, std::move(e)); }

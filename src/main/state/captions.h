@@ -70,6 +70,8 @@ inline constexpr std::string_view col_path = "路径";
 inline constexpr std::string_view col_status = "状态";
 inline constexpr std::string_view select_all = "全选";
 inline constexpr std::string_view select_none = "全不选";
+inline constexpr std::string_view show_all = "显示所有文件夹";
+inline constexpr std::string_view show_all_hint = "默认只列出占其根目录十分之一以上的文件夹";
 inline constexpr std::string_view root_total = "{} 个文件夹，共 {}";
 inline constexpr std::string_view root_total_one = "1 个文件夹，共 {}";
 inline constexpr std::string_view row_waiting = "等待中";
@@ -85,6 +87,11 @@ inline constexpr std::string_view moving_folder = "正在迁移: {}";
 // The old copies deleted behind the run.
 inline constexpr std::string_view freed_so_far = "已释放 {}/{}";
 inline constexpr std::string_view freeing_no_pause = "旧副本的删除不会暂停";
+// What a finished run did beside the moves themselves.
+inline constexpr std::string_view run_freed = "已从系统盘释放 {}";
+inline constexpr std::string_view programs_ended = "已结束占用进程: {}";
+inline constexpr std::string_view earlier_copy_deleted = "已删除上次迁移留下的旧副本: {}";
+inline constexpr std::string_view note_separator = "；";
 
 // The relocated folders and their move back.
 inline constexpr std::string_view relocated_title = "已迁移的文件夹";
@@ -121,9 +128,9 @@ inline constexpr std::array all = {
     row_moved_short, row_moved_kept, row_failed_short,
     target_fs, target_free, will_free, target_missing, target_same_fs, target_too_small, target_relative,
     target_unknown, target_open_to_others, no_folder_chooser, folder_chooser_failed, verify_copy, col_name, col_size,
-    col_root, col_path, col_status, select_all, select_none, root_total, root_total_one,
+    col_root, col_path, col_status, select_all, select_none, show_all, show_all_hint, root_total, root_total_one,
     row_waiting, row_moving, row_moved, row_failed, row_skipped, row_backup_kept, moving_folder, close_title, close_question, close_confirm,
-    close_cancel, stopping, recovering, recovering_copy, freed_so_far, freeing_no_pause, close_question_freeing, relocated_title, col_target, move_back, relocated_measuring, healthy, repair,
+    close_cancel, stopping, recovering, recovering_copy, freed_so_far, freeing_no_pause, run_freed, programs_ended, earlier_copy_deleted, note_separator, close_question_freeing, relocated_title, col_target, move_back, relocated_measuring, healthy, repair,
 };
 
 // What the control row shows, at its own text size.

@@ -6,8 +6,11 @@
 
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
+#include "core/relocate/folder_health.h"
+#include "core/relocate/journal.h"
 #include "core/utf8_text.h"
 #include "main/state/captions.h"
+#include "main/state/folder_order.h"
 #include "main/state/know_commands.h"
 #include "main/desktop/shell_actions.h"
 #include "main/state/status_texts.h"
@@ -166,8 +169,26 @@ void start_move(AppState& s, UiContext& ui) {
     }
 }
 
+namespace {
+
+// Links get broken by hand between listings: a row is read again before it
+// acts, and what is wrong now is said in the status line.
+FolderHealth health_now(AppState& s, const RelocatedFolder& folder) {
+    // A finished move's states are read again; the listing's others stand.
+    if (folder.health != FolderHealth::healthy && !can_repair(folder.health)) return folder.health;
+    const auto record = find_record(folder.link);
+    const FolderHealth now = check_health(folder.link, folder.target, record ? record->target_id : std::nullopt);
+    for (auto& row : s.relocated)
+        if (row.link == folder.link) row.health = now;
+    if (now != FolderHealth::healthy) show_status(s, health_message(now, folder.link, folder.target));
+    return now;
+}
+
+}  // namespace
+
 void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) {
     if (s.busy() || !ui.jobs.move_back) return;
+    if (health_now(s, folder) != FolderHealth::healthy) return;
     s.moved_back = folder.link;
     begin_job(s, BusyKind::Move);
     s.pause_flag->store(false);
@@ -195,6 +216,7 @@ void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) 
 
 void start_repair(AppState& s, UiContext& ui, const RelocatedFolder& folder) {
     if (s.busy() || !s.repairing.empty() || !ui.jobs.repair) return;
+    if (!can_repair(health_now(s, folder))) return;
     s.repairing = folder.link;
     auto started = ui.jobs.start([repair = ui.jobs.repair, events = s.events_tx, redraw = ui.redraw,
                                   link = folder.link]() mutable {
@@ -273,6 +295,24 @@ void select_all(AppState& s, bool ticked) {
     for (const auto& item : s.items) set_tick(s, item, ticked);
 }
 
+void show_all_folders(AppState& s, bool all) {
+    if (all == s.show_all || s.busy()) return;
+    s.show_all = all;
+    if (all) {
+        s.items.insert(s.items.end(), s.smaller_items.begin(), s.smaller_items.end());
+    } else {
+        std::erase_if(s.items, [&](const FolderItem& item) {
+            return std::ranges::find(s.smaller_items, item.path, &FolderItem::path) != s.smaller_items.end();
+        });
+        std::erase_if(s.selected, [&](const auto& p) {
+            return std::ranges::find(s.items, p, &FolderItem::path) == s.items.end();
+        });
+    }
+    sort_items(s);
+    know_listed(s);
+    s.target_stale = true;
+}
+
 bool request_close(AppState& s) {
     if (s.busy_kind != BusyKind::Move) return true;
     s.close_asked = true;
@@ -302,10 +342,17 @@ bool ready_to_close(const AppState& s) {
 
 void choose_language(AppState& s, Language language) {
     if (language == s.language || (language == Language::Chinese && !s.chinese_font)) return;
+    const Language previous = s.language;
     s.language = language;
     set_language(language);
-    // Whatever the status says (a recovery at start, an error) stays, in the new language.
-    s.status = localize(s.status, language);
+    // Whatever the status says (a recovery at start, an error) stays, in the
+    // new language: a value is said anew; an older text is translated by
+    // what it reads like.
+    if (!s.status_text.empty() && s.status == render(s.status_text, previous)) {
+        s.status = render(s.status_text, language);
+    } else {
+        s.status = localize(s.status, language);
+    }
 }
 
 namespace {

@@ -63,6 +63,8 @@ void type_target(AppState& state);
 // A moved folder cannot be ticked again.
 void set_tick(AppState& state, const FolderItem& item, bool ticked);
 void select_all(AppState& state, bool ticked);
+// Lists every folder the scan measured, or only the large ones again.
+void show_all_folders(AppState& state, bool all);
 
 // How long a confirmed close waits for the move to stop.
 inline constexpr std::chrono::seconds close_wait{5};

@@ -1,5 +1,6 @@
 #include "main/state/folder_knowledge.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "main/state/commands.h"
@@ -24,6 +25,8 @@ void know_listed(AppState& s) {
         if (v.risk != FolderRisk::none) s.know.verdicts.emplace(item.path, std::move(v));
     }
     std::erase_if(s.know.accepted, [&](const auto& p) { return !s.know.verdicts.contains(p); });
+    s.know.asking.reset();
+    s.know.waiting.clear();
     s.know.users.clear();
     s.know.users_stale = true;
 }
@@ -58,6 +61,8 @@ bool tick_asks(AppState& s, const FolderItem& item) {
     const FolderVerdict* v = verdict_of(s.know, item.path);
     if (!v || v->risk != FolderRisk::warned || s.know.accepted.contains(item.path)) return false;
     if (!s.know.asking) s.know.asking = item.path;
+    else if (*s.know.asking != item.path && std::ranges::find(s.know.waiting, item.path) == s.know.waiting.end())
+        s.know.waiting.push_back(item.path);
     return true;
 }
 
@@ -65,6 +70,10 @@ void answer_tick_question(AppState& s, bool tick) {
     if (!s.know.asking) return;
     const std::filesystem::path folder = std::move(*s.know.asking);
     s.know.asking.reset();
+    if (!s.know.waiting.empty()) {
+        s.know.asking = std::move(s.know.waiting.front());
+        s.know.waiting.pop_front();
+    }
     if (!tick) return;
     s.know.accepted.insert(folder);
     for (const auto& item : s.items)

@@ -4,6 +4,7 @@
 // a worker after each scan, and again as its move starts).
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,8 +20,10 @@ struct FolderKnowledge {
     std::map<std::filesystem::path, FolderVerdict> verdicts;
     // Warned folders the user chose to tick anyway: asked once.
     std::set<std::filesystem::path> accepted;
-    // A warned folder whose tick waits for the user's answer.
+    // A warned folder whose tick waits for the user's answer, and those
+    // asked about after it (Select all ticks several at once).
     std::optional<std::filesystem::path> asking;
+    std::deque<std::filesystem::path> waiting;
     // Folders some program uses, from the latest answer.
     std::map<std::filesystem::path, ProcessList> users;
     std::uint64_t users_request = 0;

@@ -35,8 +35,7 @@ Jobs real_jobs() {
     };
     jobs.repair = [](EventSender events, RedrawRequest redraw, std::filesystem::path link) {
         auto repaired = repair_link(link);
-        std::string message = repaired ? std::move(*repaired)
-                                       : fill(fill(tr("修复失败: {}: {}"), path_text(link)), repaired.error().message());
+        Message message = repaired ? std::move(*repaired) : say("修复失败: {}: {}", {path_text(link), repaired.error().text()});
         if (events.send(Repaired{std::move(link), std::move(message)}) && redraw) redraw();
     };
     // An old copy of many files takes seconds to delete: never on the window's thread.

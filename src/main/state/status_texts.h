@@ -1,6 +1,5 @@
 #pragma once
-// Texts whose two language forms are chosen directly by the language
-// (they do not go through the text table).
+// The status and progress texts with figures, from the text table.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +13,6 @@ namespace qv {
 std::string scanning_status(Language lang, std::string_view current, std::size_t done, std::size_t total);
 std::string scan_done_status(Language lang, std::size_t found);
 std::string move_started_status(Language lang, std::uint64_t total_bytes);
-std::string finished_with_errors_status(Language lang, std::uint32_t errors, std::string_view log_path);
 std::string thread_refused_status(Language lang, std::string_view reason);
 
 // Progress panel lines.

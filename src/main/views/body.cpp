@@ -53,9 +53,7 @@ void draw_progress_or_status(AppState& s) {
     if (s.busy()) {
         draw_progress_panel(s);
     } else {
-        ImGui::PushTextWrapPos(0.0f);
-        text(s.status);
-        ImGui::PopTextWrapPos();
+        wrapped_text(s.status);
         note_item("status", s.status);
     }
     ImGui::EndChild();

@@ -17,17 +17,18 @@ constexpr const char* dialog_id = "###close_dialog";
 
 void draw_question(AppState& s) {
     const std::string question = tr(only_freeing_left(s) ? caption::close_question_freeing : caption::close_question);
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28);
-    text(question);
-    ImGui::PopTextWrapPos();
+    wrapped_text(question, ImGui::GetFontSize() * 28);
     note_item("close_question", question);
     const std::string stop = tr(caption::close_confirm);
     if (ImGui::Button(labelled(stop, "close_confirm").c_str())) confirm_close(s);
     note_item("close_confirm", stop);
     ImGui::SameLine();
-    const std::string keep = tr(caption::close_cancel);
+    // Paused, "keep moving" would be untrue: the choice is to resume.
+    const bool paused = s.paused;
+    const std::string keep = tr(paused ? caption::resume : caption::close_cancel);
     if (ImGui::Button(labelled(keep, "close_cancel").c_str())) {
         cancel_close(s);
+        if (paused) toggle_pause(s);
         ImGui::CloseCurrentPopup();
     }
     note_item("close_cancel", keep);

@@ -120,7 +120,8 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
             note_item("status" + n, tr(caption::row_waiting));
             break;
         case RowStatus::moving: {
-            const std::string bar = fmt::format("{} {}", tr(caption::row_moving), move_bar_text(row_fraction(s)));
+            const std::string_view what = s.paused ? caption::paused : caption::row_moving;
+            const std::string bar = fmt::format("{} {}", tr(what), move_bar_text(row_fraction(s)));
             ImGui::ProgressBar(row_fraction(s), ImVec2(-FLT_MIN, 0), bar.c_str());
             note_item("status" + n, bar);
             break;
@@ -151,7 +152,7 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
             break;
         }
         case RowStatus::failed: {
-            const std::string cause = localize(row->cause, s.language);
+            const std::string cause = render(row->cause, s.language);
             warning_line(tr(caption::row_failed_short), true);
             note_item("failed" + n, cause);
             hover_text(fill(tr(caption::row_failed), cause));
@@ -212,7 +213,11 @@ void draw_folder_row(AppState& s, const UiContext& ui, std::size_t index, const 
     ImGui::AlignTextToFramePadding();
     weak_text(fmt::format("[{}]", root_kind_text(item.kind)));
     ImGui::TableSetColumnIndex(path_col);
-    if (link("path" + row, path_text(item.path))) show_folder(s, ui, item.path);
+    const std::string path = path_text(item.path);
+    // Cut by the column: the whole path on hover.
+    const float width = ImGui::GetContentRegionAvail().x;
+    if (link("path" + row, path)) show_folder(s, ui, item.path);
+    tip_if_cut(path, width, "path_tooltip" + row);
     ImGui::TableSetColumnIndex(status_col);
     draw_status_cell(s, index, item);
     ImGui::TableSetColumnIndex(growth_col);
@@ -230,6 +235,14 @@ void draw_selection_row(AppState& s) {
     if (ImGui::Button(labelled(none, "select_none").c_str())) select_all(s, false);
     note_item("select_none", none);
     ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(s.busy());
+    bool every = s.show_all;
+    const std::string show = tr(caption::show_all);
+    if (ImGui::Checkbox(labelled(show, "show_all").c_str(), &every)) show_all_folders(s, every);
+    note_item("show_all", show);
+    hover_text(tr(caption::show_all_hint));
+    ImGui::EndDisabled();
 }
 
 void draw_folder_table(AppState& s, const UiContext& ui) {
@@ -241,7 +254,10 @@ void draw_folder_table(AppState& s, const UiContext& ui) {
     // header and a few rows: the list scrolls inside itself, the window not.
     const float least = (ImGui::GetFrameHeight() + ImGui::GetStyle().CellPadding.y * 2) * 3;
     const float height = std::max(least, ImGui::GetContentRegionAvail().y);
-    if (!ImGui::BeginTable("##folders", column_count, flags, ImVec2(0, height))) return;
+    // A table per language: fixed columns take their width when first shown,
+    // and the English texts are wider than the Chinese ones.
+    const char* id = s.language == Language::Chinese ? "##folders" : "##folders_en";
+    if (!ImGui::BeginTable(id, column_count, flags, ImVec2(0, height))) return;
     setup_columns();
     take_sort(s);
     std::uint64_t largest = 0;

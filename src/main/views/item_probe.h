@@ -3,6 +3,7 @@
 // test can point the mouse at one and read its caption and enabled state.
 // Off (nothing recorded) unless a probe is installed.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +38,10 @@ private:
 ItemProbe* set_item_probe(ItemProbe* probe);
 // Records the widget just submitted, if a probe is installed.
 void note_item(std::string_view id, std::string_view caption);
+
+// Told every text the views draw (the font atlas bakes its characters);
+// nothing when none is set.
+void set_drawn_text_watch(std::function<void(std::string_view)> watch);
+void note_drawn_text(std::string_view text);
 
 }  // namespace qv

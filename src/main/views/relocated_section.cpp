@@ -46,13 +46,18 @@ void draw_relocated_row(AppState& s, UiContext& ui, std::size_t index, const Rel
     const std::string row = std::to_string(index);
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(0);
+    // Long paths are cut, whole on hover: the button stays in view.
     const std::string link_text = path_text(folder.link);
+    float width = ImGui::GetContentRegionAvail().x;
     text(link_text);
     note_item("relocated_path" + row, link_text);
+    tip_if_cut(link_text, width, "relocated_path_tooltip" + row);
     ImGui::TableSetColumnIndex(1);
     const std::string target_text = path_text(folder.target);
+    width = ImGui::GetContentRegionAvail().x;
     text(target_text);
     note_item("relocated_target" + row, target_text);
+    tip_if_cut(target_text, width, "relocated_target_tooltip" + row);
     ImGui::TableSetColumnIndex(2);
     const std::string size_text = format_size(folder.size);
     text(size_text);
@@ -74,12 +79,12 @@ void draw_relocated_row(AppState& s, UiContext& ui, std::size_t index, const Rel
     ImGui::PopID();
 }
 
-// Its rows, but at most a quarter of the height left: the folder list
+// Its rows, but at most a third of the height left: the folder list
 // below keeps the rest and stays usable in the smallest window.
 float relocated_height(std::size_t rows) {
     const float row = ImGui::GetFrameHeight() + ImGui::GetStyle().CellPadding.y * 2;
     const float wanted = row * static_cast<float>(rows + 1) + ImGui::GetStyle().ItemSpacing.y;
-    return std::max(row * 2, std::min(wanted, ImGui::GetContentRegionAvail().y / 4));
+    return std::max(row * 2, std::min(wanted, ImGui::GetContentRegionAvail().y / 3));
 }
 
 }  // namespace
@@ -103,13 +108,15 @@ void draw_relocated_section(AppState& s, UiContext& ui) {
     const std::string title = tr(caption::relocated_title);
     const bool open = ImGui::CollapsingHeader(labelled(title, "relocated").c_str());
     note_item("relocated", title);
+    // Opened, it shows how the links stand now, not at the last listing.
+    if (open && ImGui::IsItemToggledOpen() && !s.busy()) start_relocated_listing(s, ui);
     if (!open) return;
     constexpr ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
                                       ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_ScrollY;
     if (!ImGui::BeginTable("##relocated", 5, flags, ImVec2(0, relocated_height(s.relocated.size())))) return;
     ImGui::TableSetupScrollFreeze(0, 1);
-    ImGui::TableSetupColumn(tr(caption::col_path).c_str());
-    ImGui::TableSetupColumn(tr(caption::col_target).c_str());
+    ImGui::TableSetupColumn(tr(caption::col_path).c_str(), ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableSetupColumn(tr(caption::col_target).c_str(), ImGuiTableColumnFlags_WidthStretch, 1.0f);
     ImGui::TableSetupColumn(tr(caption::col_size).c_str());
     ImGui::TableSetupColumn("##action");
     // What is left of the width: a long state text wraps there.

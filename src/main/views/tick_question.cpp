@@ -31,9 +31,7 @@ void draw_tick_question(AppState& s) {
         return;
     }
     const std::string reason = path_text(*s.know.asking) + "\n" + localize(v->reason, s.language);
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30);
-    text(reason);
-    ImGui::PopTextWrapPos();
+    wrapped_text(reason, ImGui::GetFontSize() * 30);
     note_item("tick_reason", reason);
     const std::string yes = tr(caption::tick_anyway);
     const std::string no = tr(caption::tick_cancel);

@@ -10,6 +10,10 @@ namespace qv {
 // across language changes.
 std::string labelled(std::string_view caption, std::string_view id);
 
+// `s` as the atlas can draw it: a character beyond the basic plane (an
+// emoji in a folder name) becomes "[U+1F600]", so two such names differ.
+std::string drawable(std::string_view s);
+
 void text(std::string_view s);
 // Secondary text in the toolkit's dimmed colour.
 void weak_text(std::string_view s);
@@ -18,6 +22,12 @@ void weak_text(std::string_view s);
 bool link(std::string_view id, std::string_view s);
 // A one-line edit field over `value`; true when the text changed.
 bool text_field(std::string_view id, std::string& value);
+// `s` broken into lines no wider than `width` (0: what is left of the
+// line), between words rather than inside a path.
+void wrapped_text(std::string_view s, float width = 0.0f);
+// The whole of `s` on hover of the item just drawn, when it did not fit
+// `width` (its column cut it); the tooltip is noted as `tip_id`.
+void tip_if_cut(std::string_view s, float width, std::string_view tip_id);
 // Wrapped text shown while the pointer rests on the last item.
 void hover_text(std::string_view s);
 // Text in a warning colour (`severe`: the move is refused), wrapped at the window's edge.

@@ -119,7 +119,7 @@ TEST_F(Health, RepairSetsTheNewFolderAsideAndLinksAgain) {
     auto repaired = repair_link(source());
 
     ASSERT_TRUE(repaired) << repaired.error().message();
-    EXPECT_EQ(*repaired, fmt::format("已修复: {} 重新链接到 {}；占据其位置的文件夹已移到 {}", path_text(source()),
+    EXPECT_EQ(render(*repaired, Language::Chinese), fmt::format("已修复: {} 重新链接到 {}；占据其位置的文件夹已移到 {}", path_text(source()),
                                      path_text(target()), path_text(aside())));
     EXPECT_TRUE(links_to(source(), target()));
     EXPECT_TRUE(holds_reference(target())) << "the moved data is untouched";
@@ -164,14 +164,14 @@ TEST_F(Health, RepairPutsADeletedLinkBackAndLeavesAStandingOneAlone) {
     auto repaired = repair_link(source());
 
     ASSERT_TRUE(repaired) << repaired.error().message();
-    EXPECT_EQ(*repaired, fmt::format("已修复: {} 重新链接到 {}", path_text(source()), path_text(target())));
+    EXPECT_EQ(render(*repaired, Language::Chinese), fmt::format("已修复: {} 重新链接到 {}", path_text(source()), path_text(target())));
     EXPECT_TRUE(links_to(source(), target()));
     EXPECT_TRUE(holds_reference(target()));
 
     auto again = repair_link(source());
 
     ASSERT_TRUE(again) << again.error().message();
-    EXPECT_EQ(*again, fmt::format("无需修复，链接完好: {}", path_text(source())));
+    EXPECT_EQ(render(*again, Language::Chinese), fmt::format("无需修复，链接完好: {}", path_text(source())));
     EXPECT_TRUE(links_to(source(), target()));
     EXPECT_TRUE(holds_reference(target()));
 }

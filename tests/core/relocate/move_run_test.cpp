@@ -31,6 +31,8 @@ std::string describe(const WorkerEvent& e) {
     if (auto* err = std::get_if<MoveError>(&e))
         return "error " + (err->index ? fmt::format("#{} ", *err->index) : "") + err->message;
     if (std::holds_alternative<MoveFinished>(e)) return "finished";
+    if (auto* k = std::get_if<ProgramEnded>(&e)) return fmt::format("ended {} {}", k->process.name, k->process.pid);
+    if (auto* d = std::get_if<EarlierCopyDeleted>(&e)) return "deleted " + path_text(d->copy.filename());
     if (auto* f = std::get_if<ItemFreed>(&e))
         return f->backup_kept.empty() ? fmt::format("freed {}", f->index) : fmt::format("kept {}", f->index);
     return "other";
@@ -155,6 +157,26 @@ TEST_F(MoveRun, ErrorTextNamesTheSystemsCauseOnce) {
                           "finished"}));
 }
 
+// The window says the same in English: every part of the chain in English,
+// the folder's name and the file's path whole, the system's words as given.
+TEST_F(MoveRun, TheFailureIsAValueTheWindowRendersInEitherLanguage) {
+    auto foo = make_source(disk / "Local" / "Fo{}o");
+    fake.fail_path(Op::open_read, foo / "a.txt", windows_error(ErrorClass::other));
+    auto o = options({item(0, foo)}, shm / "AppData");
+    tx.close();
+    run_move(std::move(o));
+    const MoveError* error = nullptr;
+    const auto events = drain(rx);
+    for (const auto& e : events)
+        if (const auto* m = std::get_if<MoveError>(&e)) error = m;
+    ASSERT_NE(error, nullptr) << ::testing::PrintToString(run_events(events));
+    const std::string os = windows_error(ErrorClass::other).message();
+    EXPECT_EQ(render(error->text, Language::Chinese), error->message);
+    EXPECT_EQ(render(error->text, Language::English),
+              fmt::format("Fo{{}}o failed: Copying the files failed: Copying a file failed: {}: {}",
+                          path_text(foo / "a.txt"), os));
+}
+
 // A confirmed close: the folder under way stops and cleans up, the rest are
 // not started, and the run still finishes.
 TEST_F(MoveRun, ACancelledRunStopsTheItemUnderWayAndStartsNoOther) {
@@ -185,15 +207,34 @@ TEST_F(MoveRun, AutoKillTerminatesLockingProcessesBeforeEachItemEvenOnTheRenameR
         if (file.filename() == "lock") return std::vector<std::uint32_t>{4242, 17};
         return std::vector<std::uint32_t>{};
     });
+    fake.set_process_names({{4242, "chromium"}, {17, "sh"}});
     auto o = options({item(0, foo)}, disk / "AppData");  // same file system: rename road
     o.auto_kill = true;
 
     auto events = run(std::move(o));
 
-    EXPECT_EQ(events, (std::vector<std::string>{"started 300", "moved 0", "finished"}));
+    // Each program ended is named to the window and in the log.
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"started 300", "ended sh 17", "ended chromium 4242", "moved 0", "finished"}));
+    EXPECT_TRUE(logged("auto_kill ended chromium (pid 4242)"));
     EXPECT_TRUE(source_still_in_place);
     EXPECT_EQ(fake.terminated(), (std::vector<std::uint32_t>{17, 4242}));
     EXPECT_TRUE(fake.sleeps().empty());  // no pause here: the move goes on at once
+}
+
+// An old copy an earlier move of the folder had to keep goes as the folder
+// moves again, and the window hears of it.
+TEST_F(MoveRun, AnOldCopyLeftByAnEarlierMoveIsDeletedAndTold) {
+    auto foo = make_source(disk / "Local" / "Foo");
+    const fs::path left = disk / "Foo.velmora_bak_1";
+    write_file(left / "old.bin", "old");
+    ASSERT_TRUE(remember_kept_copy({foo, left}));
+
+    auto events = run(options({item(0, foo)}, disk / "AppData"));
+
+    EXPECT_EQ(events, (std::vector<std::string>{"started 300", "deleted Foo.velmora_bak_1", "moved 0", "finished"}));
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(kept_copies().empty());
 }
 
 TEST_F(MoveRun, FailingLockLookupOrTerminationIsSilent) {

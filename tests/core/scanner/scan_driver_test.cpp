@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
+
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -67,22 +70,33 @@ TEST_F(ScanDriverTest, ListsFoldersStrictlyAboveATenthOfTheirRoot) {
         const char* what;
         std::vector<Folder> folders;
         std::vector<Listed> expected;
+        std::vector<Listed> smaller;  // the rest, for a window that shows every folder
     };
     std::vector<Folder> ten_even;
-    for (int i = 0; i < 10; ++i) ten_even.push_back({Local, "f" + std::to_string(i), 100});
+    std::vector<Listed> ten_listed;
+    for (int i = 0; i < 10; ++i) {
+        ten_even.push_back({Local, "f" + std::to_string(i), 100});
+        ten_listed.push_back({Local, "f" + std::to_string(i), 100});
+    }
     const std::vector<Case> cases = {
-        {"a single non-empty folder", {{Local, "only", 10}}, {{Local, "only", 10}}},
-        {"all folders empty", {{Local, "a", 0}, {Local, "b", 0}, {Roaming, "c", 0}}, {}},
-        {"ten folders of 100 bytes: none above 100", ten_even, {}},
+        {"a single non-empty folder", {{Local, "only", 10}}, {{Local, "only", 10}}, {}},
+        {"all folders empty",
+         {{Local, "a", 0}, {Local, "b", 0}, {Roaming, "c", 0}},
+         {},
+         {{Local, "a", 0}, {Local, "b", 0}, {Roaming, "c", 0}}},
+        {"ten folders of 100 bytes: none above 100", ten_even, {}, ten_listed},
         {"exactly a tenth is not enough",
          {{Local, "big", 600}, {Local, "mid", 300}, {Local, "tenth", 100}},
-         {{Local, "big", 600}, {Local, "mid", 300}}},
+         {{Local, "big", 600}, {Local, "mid", 300}},
+         {{Local, "tenth", 100}}},
         {"each root has its own threshold",
          {{Local, "l1", 5000}, {Local, "l2", 4000}, {Roaming, "r1", 30}, {Roaming, "r2", 1}},
-         {{Local, "l1", 5000}, {Local, "l2", 4000}, {Roaming, "r1", 30}}},
+         {{Local, "l1", 5000}, {Local, "l2", 4000}, {Roaming, "r1", 30}},
+         {{Roaming, "r2", 1}}},
         {"equal sizes keep candidate order, Local first",
          {{Roaming, "r", 500}, {Local, "l", 500}},
-         {{Local, "l", 500}, {Roaming, "r", 500}}},
+         {{Local, "l", 500}, {Roaming, "r", 500}},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,9 +105,16 @@ TEST_F(ScanDriverTest, ListsFoldersStrictlyAboveATenthOfTheirRoot) {
         fs::create_directories(local);
         fs::create_directories(roaming);
         make(c.folders);
-        auto items = scan_items();
-        EXPECT_EQ(listed(items), c.expected);
-        for (const auto& i : items) EXPECT_EQ(i.path, root_of(i.kind) / i.name);
+        auto r = run();
+        ASSERT_FALSE(r.events.empty());
+        const auto* done = std::get_if<ScanDone>(&r.events.back());
+        ASSERT_NE(done, nullptr);
+        EXPECT_EQ(listed(done->items), c.expected);
+        // Equal sizes come in the order the system lists them.
+        auto smaller = listed(done->smaller);
+        std::ranges::stable_sort(smaller, {}, [](const Listed& l) { return std::tuple(-static_cast<double>(l.size), l.kind, l.name); });
+        EXPECT_EQ(smaller, c.smaller);
+        for (const auto& i : done->items) EXPECT_EQ(i.path, root_of(i.kind) / i.name);
     }
 }
 

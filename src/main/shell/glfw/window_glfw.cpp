@@ -95,7 +95,12 @@ void install_callbacks(GLFWwindow* window) {
         shell_of(w).input.pointer(static_cast<float>(x), static_cast<float>(y));
     });
     glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
-        if (!entered) shell_of(w).input.pointer_left();
+        if (!entered) return shell_of(w).input.pointer_left();
+        // GLFW drops a position equal to the last it reported: back at the
+        // pixel it left from, the pointer would stay "outside" for the queue.
+        double x = 0, y = 0;
+        glfwGetCursorPos(w, &x, &y);
+        shell_of(w).input.pointer(static_cast<float>(x), static_cast<float>(y));
     });
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
         shell_of(w).input.button(button, action == GLFW_PRESS);

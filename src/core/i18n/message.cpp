@@ -1,0 +1,13 @@
+#include "core/i18n/message.h"
+
+#include "core/i18n/i18n.h"
+
+namespace qv {
+
+std::string render(const Message& m, Language language) {
+    if (m.legacy) return localize(m.text, language);
+    if (m.plain) return m.text;
+    return fill_in(text_in(m.text, language), m.args, [language](const Message& a) { return render(a, language); });
+}
+
+}  // namespace qv
