@@ -64,6 +64,10 @@ void ProgressView::on_event(const WorkerEvent& e) {
         freeing(*p);
     } else if (const auto* f = std::get_if<ItemFreed>(&e)) {
         freed(*f);
+    } else if (const auto* ended = std::get_if<ProgramEnded>(&e)) {
+        // --auto-kill ended it: each one named as it goes.
+        clear_bar();
+        put(stdout, fill(tr("已结束占用进程: {}"), process_list_text({ended->process})));
     } else if (std::holds_alternative<MoveFinished>(e)) {
         clear_bar();
     }

@@ -254,6 +254,18 @@ class Refusals(CliCase):
         run = self.cli("move", "kestrun", "Alpha", "--to", self.target)
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
 
+    def test_auto_kill_names_each_program_it_ends(self):
+        self.folders()
+        make_tree(os.path.join(self.roaming, "Busy"), 2, 100)
+        held = os.path.join(self.roaming, "Busy", "d0", "sub0", "f0.bin")
+        with open(held, "rb") as f:
+            holder = subprocess.Popen(["sleep", "600"], stdin=f)
+        self.addCleanup(holder.kill)
+        run = self.cli("move", "Busy", "--auto-kill", "--to", self.target)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn(f"Ended the programs holding it: sleep (PID {holder.pid})", run.stdout)
+        self.assertEqual(holder.wait(timeout=10), -9)
+
     def test_refusal_is_told_in_the_chosen_language(self):
         # --lang wins over the locale; without it the locale decides.
         for locale, args, message in [("zh_CN.UTF-8", [], "找不到文件夹: Nowhere"),
