@@ -16,6 +16,7 @@ packages=(
   fonts-noto-cjk fonts-wqy-microhei fonts-symbola
   xvfb x11-utils xdotool imagemagick
   librsvg2-bin desktop-file-utils appstream dpkg-dev python3-jsonschema lintian mmdebstrap
+  sqlite3
 )
 
 mode="${1:-}"

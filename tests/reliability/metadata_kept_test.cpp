@@ -1,7 +1,7 @@
 // A move keeps what `cp -a` keeps: a tree rich in what real folders hold,
 // moved on every road, matches a manifest of the source taken before; and a
-// folder that changes under the copy (entries gone since the listing, a
-// database writer) still moves.
+// folder that changes under the copy (entries gone since the listing; a
+// database writer in busy_database_test.cpp) still moves.
 
 #include <gtest/gtest.h>
 
