@@ -150,6 +150,7 @@ void drop_kind(Manifest& m, const std::string& kind) {
 
 using MetadataKept = MoveFixture;
 
+// With verify on, which compares the same kinds: it passes.
 TEST_F(MetadataKept, ARichTreeMovedOnEveryRoadMatchesTheManifestOfItsSource) {
     struct Road {
         MoveRoad road;
@@ -160,7 +161,7 @@ TEST_F(MetadataKept, ARichTreeMovedOnEveryRoadMatchesTheManifestOfItsSource) {
         SCOPED_TRACE(fmt::format("road {}, {} workers", road_text(r.road), r.workers));
         MoveSandbox box(fake, r.road, "Rich", build_rich_tree);
         Manifest before = manifest_of(box.source());
-        auto moved = box.move(r.workers);
+        auto moved = box.move(r.workers, VerifyCopy::yes);
         ASSERT_TRUE(moved) << moved.error().message();
         EXPECT_EQ(*moved, r.road);
         Manifest after = manifest_of(box.places().target);

@@ -9,7 +9,8 @@
 #include "core/relocate/journal.h"
 #include "core/relocate/staging_folder.h"
 #include "support/log_reader.h"
-#include "support/move_wrappers.h"
+#include "core/relocate/move_road.h"
+#include "core/relocate/move_roads.h"
 
 namespace qv::test {
 
@@ -42,13 +43,17 @@ MoveSandbox::MoveSandbox(FaultPlatform& fake, MoveRoad road, const std::string& 
     if (!saved) throw std::runtime_error(saved.error().message());
 }
 
-Result<MoveRoad> MoveSandbox::move(std::size_t workers) {
+Result<MoveRoad> MoveSandbox::move(std::size_t workers, VerifyCopy verify) {
     auto [tx, rx] = make_channel<WorkerEvent>();
-    auto road = relocate_folder(source_, kind_root_, tx, make_pause_flag(), workers, false);
+    const PauseFlag pause = make_pause_flag();
+    const CancelFlag cancel;
+    const CopySettings copy{tx, pause, workers, false, cancel, verify};
+    auto done = relocate_folder_reporting(source_, kind_root_, copy);
     while (rx.try_recv()) {
     }
     close_log_for_tests();
-    return road;
+    if (!done) return fail(done.error());
+    return done->road;
 }
 
 std::vector<std::string> MoveSandbox::log() const { return log_messages(home_.path()); }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/copy/verify_tree.h"
 #include "core/error.h"
 #include "core/relocate/move_road.h"
 #include "no_loss.h"
@@ -22,7 +23,7 @@ public:
     // earlier attempt of this folder's own left them (its journal record says so).
     MoveSandbox(FaultPlatform& fake, MoveRoad road, const std::string& name, const Build& build);
 
-    Result<MoveRoad> move(std::size_t workers = 1);
+    Result<MoveRoad> move(std::size_t workers = 1, VerifyCopy verify = VerifyCopy::no);
     MovePlaces places() const;
     // True when the log says the backup `p` could not be deleted.
     bool backup_kept_in_log(const std::filesystem::path& p) const;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "core/copy/refused_kinds.h"
 #include "core/error.h"
 #include "core/events.h"
 #include "core/pause.h"
@@ -17,6 +18,7 @@ struct CopyReport {
     std::uint64_t entries = 0;           // entries walked below the source (the sequential copy counts them)
     std::uint64_t vanished = 0;          // listed, but gone when their turn came: left to the last pass
     std::uint64_t refused_attributes = 0;  // extended attributes the target would not hold (each kind logged)
+    RefusedKinds refused_kinds;  // what the target would not hold: attribute kinds, owners, modes, times
 };
 
 // Like copy_dir_all, with what was left out.
@@ -38,11 +40,11 @@ struct CopyReport {
 // Brings a copy made moments ago up to date with its source, without pausing:
 // like copy_tree_plain, but a file is unchanged only at the same instant.
 // With `mirror` (the destination is this program's own copy), what the source
-// no longer holds goes from the destination too. `walked`, when given, gets
-// the number of entries below the source.
+// no longer holds goes from the destination too. `report`, when given, gets
+// what the pass left out and the number of entries below the source.
 [[nodiscard]] Status copy_tree_catching_up(const std::filesystem::path& source,
                                            const std::filesystem::path& destination, bool mirror,
-                                           std::uint64_t* walked = nullptr);
+                                           CopyReport* report = nullptr);
 [[nodiscard]] Status copy_file_with_progress(const std::filesystem::path& source,
                                              const std::filesystem::path& destination,
                                              const EventSender& events, const PauseFlag& pause_flag);

@@ -131,16 +131,19 @@ namespace {
 
 // The destination folder gets the source's owner, mode bits and attributes
 // before anything is made in it; a default ACL waits (see finish_folders).
-// A file system without owners, modes or attributes is no reason to fail.
+// A file system without owners, modes or attributes is no reason to fail:
+// what it refuses is counted.
 void keep_folder_extras(Folder& from, Folder& to, const Metadata& source, const fs::path& destination,
                         std::uint32_t working_mode, bool fresh, WalkNotes& notes) {
     const Owner owner{source.owner, source.group};
     if (platform().creator()) {
         auto made = to.metadata();
-        if (!made || Owner{made->owner, made->group} != owner) (void)to.set_owner(owner);
+        if (!made || Owner{made->owner, made->group} != owner)
+            notes.tally->unless_given(to.set_owner(owner), refused_owner, destination);
     }
     // A new folder's set-group bit comes from its parent, not from the mode asked for.
-    if (!fresh || (working_mode & 07000)) (void)to.set_permissions(working_mode);
+    if (!fresh || (working_mode & 07000))
+        notes.tally->unless_given(to.set_permissions(working_mode), refused_mode, destination);
     auto attributes = from.attributes();
     if (!attributes) return;
     std::erase_if(*attributes, [&](const Attribute& a) {
@@ -180,6 +183,7 @@ Result<EnteredFolder> enter_folder(const OpenFolders& parents, const fs::path& s
     if (!to) return fail(to.error());
     keep_folder_extras(**from, **to, *opened, destination, working_mode, *fresh, notes);
     if (working_mode != final_mode) notes.deferred_modes.push_back({destination, final_mode});
+    if (notes.folder_times.empty()) notes.top = TopFolder{destination, *opened};
     notes.folder_times.push_back({destination, opened->accessed, opened->modified});
     return EnteredFolder{{std::move(*from), *to}, *fresh || holds_nothing(**to),
                          new_entry_owner(final_mode, opened->group)};
@@ -203,6 +207,31 @@ Result<std::vector<DirEntry>> list_source(const EnteredFolder& folder) {
     return entries;
 }
 
+namespace {
+
+// A target may take an owner, mode or time without keeping it (FAT rounds
+// times, exFAT gives every file one mode): the top folder, read back once
+// it is finished, tells. Its own refusals were counted already.
+void count_not_kept(const WalkNotes& notes) {
+    if (!notes.top) return;
+    auto kept = platform().read_link_metadata(notes.top->destination);
+    if (!kept) return;
+    const Metadata& given = notes.top->source;
+    const RefusedKinds refused = notes.tally->refused_kinds();
+    const Error not_kept("taken, but read back otherwise");
+    const fs::path& at = notes.top->destination;
+    if (platform().creator() && Owner{kept->owner, kept->group} != Owner{given.owner, given.group})
+        notes.tally->refused(refused_owner, not_kept, at);
+    if (kept->permissions != carried_mode(given.permissions)) notes.tally->refused(refused_mode, not_kept, at);
+    // Where folders keep no times at all, files may still keep theirs.
+    if (!refused.contains(refused_folder_times) && kept->modified != given.modified) {
+        notes.tally->refused(refused_folder_times, not_kept, at);
+        notes.tally->refused(refused_times, not_kept, at);
+    }
+}
+
+}  // namespace
+
 Status finish_folders(const WalkNotes& notes) {
     // A link is a new entry of its folder: made before the folder's time is set.
     if (auto linked = link_later_names(*notes.tally); !linked) return linked;
@@ -213,10 +242,13 @@ Status finish_folders(const WalkNotes& notes) {
     }
     // Each entry written into a folder moved its time; a child's time set
     // moves nothing of its parent's.
-    for (const FolderTime& t : notes.folder_times) (void)platform().set_entry_times(t.folder, t.accessed, t.modified);
+    for (const FolderTime& t : notes.folder_times)
+        notes.tally->unless_given(platform().set_entry_times(t.folder, t.accessed, t.modified), refused_folder_times,
+                                  t.folder);
     // Children before their parents: a parent without search rights would bar the way.
     for (auto it = notes.deferred_modes.rbegin(); it != notes.deferred_modes.rend(); ++it)
-        (void)platform().set_permissions(it->folder, it->mode);
+        notes.tally->unless_given(platform().set_permissions(it->folder, it->mode), refused_mode, it->folder);
+    count_not_kept(notes);
     return {};
 }
 

@@ -38,8 +38,15 @@ struct DeferredAcl {
     Attribute acl;
 };
 
+// The top folder of a copy: its destination and the source's facts it was given.
+struct TopFolder {
+    std::filesystem::path destination;
+    Metadata source;
+};
+
 // What a copy walk carries from folder to folder besides the open folders.
 struct WalkNotes {
+    std::optional<TopFolder> top;
     std::vector<DeferredMode> deferred_modes;  // in the order entered
     std::vector<FolderTime> folder_times;      // in the order entered
     std::vector<DeferredAcl> deferred_acls;
@@ -81,8 +88,9 @@ CopyTask file_task(const EnteredFolder& here, OpenFolders folders, std::filesyst
 [[nodiscard]] Result<std::vector<DirEntry>> list_source(const EnteredFolder& folder);
 
 // The later names of files met twice, then the default ACLs, folder times
-// and modes put off by `enter_folder`, once everything is in (errors of the
-// last three ignored).
+// and modes put off by `enter_folder`, once everything is in (refusals of
+// the last three counted, never a failure). The top folder read back tells
+// what the target took without keeping it.
 [[nodiscard]] Status finish_folders(const WalkNotes& notes);
 
 // Links, pipes, sockets and devices. A link is recreated as a link with the

@@ -124,17 +124,23 @@ FileFacts facts_of(const CopyTask& task, bool facts_known, File& in) {
 }
 
 // Owner, set-id bits, attributes and times, once the data is in. Some target
-// file systems keep no owners, modes or attributes; that is no reason to fail.
+// file systems keep no owners, modes or attributes; that is no reason to
+// fail, and what they refuse is counted. The path is made only then.
 void keep_file_extras(CopyContext& ctx, const CopyTask& task, const FileFacts& facts, File& in, File& out,
                       bool created_new) {
+    CopyTally& tally = *ctx.tally;
+    const auto refused = [&](const Status& given, std::string_view kind) {
+        if (!given) tally.refused(kind, given.error(), destination_path(task));
+    };
     // A new file is its creator's: given away only when the source's owner is another.
-    if (task.new_owner && (!created_new || *task.new_owner != facts.owner)) (void)out.set_owner(facts.owner);
+    if (task.new_owner && (!created_new || *task.new_owner != facts.owner))
+        refused(out.set_owner(facts.owner), refused_owner);
     // Writing, and a new owner, clear the set-user and set-group bits.
-    if (facts.mode & 07000) (void)out.set_permissions(facts.mode);
-    carry_attributes(*ctx.tally, in.attributes(), [&](const Attribute& a) { return out.set_attribute(a); },
+    if (facts.mode & 07000) refused(out.set_permissions(facts.mode), refused_mode);
+    carry_attributes(tally, in.attributes(), [&](const Attribute& a) { return out.set_attribute(a); },
                      [&] { return destination_path(task); });
     // The time it was listed or opened with: a source changed during the copy then differs next time.
-    (void)out.set_times(facts.accessed, facts.modified);
+    refused(out.set_times(facts.accessed, facts.modified), refused_times);
 }
 
 }  // namespace
@@ -150,7 +156,10 @@ Status copy_file_contents(CopyContext& ctx, const CopyTask& task, bool facts_kno
     auto out = create_destination(task, facts.mode, mode_given);
     if (!out) return fail(out.error());
     // Before the data: an older, wider mode of an existing file must not show the new contents.
-    if (facts.size && !mode_given) (void)(*out)->set_permissions(facts.mode);
+    if (facts.size && !mode_given) {
+        if (auto given = (*out)->set_permissions(facts.mode); !given)
+            ctx.tally->refused(refused_mode, given.error(), destination_path(task));
+    }
     if (auto copied = copy_contents(ctx, **in, **out, facts.size); !copied) return copied;
     if (facts.size) keep_file_extras(ctx, task, facts, **in, **out, mode_given);
     return (*out)->finish_copy(**in);

@@ -7,28 +7,33 @@
 
 namespace qv {
 
-namespace {
-
 // ACLs are told apart (access and default); other attributes by their namespace.
-std::string attribute_kind(const std::string& name) {
-    if (name.starts_with("system.")) return name;
+std::string attribute_kind(std::string_view name) {
+    if (name.starts_with("system.")) return std::string(name);
     const auto dot = name.find('.');
-    return dot == std::string::npos ? name : name.substr(0, dot + 1) + "*";
+    return dot == std::string_view::npos ? std::string(name) : std::string(name.substr(0, dot + 1)) + "*";
 }
 
-}  // namespace
+bool CopyTally::first_refusal(std::string_view kind) {
+    std::lock_guard lock(mutex_);
+    return refused_kinds_.emplace(kind).second;
+}
 
 void CopyTally::attribute_refused(const std::string& name, const Error& why, const std::filesystem::path& at) {
     const std::string kind = attribute_kind(name);
-    bool first = false;
     {
         std::lock_guard lock(mutex_);
         ++refused_;
-        first = refused_kinds_.insert(kind).second;
     }
-    if (first)
+    if (first_refusal(kind))
         log_line(fmt::format("extended attributes {} refused by the target ({}), first at {}", kind,
                              why.innermost().message(), path_text(at)));
+}
+
+void CopyTally::refused(std::string_view kind, const Error& why, const std::filesystem::path& at) {
+    if (first_refusal(kind))
+        log_line(fmt::format("{} refused by the target ({}), first at {}", kind, why.innermost().message(),
+                             path_text(at)));
 }
 
 void CopyTally::vanished(const std::filesystem::path& source) {
@@ -55,6 +60,11 @@ void CopyTally::add_later_name(LaterName later) {
 std::uint64_t CopyTally::refused_attributes() const {
     std::lock_guard lock(mutex_);
     return refused_;
+}
+
+RefusedKinds CopyTally::refused_kinds() const {
+    std::lock_guard lock(mutex_);
+    return refused_kinds_;
 }
 
 std::uint64_t CopyTally::vanished_entries() const {

@@ -1,7 +1,7 @@
 #pragma once
-// What every thread of one copy adds to: the attribute kinds the target
-// refused (each told once), the entries that vanished before their copy,
-// and the files met under more than one name.
+// What every thread of one copy adds to: the kinds the target refused
+// (attributes, owners, modes, times; each told once), the entries that
+// vanished before their copy, and the files met under more than one name.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/copy/refused_kinds.h"
 #include "core/error.h"
 
 namespace qv {
@@ -29,6 +30,12 @@ class CopyTally {
 public:
     // Logs the refusal the first time its kind (`user.*`, `system.posix_acl_access`...) is refused.
     void attribute_refused(const std::string& name, const Error& why, const std::filesystem::path& at);
+    // The same for an owner, mode or time (`refused_owner`...) the target would not take.
+    void refused(std::string_view kind, const Error& why, const std::filesystem::path& at);
+    // `given` failed: the target refused `kind`.
+    void unless_given(const Status& given, std::string_view kind, const std::filesystem::path& at) {
+        if (!given) refused(kind, given.error(), at);
+    }
     // Logs the entry that was listed but gone when its turn came.
     void vanished(const std::filesystem::path& source);
     // The destination of the first name met of the file (device, inode);
@@ -38,12 +45,16 @@ public:
     void add_later_name(LaterName later);
 
     std::uint64_t refused_attributes() const;
+    RefusedKinds refused_kinds() const;
     std::uint64_t vanished_entries() const;
     std::vector<LaterName> take_later_names();
 
 private:
     mutable std::mutex mutex_;
-    std::set<std::string> refused_kinds_;
+    // Returns whether `kind` is refused for the first time.
+    bool first_refusal(std::string_view kind);
+
+    RefusedKinds refused_kinds_;
     std::uint64_t refused_ = 0;
     std::uint64_t vanished_ = 0;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::filesystem::path> first_names_;

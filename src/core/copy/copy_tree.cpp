@@ -102,9 +102,11 @@ Result<CopyReport> copy_tree(CopyContext& ctx, const fs::path& source, const fs:
 CopyReport finish_report(const fs::path& source, const WalkNotes& notes) {
     if (notes.skipped_specials > 0)
         log_line(fmt::format("skipped {} sockets or devices under {}", notes.skipped_specials, path_text(source)));
-    CopyReport report{notes.skipped_specials};
+    CopyReport report;
+    report.skipped_specials = notes.skipped_specials;
     report.vanished = notes.tally->vanished_entries();
     report.refused_attributes = notes.tally->refused_attributes();
+    report.refused_kinds = notes.tally->refused_kinds();
     if (report.vanished > 0)
         log_line(fmt::format("{} entries under {} vanished before their copy", report.vanished, path_text(source)));
     if (report.refused_attributes > 0)
@@ -134,13 +136,13 @@ Status copy_tree_plain(const fs::path& source, const fs::path& destination, cons
 }
 
 Status copy_tree_catching_up(const fs::path& source, const fs::path& destination, bool mirror,
-                             std::uint64_t* walked) {
+                             CopyReport* report) {
     CopyContext ctx(std::nullopt, make_pause_flag());
     ctx.exact_times = true;
     ctx.mirror = mirror;
     auto copied = copy_tree(ctx, source, destination);
     if (!copied) return fail(copied.error());
-    if (walked) *walked = copied->entries;
+    if (report) *report = *copied;
     return {};
 }
 

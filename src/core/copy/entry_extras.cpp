@@ -21,10 +21,10 @@ void keep_entry_extras(Folder& source_folder, Folder& folder, const std::filesys
                        const Metadata& source, CopyTally& tally, const ShownPath& shown) {
     const Owner owner{source.owner, source.group};
     // Links and pipes are few: their owner is given whatever a new one would get.
-    if (platform().creator()) (void)folder.set_entry_owner(name, owner);
+    if (platform().creator()) tally.unless_given(folder.set_entry_owner(name, owner), refused_owner, shown());
     carry_attributes(tally, source_folder.entry_attributes(name),
                      [&](const Attribute& a) { return folder.set_entry_attribute(name, a); }, shown);
-    (void)folder.set_entry_times(name, source.accessed, source.modified);
+    tally.unless_given(folder.set_entry_times(name, source.accessed, source.modified), refused_times, shown());
 }
 
 }  // namespace qv

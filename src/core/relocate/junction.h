@@ -18,13 +18,14 @@ class MoveJournal;
 
 // Backs `source` up by a rename, leaves a link to `target` in its place,
 // deletes the backup; on a failed link the backup is renamed back. With
-// `verify` the target is compared with the backup first; a difference is a
-// failure like a failed link, one that is_verify_failure recognises. The
-// journal, when given, hears of each step first.
+// `verify` the target is compared with the backup first, leaving out what
+// the target refused to the copy (`refused`) or to the last pass; a
+// difference is a failure like a failed link, one that is_verify_failure
+// recognises. The journal, when given, hears of each step first.
 [[nodiscard]] Status place_junction(const std::filesystem::path& source, const std::filesystem::path& target,
                                     bool auto_kill, VerifyCopy verify = VerifyCopy::no,
                                     MoveJournal* journal = nullptr, LastPass pass = LastPass::carry_changes,
-                                    const SwapWatch& watch = {});
+                                    const SwapWatch& watch = {}, const RefusedKinds& refused = {});
 
 struct ChildLinks {
     std::size_t linked = 0;
@@ -32,7 +33,7 @@ struct ChildLinks {
 };
 // Links each subfolder of `source` to its counterpart under `target`.
 ChildLinks link_children(const std::filesystem::path& source, const std::filesystem::path& target, bool auto_kill,
-                         VerifyCopy verify = VerifyCopy::no);
+                         VerifyCopy verify = VerifyCopy::no, const RefusedKinds& refused = {});
 
 // "{name}.velmora_bak_{stamp}" in `base`, or the first free "_{n}" form (n up to 999).
 std::filesystem::path backup_name(const std::filesystem::path& base, const std::string& folder_name,

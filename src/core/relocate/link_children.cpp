@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 
 // The fallback when the whole folder could not be linked: its subfolders
 // are linked one by one. Files directly inside stay where they are.
-ChildLinks link_children(const fs::path& source, const fs::path& target, bool auto_kill, VerifyCopy verify) {
+ChildLinks link_children(const fs::path& source, const fs::path& target, bool auto_kill, VerifyCopy verify,
+                         const RefusedKinds& refused) {
     ChildLinks result;
     auto entries = platform().list_folder(source);
     if (!entries) return result;
@@ -24,7 +25,8 @@ ChildLinks link_children(const fs::path& source, const fs::path& target, bool au
 
         const fs::path child_target = target / entry.name;
         if (!is_folder(child_target)) continue;
-        if (auto placed = place_junction(child, child_target, auto_kill, verify); placed) {
+        if (auto placed = place_junction(child, child_target, auto_kill, verify, nullptr, LastPass::carry_changes, {}, refused);
+            placed) {
             log_line(fmt::format("child junction ok {} -> {}", path_text(child), path_text(child_target)));
             ++result.linked;
         } else {

@@ -40,7 +40,8 @@ Error staging_kept(const Error& e, const StagingFolder& staging) {
 
 // After a copy the old folder still holds the only complete original, so
 // place_junction backs it up first; when even that fails, link what can be.
-Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal, LastPass pass) {
+Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal, LastPass pass,
+                       const CopyReport& copied) {
     const SwapWatch watch{
         .entering = [events = copy.events](MoveStep step) mutable { (void)events.send(MovePhase{step}); },
         .pause_flag = copy.pause_flag,
@@ -49,7 +50,8 @@ Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, M
         },
         .free_later = copy.free_later,
     };
-    auto placed = place_junction(paths.source, paths.target, copy.auto_kill, copy.verify, &journal, pass, watch);
+    auto placed = place_junction(paths.source, paths.target, copy.auto_kill, copy.verify, &journal, pass, watch,
+                                 copied.refused_kinds);
     if (placed) return {};
     const Error& e = placed.error();
     log_line(fmt::format("root junction failed: {}", e.message()));
@@ -59,7 +61,7 @@ Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, M
     if (journal.holds_backup()) return placed;
     // The target is not the folder this move made (another drive there now): nothing is linked into it.
     if (!may_use(match_place(journal.record().target_id, paths.target))) return placed;
-    const ChildLinks links = link_children(paths.source, paths.target, copy.auto_kill, copy.verify);
+    const ChildLinks links = link_children(paths.source, paths.target, copy.auto_kill, copy.verify, copied.refused_kinds);
     if (links.linked == 0) return placed;
     return fail(fmt::format("根目录创建软链接失败（{}），但已对 {}/{} 个子目录创建软链接（见日志）", e.message(),
                             links.linked, links.children));
@@ -152,7 +154,8 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
     log_line(fmt::format("rename partial ok {} -> {}", path_text(staging.path()), path_text(paths.target)));
 
     // The target is this move's own copy: what the old folder lost meanwhile goes from it too.
-    if (auto linked = link_after_copy(paths, copy, journal, LastPass::mirror); !linked) return fail(linked.error());
+    if (auto linked = link_after_copy(paths, copy, journal, LastPass::mirror, *copied); !linked)
+        return fail(linked.error());
     log_line(fmt::format("move_and_link done via staged copy {}", path_text(paths.source)));
     return *copied;
 }
@@ -181,7 +184,7 @@ Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const Cop
 
     // Only this program's own earlier copy is resumed (checked before): what
     // the old folder lost since, a program's deleted lock or journal, goes from it too.
-    if (auto linked = link_after_copy(paths, copy, journal, LastPass::mirror); !linked)
+    if (auto linked = link_after_copy(paths, copy, journal, LastPass::mirror, report); !linked)
         return fail(linked.error());
     log_line(fmt::format("move_and_link done via incremental {}", path_text(paths.source)));
     return report;

@@ -60,9 +60,9 @@ Status still_made(const fs::path& target, const std::optional<EntryIdentity>& ta
 
 // The copy as it will stay (after the catch-up) against the old folder,
 // while the old folder can still be put back.
-Status verify_copy(const fs::path& backup, const fs::path& target, VerifyCopy verify) {
+Status verify_copy(const fs::path& backup, const fs::path& target, VerifyCopy verify, const RefusedKinds& refused) {
     if (verify == VerifyCopy::no) return {};
-    auto same = verify_tree(backup, target);
+    auto same = verify_tree(backup, target, refused);
     if (!same) {
         log_line(fmt::format("verify failed {}: {}", path_text(target), same.error().message()));
         return same;
@@ -74,7 +74,7 @@ Status verify_copy(const fs::path& backup, const fs::path& target, VerifyCopy ve
 }  // namespace
 
 Status place_junction(const fs::path& source_path, const fs::path& target, bool auto_kill, VerifyCopy verify,
-                      MoveJournal* journal, LastPass pass, const SwapWatch& watch) {
+                      MoveJournal* journal, LastPass pass, const SwapWatch& watch, const RefusedKinds& refused) {
     const fs::path source = without_trailing_separator(source_path);
     // The bulk of the copy goes to the disk while the old folder still
     // stands: between its rename and the link only the last pass is flushed.
@@ -88,9 +88,12 @@ Status place_junction(const fs::path& source_path, const fs::path& target, bool 
                 // Read before and after the last pass: a drive swapped at the
                 // target's place must not be mirrored onto, nor linked to.
                 if (auto same = still_made(target, target_id, source); !same) return same;
-                if (auto caught_up = catch_up(backup, target, pass, &entries); !caught_up) return caught_up;
+                CopyReport last;
+                if (auto caught_up = catch_up(backup, target, pass, &last); !caught_up) return caught_up;
+                entries = last.entries;
                 if (auto same = still_made(target, target_id, source); !same) return same;
-                return verify_copy(backup, target, verify);
+                last.refused_kinds.insert(refused.begin(), refused.end());
+                return verify_copy(backup, target, verify, last.refused_kinds);
             },
         .put_in = [&] { return link(source, target, target_id); },
         .instead_for_link = [&] { return relink(source, target, journal); },

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/copy/copy.h"
 #include "core/error.h"
 #include "core/events.h"
 #include "core/pause.h"
@@ -62,8 +63,8 @@ enum class LastPass {
 // Writes that reached the old entry's data after it was copied (a program
 // still running until the backup rename) are carried from `from` to `to`,
 // and `to` is put on the disk, before the new entry goes in.
-// `walked`, when given, gets the number of entries below `from`.
+// `report`, when given, gets what the pass left out and the number of entries below `from`.
 [[nodiscard]] Status catch_up(const std::filesystem::path& from, const std::filesystem::path& to, LastPass pass,
-                              std::uint64_t* walked = nullptr);
+                              CopyReport* report = nullptr);
 
 }  // namespace qv

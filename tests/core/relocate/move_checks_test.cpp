@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -26,6 +28,44 @@ void scribble(const fs::path& file) {
     std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
     f.write("XXXX", 4);
     f.close();
+    fs::last_write_time(file, time);
+}
+
+void set_attribute(const fs::path& p, const std::string& name, const std::string& value) {
+    ASSERT_EQ(::lsetxattr(p.c_str(), name.c_str(), value.data(), value.size(), 0), 0) << name << " on " << p;
+}
+
+// An access ACL as the kernel keeps it: owner rw, the user 1000 r, group r,
+// mask r, others r (the mode bits of a 0644 file stay as they are).
+std::string acl_for_user_1000() {
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const std::uint32_t none = 0xFFFFFFFF;
+    const Entry entries[] = {{0x01, 6, none}, {0x02, 4, 1000}, {0x04, 4, none}, {0x10, 4, none}, {0x20, 4, none}};
+    std::string bytes(4, '\0');
+    bytes[0] = 2;  // version
+    for (const Entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
+    return bytes;
+}
+
+// The data tree with a file of two names, a link and an attribute.
+void make_rich_tree(const fs::path& root) {
+    make_data_tree(root);
+    fs::create_hard_link(root / "a.txt", root / "sub" / "a-again.txt");
+    fs::create_symlink("a.txt", root / "link");
+    set_attribute(root / "sub" / "deep" / "c.txt", "user.note", "kept");
+}
+
+// `file` becomes a file of its own with the same contents, mode and time.
+void unlink_name(const fs::path& file) {
+    const std::string contents = read_file(file);
+    const auto time = fs::last_write_time(file);
+    const auto perms = fs::status(file).permissions();
+    fs::remove(file);
+    write_file(file, contents);
+    fs::permissions(file, perms);
     fs::last_write_time(file, time);
 }
 
@@ -207,6 +247,79 @@ TEST_F(MoveChecks, ACopyThatDiffersFromTheOldFolderKeepsTheOldFolderAndFailsTheI
         }
     }
     EXPECT_TRUE(is_empty_or_missing(backups()));
+}
+
+// Verify holds the copy to more than its bytes: each kind of difference
+// fails the move and puts the old folder back.
+TEST_F(MoveChecks, ACopyWhoseMetadataDiffersKeepsTheOldFolder) {
+    struct Case {
+        std::string name;
+        fs::path damaged;  // below the target
+        std::function<void(const fs::path&)> damage;
+        std::string kind;  // as the message names it
+        bool needs_root = false;
+    };
+    const auto later = [](const fs::path& p) { fs::last_write_time(p, fs::last_write_time(p) + std::chrono::hours(1)); };
+    const std::vector<Case> cases{
+        {"a file's mode", "a.txt", [](const fs::path& f) { fs::permissions(f, static_cast<fs::perms>(0600)); }, "权限"},
+        {"a folder's mode", "sub", [](const fs::path& f) { fs::permissions(f, static_cast<fs::perms>(0700)); }, "权限"},
+        {"a file's owner", "a.txt", [](const fs::path& f) { ASSERT_EQ(::lchown(f.c_str(), 4321, -1), 0); }, "所有者",
+         true},
+        {"a link's group", "link", [](const fs::path& f) { ASSERT_EQ(::lchown(f.c_str(), -1, 4321), 0); }, "所有者",
+         true},
+        {"an extended attribute", "sub/deep/c.txt", [](const fs::path& f) { set_attribute(f, "user.note", "other"); },
+         "扩展属性"},
+        {"an ACL", "empty.txt", [](const fs::path& f) { set_attribute(f, "system.posix_acl_access", acl_for_user_1000()); },
+         "扩展属性"},
+        {"a file's time", "sub/big.bin", later, "修改时间"},
+        {"a folder's time", "hollow", later, "修改时间"},
+        {"two names become two files", "sub/a-again.txt", unlink_name, "硬链接"},
+        {"a link's target", "link",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_symlink("empty.txt", f);
+         },
+         "链接目标"},
+    };
+    make_rich_tree(reference / "Foo");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_root && ::geteuid() != 0) continue;
+        const auto source = disk / std::to_string(n) / "Foo";
+        make_rich_tree(source);
+        const auto target = other / std::to_string(n++) / "Local" / "Foo";
+        on_final_flush(target, [&] { c.damage(target / c.damaged); });
+
+        auto moved = relocate(source, target.parent_path(), VerifyCopy::yes);
+        fake.clear_faults();
+
+        ASSERT_FALSE(moved);
+        const std::string expected = fmt::format("复制校验失败，目标与原项的{}不一致: {}", c.kind, path_text(target / c.damaged));
+        EXPECT_TRUE(moved.error().message().starts_with(expected)) << moved.error().message();
+        EXPECT_TRUE(moved.error().is(FailureKind::verify_failed));
+        EXPECT_FALSE(fs::is_symlink(source)) << "no link placed";
+        EXPECT_TRUE(holds_reference(source)) << "the old folder is back, whole";
+    }
+    EXPECT_TRUE(is_empty_or_missing(backups()));
+}
+
+// What the target refused to the copy is what verify leaves out; the rest
+// is still compared.
+TEST_F(MoveChecks, AVerifiedMoveLeavesOutWhatTheTargetRefused) {
+    const auto source = make_source(disk / "Foo");
+    set_attribute(source / "a.txt", "user.note", "one");
+    set_attribute(source / "sub" / "deep" / "c.txt", "user.note", "two");
+    fake.fail_when(Op::set_attribute, [](const fs::path&) -> std::optional<Error> {
+        return Error::os(EOPNOTSUPP, ErrorClass::other, "Operation not supported (os error 95)");
+    });
+    const auto target = other / "Local" / "Foo";
+
+    auto moved = relocate(source, target.parent_path(), VerifyCopy::yes);
+
+    ASSERT_TRUE(moved) << moved.error().message();
+    EXPECT_TRUE(logged(fmt::format("verify ok {}", path_text(target))));
+    EXPECT_TRUE(logged_starting("extended attributes user.* refused by the target"));
 }
 
 }  // namespace qv::test
