@@ -148,6 +148,21 @@ void drop_kind(Manifest& m, const std::string& kind) {
         });
 }
 
+// The earlier copy's files of the same size get the source's times: the
+// copy leaves them as they are, and must still give them the owner, mode
+// and attributes they lack.
+void make_earlier_copy_current(const fs::path& source, const fs::path& target) {
+    for (const auto& e : fs::directory_iterator(target)) {
+        const fs::path original = source / e.path().filename();
+        if (!e.is_regular_file() || fs::file_size(original) != e.file_size()) continue;
+        fs::permissions(e.path(), static_cast<fs::perms>(0600));
+        struct ::stat st{};
+        ASSERT_EQ(::lstat(original.c_str(), &st), 0);
+        const struct ::timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, e.path().c_str(), times, 0), 0);
+    }
+}
+
 using MetadataKept = MoveFixture;
 
 // With verify on, which compares the same kinds: it passes.
@@ -160,6 +175,7 @@ TEST_F(MetadataKept, ARichTreeMovedOnEveryRoadMatchesTheManifestOfItsSource) {
                          Road{MoveRoad::incremental, 4}}) {
         SCOPED_TRACE(fmt::format("road {}, {} workers", road_text(r.road), r.workers));
         MoveSandbox box(fake, r.road, "Rich", build_rich_tree);
+        if (r.road == MoveRoad::incremental) make_earlier_copy_current(box.source(), box.places().target);
         Manifest before = manifest_of(box.source());
         auto moved = box.move(r.workers, VerifyCopy::yes);
         ASSERT_TRUE(moved) << moved.error().message();

@@ -41,10 +41,11 @@ struct CopyReport {
 // like copy_tree_plain, but a file is unchanged only at the same instant.
 // With `mirror` (the destination is this program's own copy), what the source
 // no longer holds goes from the destination too. `report`, when given, gets
-// what the pass left out and the number of entries below the source.
+// what the pass left out and the number of entries below the source. Kinds
+// in `told` (refused to the copy before) are counted, not logged again.
 [[nodiscard]] Status copy_tree_catching_up(const std::filesystem::path& source,
                                            const std::filesystem::path& destination, bool mirror,
-                                           CopyReport* report = nullptr);
+                                           CopyReport* report = nullptr, const RefusedKinds& told = {});
 [[nodiscard]] Status copy_file_with_progress(const std::filesystem::path& source,
                                              const std::filesystem::path& destination,
                                              const EventSender& events, const PauseFlag& pause_flag);

@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "core/folder.h"
 #include "core/log/log.h"
 #include "core/copy/copy.h"
+#include "core/copy/entry_extras.h"
 
 namespace qv {
 
@@ -128,8 +130,29 @@ bool in_use(const Error& e) {
     return cls == ErrorClass::sharing_violation || cls == ErrorClass::lock_violation;
 }
 
-// True when an earlier copy is still good (its mode brought up to date);
-// otherwise clears what the new copy cannot overwrite.
+// An earlier copy's file whose contents are still good gets what may have
+// changed without them: owner, mode and extended attributes. Owner first:
+// a new owner clears the set-id bits.
+void bring_up_to_date(const CopyContext& ctx, const CopyTask& task, const Metadata& existing) {
+    Folder* from = task.folders.source.get();
+    Folder* to = task.folders.destination.get();
+    const auto shown = [&] { return destination_path(task); };
+    if (to && task.new_owner && Owner{existing.owner, existing.group} != task.owner)
+        ctx.tally->unless_given(to->set_entry_owner(task.name, task.owner), refused_owner, shown());
+    if (existing.permissions != task.permissions)
+        ctx.tally->unless_given(platform().set_permissions(shown(), task.permissions), refused_mode, shown());
+    if (!from || !to) return;
+    // Most files have none: one call, and the destination's are read only when there are.
+    auto wanted = from->entry_attributes(task.name);
+    if (!wanted || wanted->empty()) return;
+    if (auto held = to->entry_attributes(task.name))
+        std::erase_if(*wanted, [&](const Attribute& a) { return std::ranges::find(*held, a) != held->end(); });
+    carry_attributes(*ctx.tally, wanted, [&](const Attribute& a) { return to->set_entry_attribute(task.name, a); },
+                     shown);
+}
+
+// True when an earlier copy is still good (brought up to date); otherwise
+// clears what the new copy cannot overwrite.
 Result<bool> check_earlier_copy(const CopyContext& ctx, const CopyTask& task) {
     if (task.destination_absent) return false;
     // Not following links: a link in the file's place counts as changed.
@@ -137,8 +160,7 @@ Result<bool> check_earlier_copy(const CopyContext& ctx, const CopyTask& task) {
     auto existing = folder ? folder->read_metadata(task.name) : platform().read_link_metadata(task.destination);
     if (!existing) return false;
     if (is_unchanged(*existing, task, ctx.exact_times)) {
-        if (existing->permissions != task.permissions)
-            (void)platform().set_permissions(destination_path(task), task.permissions);
+        bring_up_to_date(ctx, task, *existing);
         return true;
     }
     if (auto cleared = clear_the_way(*existing, task); !cleared) return fail(cleared.error());

@@ -30,6 +30,11 @@ void CopyTally::attribute_refused(const std::string& name, const Error& why, con
                              why.innermost().message(), path_text(at)));
 }
 
+void CopyTally::already_told(const RefusedKinds& kinds) {
+    std::lock_guard lock(mutex_);
+    refused_kinds_.insert(kinds.begin(), kinds.end());
+}
+
 void CopyTally::refused(std::string_view kind, const Error& why, const std::filesystem::path& at) {
     if (first_refusal(kind))
         log_line(fmt::format("{} refused by the target ({}), first at {}", kind, why.innermost().message(),

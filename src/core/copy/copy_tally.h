@@ -30,6 +30,8 @@ class CopyTally {
 public:
     // Logs the refusal the first time its kind (`user.*`, `system.posix_acl_access`...) is refused.
     void attribute_refused(const std::string& name, const Error& why, const std::filesystem::path& at);
+    // Kinds a copy before this one logged: not logged again.
+    void already_told(const RefusedKinds& kinds);
     // The same for an owner, mode or time (`refused_owner`...) the target would not take.
     void refused(std::string_view kind, const Error& why, const std::filesystem::path& at);
     // `given` failed: the target refused `kind`.

@@ -136,8 +136,9 @@ Status copy_tree_plain(const fs::path& source, const fs::path& destination, cons
 }
 
 Status copy_tree_catching_up(const fs::path& source, const fs::path& destination, bool mirror,
-                             CopyReport* report) {
+                             CopyReport* report, const RefusedKinds& told) {
     CopyContext ctx(std::nullopt, make_pause_flag());
+    ctx.tally->already_told(told);
     ctx.exact_times = true;
     ctx.mirror = mirror;
     auto copied = copy_tree(ctx, source, destination);

@@ -89,10 +89,10 @@ Status place_junction(const fs::path& source_path, const fs::path& target, bool 
                 // target's place must not be mirrored onto, nor linked to.
                 if (auto same = still_made(target, target_id, source); !same) return same;
                 CopyReport last;
-                if (auto caught_up = catch_up(backup, target, pass, &last); !caught_up) return caught_up;
+                if (auto caught_up = catch_up(backup, target, pass, &last, refused); !caught_up) return caught_up;
                 entries = last.entries;
                 if (auto same = still_made(target, target_id, source); !same) return same;
-                last.refused_kinds.insert(refused.begin(), refused.end());
+                // Holds the copy's refusals too.
                 return verify_copy(backup, target, verify, last.refused_kinds);
             },
         .put_in = [&] { return link(source, target, target_id); },

@@ -195,8 +195,9 @@ Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std:
 
 }  // namespace
 
-Status catch_up(const fs::path& backup, const fs::path& target, LastPass pass, CopyReport* report) {
-    if (auto copied = copy_tree_catching_up(backup, target, pass == LastPass::mirror, report); !copied) {
+Status catch_up(const fs::path& backup, const fs::path& target, LastPass pass, CopyReport* report,
+                const RefusedKinds& told) {
+    if (auto copied = copy_tree_catching_up(backup, target, pass == LastPass::mirror, report, told); !copied) {
         log_line(fmt::format("final sync failed {}: {}", path_text(backup), copied.error().innermost().message()));
         return fail(with_cause(copied.error(), "同步迁移期间的改动失败"));
     }

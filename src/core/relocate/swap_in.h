@@ -63,8 +63,9 @@ enum class LastPass {
 // Writes that reached the old entry's data after it was copied (a program
 // still running until the backup rename) are carried from `from` to `to`,
 // and `to` is put on the disk, before the new entry goes in.
-// `report`, when given, gets what the pass left out and the number of entries below `from`.
+// `report`, when given, gets what the pass left out and the number of entries
+// below `from`; what the copy before was refused (`told`) is not logged again.
 [[nodiscard]] Status catch_up(const std::filesystem::path& from, const std::filesystem::path& to, LastPass pass,
-                              CopyReport* report = nullptr);
+                              CopyReport* report = nullptr, const RefusedKinds& told = {});
 
 }  // namespace qv
