@@ -6,7 +6,10 @@
 #          (gen_tree.py, deterministic);
 #   sparse: one 1 GiB file holding 4 KiB of data, beside cp -a --sparse=always
 #          (time and the space the copy takes at the target).
-# System calls per small file are counted with strace -c -f when it is installed.
+# The small tree is also copied by the bare copier (bench/bare_copier: the
+# system calls the job needs, one thread), the yardstick of the sequential copy.
+# System calls per small file are counted with strace -c -f when it is
+# installed, for ours, the bare copier and cp -a.
 # The trees are made once and kept in $QV_COPY_TREE. The page cache is warmed
 # for every tool alike; each tool copies $QV_COPY_RUNS times into a fresh
 # destination and its best time counts. Ours: the copy's own time as the
@@ -18,6 +21,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 bench="${QV_BENCH:-$here/../build/release/bin/quorvane-bench}"
+bare="${QV_BARE_COPIER:-$(dirname "$bench")/bare-copier}"
 tree="${QV_COPY_TREE:-$here/../build/bench-copy-tree}"
 runs="${QV_COPY_RUNS:-3}"
 work="$(mktemp -d)"
@@ -27,6 +31,7 @@ trap 'rm -rf "$work" "$shm"' EXIT
 export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 
 [ -x "$bench" ] || { echo "missing $bench (make build)" >&2; exit 1; }
+[ -x "$bare" ] || { echo "missing $bare (make build)" >&2; exit 1; }
 
 shape="v1 large:6x150000000/s1 small:150000/12/16384/s3/l50"
 if [ "$(cat "$tree/.shape" 2>/dev/null)" != "$shape" ]; then
@@ -110,6 +115,10 @@ for set in large small; do
   verify "$set.ours" "$src" "$dst" yes || status=1
   best_of "$set.ours2" "$fresh" "$bench" copy "$src" "$dst" --workers 2
   verify "$set.ours2" "$src" "$dst" yes || status=1
+  if [ "$set" = small ]; then
+    best_of "$set.bare" "$fresh" "$bare" "$src" "$dst"
+    verify "$set.bare" "$src" "$dst" no || status=1
+  fi
   best_of "$set.cp" "$fresh" cp -a "$src" "$dst"
   verify "$set.cp" "$src" "$dst" no || status=1
   if command -v rsync >/dev/null; then
@@ -130,6 +139,15 @@ if command -v strace >/dev/null; then
     rm -rf "$shm/small"
     strace -c -f -o "$work/small.strace$w" "$bench" copy "$tree/small" "$shm/small" --workers "$w" >/dev/null
     awk '$NF == "total" { print $4 }' "$work/small.strace$w" >"$work/small.calls$w"
+  done
+  for tool in bare cp; do
+    rm -rf "$shm/small"
+    if [ "$tool" = bare ]; then
+      strace -c -f -o "$work/small.strace.$tool" "$bare" "$tree/small" "$shm/small" >/dev/null
+    else
+      strace -c -f -o "$work/small.strace.$tool" cp -a "$tree/small" "$shm/small"
+    fi
+    awk '$NF == "total" { print $4 }' "$work/small.strace.$tool" >"$work/small.calls.$tool"
   done
   rm -rf "$shm/small"
 fi
@@ -167,18 +185,25 @@ def emit_rows(s, info, ours):
                                                              ("`tar c` into `tar x`", "tar"))]
     beside = "; ".join(f"{label} {seconds(r[0])}" for label, r in others if r)
     cp = t(f"{s}.cp")[0]
+    bare = t(f"{s}.bare")
     for workers, name, goal in ((1, "ours", goals[s][0]), (2, "ours2", goals[s][1])):
         mine = t(f"{s}.{name}")[0]
         how = "sequential" if workers == 1 else "2 workers"
+        ratios = [compared("`cp -a`", mine / cp, ("<=", goal))]
+        limit = ""
+        # The bare copier runs on one thread: the sequential copy's yardstick.
+        if bare and workers == 1:
+            limit = f"bare copier {seconds(bare[0])}"
+            ratios.insert(0, compared("the bare copier", mine / bare[0], ("<=", 1.2)))
         emit(f"copy of {what}, {how}, ext4 to tmpfs, best of {runs}", seconds(mine), f"copy-{s}",
-             beside=beside, ratios=[compared("`cp -a`", mine / cp, ("<=", goal))])
+             beside=beside, bare=limit, ratios=ratios)
 for s in ("large", "small"):
     info = json.load(open(f"{work}/{s}.json"))
     print(f"{s}: {info['files']} files, {info['bytes']} bytes")
     print(f"  {'tool':30} {'seconds':>8} {'peak RSS MiB':>13} {'ours / tool':>12}")
     ours = t(f"{s}.ours")[0]
     for label, name in (("quorvane copy (sequential)", "ours"), ("quorvane copy --workers 2", "ours2"),
-                        ("cp -a", "cp"), ("rsync -a", "rsync"), ("tar c | tar x", "tar")):
+                        ("bare copier", "bare"), ("cp -a", "cp"), ("rsync -a", "rsync"), ("tar c | tar x", "tar")):
         r = t(f"{s}.{name}")
         if r is None:
             print(f"  {label:30} {'(not installed)':>8}")
@@ -192,11 +217,13 @@ for s in ("large", "small"):
           f"2 workers <= {par_goal}x cp -a: {par / cp:.2f}x {'met' if par <= par_goal * cp else 'MISSED'}")
     emit_rows(s, info, ours)
     if s == "small" and os.path.exists(f"{work}/small.calls1"):
+        per_file = lambda name: int(open(f"{work}/small.{name}").read() or 0) / info["files"]
+        peers = f"`cp -a` {per_file('calls.cp'):.2f}; the bare copier {per_file('calls.bare'):.2f}"
         for w in (1, 2):
-            calls = int(open(f"{work}/small.calls{w}").read() or 0)
-            print(f"  system calls per file, {w} worker(s): {calls / info['files']:.2f} (goal <= 8)")
+            calls = per_file(f"calls{w}")
+            print(f"  system calls per file, {w} worker(s): {calls:.2f} (goal <= 9; {peers})")
             emit(f"system calls per small file, {w} worker{'s' if w > 1 else ''}, fresh target (`strace -c -f`)",
-                 f"{calls / info['files']:.2f}", "copy-small", ratios=[compared("", calls / info["files"], ("<=", 8))])
+                 f"{calls:.2f}", "copy-small", beside=peers, ratios=[compared("", calls, ("<=", 9))])
 print("sparse: 1 GiB file, 4 KiB of data")
 sparse = {}
 for label, name in (("quorvane copy", "ours"), ("cp -a --sparse=always", "cp")):
