@@ -18,6 +18,7 @@
 #include "core/relocate/move_fixture.h"
 #include "move_sandbox.h"
 #include "support/log_reader.h"
+#include "support/posix_attributes.h"
 
 namespace qv::test {
 
@@ -62,24 +63,6 @@ Manifest manifest_of(const fs::path& root) {
     return m;
 }
 
-void set_attribute(const fs::path& p, const std::string& name, const std::string& value) {
-    ASSERT_EQ(::lsetxattr(p.c_str(), name.c_str(), value.data(), value.size(), 0), 0) << name << " on " << p;
-}
-
-// A POSIX ACL as the kernel keeps it: owner rw, the user 1000 rw, group r, mask rw, others nothing.
-std::string acl_for_user_1000() {
-    struct Entry {
-        std::uint16_t tag, perm;
-        std::uint32_t id;
-    };
-    const std::uint32_t none = 0xFFFFFFFF;
-    const Entry entries[] = {{0x01, 6, none}, {0x02, 6, 1000}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 0, none}};
-    std::string bytes(4, '\0');
-    bytes[0] = 2;  // version
-    for (const Entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
-    return bytes;
-}
-
 void set_times(const fs::path& p, std::int64_t seconds, long nanoseconds) {
     const struct ::timespec times[2] = {{seconds - 500, nanoseconds}, {seconds, nanoseconds}};
     ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
@@ -104,10 +87,10 @@ void build_rich_tree(const fs::path& r) {
     set_attribute(r / "plain.txt", "user.comment", "kept");
     set_attribute(r / "team", "user.origin", "folder attribute");
     write_file(r / "acl.txt", "with an ACL");
-    set_attribute(r / "acl.txt", "system.posix_acl_access", acl_for_user_1000());
+    set_attribute(r / "acl.txt", "system.posix_acl_access", acl_for_user_1000(6, 4, 6, 0));
     // Its files were there before the default ACL: they have none of their own.
     write_file(r / "inherit" / "older.txt", "no ACL");
-    set_attribute(r / "inherit", "system.posix_acl_default", acl_for_user_1000());
+    set_attribute(r / "inherit", "system.posix_acl_default", acl_for_user_1000(6, 4, 6, 0));
     ASSERT_EQ(::mkfifo((r / "pipe").c_str(), 0620), 0);
     fs::create_symlink("plain.txt", r / "link");
     if (root) {

@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -16,6 +15,12 @@
 #include "core/format.h"
 #include "core/relocate/move_road.h"
 #include "move_fixture.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+
+#include "support/posix_attributes.h"
+#endif
 
 namespace qv::test {
 
@@ -31,25 +36,7 @@ void scribble(const fs::path& file) {
     fs::last_write_time(file, time);
 }
 
-void set_attribute(const fs::path& p, const std::string& name, const std::string& value) {
-    ASSERT_EQ(::lsetxattr(p.c_str(), name.c_str(), value.data(), value.size(), 0), 0) << name << " on " << p;
-}
-
-// An access ACL as the kernel keeps it: owner rw, the user 1000 r, group r,
-// mask r, others r (the mode bits of a 0644 file stay as they are).
-std::string acl_for_user_1000() {
-    struct Entry {
-        std::uint16_t tag, perm;
-        std::uint32_t id;
-    };
-    const std::uint32_t none = 0xFFFFFFFF;
-    const Entry entries[] = {{0x01, 6, none}, {0x02, 4, 1000}, {0x04, 4, none}, {0x10, 4, none}, {0x20, 4, none}};
-    std::string bytes(4, '\0');
-    bytes[0] = 2;  // version
-    for (const Entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
-    return bytes;
-}
-
+#ifndef _WIN32
 // The data tree with a file of two names, a link and an attribute.
 void make_rich_tree(const fs::path& root) {
     make_data_tree(root);
@@ -68,6 +55,8 @@ void unlink_name(const fs::path& file) {
     fs::permissions(file, perms);
     fs::last_write_time(file, time);
 }
+
+#endif
 
 }  // namespace
 
@@ -249,6 +238,7 @@ TEST_F(MoveChecks, ACopyThatDiffersFromTheOldFolderKeepsTheOldFolderAndFailsTheI
     EXPECT_TRUE(is_empty_or_missing(backups()));
 }
 
+#ifndef _WIN32
 // Verify holds the copy to more than its bytes: each kind of difference
 // fails the move and puts the old folder back.
 TEST_F(MoveChecks, ACopyWhoseMetadataDiffersKeepsTheOldFolder) {
@@ -269,7 +259,8 @@ TEST_F(MoveChecks, ACopyWhoseMetadataDiffersKeepsTheOldFolder) {
          true},
         {"an extended attribute", "sub/deep/c.txt", [](const fs::path& f) { set_attribute(f, "user.note", "other"); },
          "扩展属性"},
-        {"an ACL", "empty.txt", [](const fs::path& f) { set_attribute(f, "system.posix_acl_access", acl_for_user_1000()); },
+        {"an ACL", "empty.txt",
+         [](const fs::path& f) { set_attribute(f, "system.posix_acl_access", acl_for_user_1000(4, 4, 4, 4)); },
          "扩展属性"},
         {"a file's time", "sub/big.bin", later, "修改时间"},
         {"a folder's time", "hollow", later, "修改时间"},
@@ -321,5 +312,6 @@ TEST_F(MoveChecks, AVerifiedMoveLeavesOutWhatTheTargetRefused) {
     EXPECT_TRUE(logged(fmt::format("verify ok {}", path_text(target))));
     EXPECT_TRUE(logged_starting("extended attributes user.* refused by the target"));
 }
+#endif
 
 }  // namespace qv::test
