@@ -56,8 +56,12 @@ std::string failed_at(std::string_view what, const fs::path& p) {
 // with what the target refused left out.
 class Comparison {
 public:
-    explicit Comparison(const RefusedKinds& refused)
-        : refused_(refused), owners_(platform().creator().has_value()) {}
+    explicit Comparison(const RefusedKinds& refused) : refused_(refused) {
+        // As a user the copy gives a group of the user's, never another user.
+        const auto creator = platform().creator();
+        groups_ = creator.has_value();
+        users_ = creator && creator->user == 0;
+    }
 
     Status same_extras(const Extras& original, const Extras& copy, const fs::path& shown) {
         if (auto kind = differing_kind(original, copy))
@@ -77,7 +81,8 @@ private:
         // A link's own mode bits mean nothing.
         if (!o.is_link() && compared(refused_mode) && (o.permissions & 07777) != (c.permissions & 07777))
             return "权限";
-        if (owners_ && compared(refused_owner) && (o.owner != c.owner || o.group != c.group)) return "所有者";
+        if (compared(refused_owner) && ((users_ && o.owner != c.owner) || (groups_ && o.group != c.group)))
+            return "所有者";
         if (compared(o.is_directory() ? refused_folder_times : refused_times) && o.modified != c.modified)
             return "修改时间";
         // An original whose attributes cannot be read gave the copy none.
@@ -107,7 +112,8 @@ private:
     }
 
     const RefusedKinds& refused_;
-    const bool owners_;
+    bool users_ = false;   // user ids are compared
+    bool groups_ = false;  // group ids are compared
     std::map<FileId, FileId> to_copy_;
     std::map<FileId, FileId> to_original_;
     std::vector<std::byte> buffer_ = std::vector<std::byte>(hash_chunk);

@@ -18,10 +18,10 @@ enum class VerifyCopy : bool { no, yes };
 // the same mode bits, owner, last-write time and extended attributes (ACLs
 // among them), and files that share names in the original share them in the
 // copy. Left out: what the copy reported the target `refused` (kinds as
-// refused_kinds.h names them), owners where this process carries none,
-// access times (reading moves them), sockets and devices (never copied), and
-// entries only the copy holds. The error names the first entry of the copy
-// that differs or cannot be read.
+// refused_kinds.h names them), owners where this process carries none (as a
+// user: the user id), access times (reading moves them), sockets and devices
+// (never copied), and entries only the copy holds. The error names the first
+// entry of the copy that differs or cannot be read.
 [[nodiscard]] Status verify_tree(const std::filesystem::path& original, const std::filesystem::path& copy,
                                  const RefusedKinds& refused = {});
 
