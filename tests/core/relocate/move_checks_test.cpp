@@ -238,6 +238,39 @@ TEST_F(MoveChecks, ACopyThatDiffersFromTheOldFolderKeepsTheOldFolderAndFailsTheI
     EXPECT_TRUE(is_empty_or_missing(backups()));
 }
 
+// Takes every folder time below `below` and keeps none, as a target that
+// rounds them away would.
+class TimelessFolders : public FaultPlatform {
+public:
+    explicit TimelessFolders(fs::path below) : below_(std::move(below)) {}
+    Status set_entry_times(const fs::path& p, FileTime accessed, FileTime modified) override {
+        if (p.native().starts_with(below_.native())) return {};
+        return FaultPlatform::set_entry_times(p, accessed, modified);
+    }
+
+private:
+    fs::path below_;
+};
+
+// What the target takes without keeping is told like a refusal, and left out of verify.
+TEST_F(MoveChecks, FolderTimesATargetTakesWithoutKeepingAreToldAndLeftOutOfVerify) {
+    TimelessFolders timeless(other.path());
+    ScopedPlatform installed(timeless);
+    timeless.set_local_app_data(home.path());
+    timeless.set_temp_folder(home / "tmp");
+    timeless.set_system_now(FileTime{fixed_now, 0});
+    const auto source = make_source(disk / "Foo");
+    fs::last_write_time(source / "sub", fs::last_write_time(source / "sub") - std::chrono::hours(5));
+    const auto target = other / "Local" / "Foo";
+
+    auto moved = relocate(source, target.parent_path(), VerifyCopy::yes);
+
+    ASSERT_TRUE(moved) << moved.error().message();
+    EXPECT_TRUE(logged(fmt::format("verify ok {}", path_text(target))));
+    EXPECT_TRUE(logged_starting("folder times refused by the target (taken, but read back otherwise), first at "))
+        << ::testing::PrintToString(log_messages());
+}
+
 #ifndef _WIN32
 // Verify holds the copy to more than its bytes: each kind of difference
 // fails the move and puts the old folder back.
