@@ -28,9 +28,10 @@ BOUNDS = {
                  "to one per processor.",
     "copy-large": "The kernel's copy of the bytes from the page cache into tmpfs memory, one core per file; two "
                   "workers share the six files out.",
-    "copy-small": "System calls: about 7.5 per file (two `openat`, two `close`, one `newfstatat`, one `sendfile`, "
-                  "one `utimensat`, and the folders'), about 12 µs of user time per file; with two workers, the "
-                  "cores the load leaves free.",
+    "copy-small": "System calls: about 8.5 per file (two `openat`, two `close`, one `newfstatat`, one `sendfile`, "
+                  "one `utimensat`, one `flistxattr` for the attributes it keeps, and the folders'); the bare "
+                  "copier makes the same but the `flistxattr` and keeps no owners, attributes or hard links; "
+                  "with two workers, the cores the load leaves free.",
     "copy-sparse": "Only the data is read and written; the holes are skipped, not copied.",
     "move-one": "Deleting the old copy, on both sides, and the copy's system calls (see the small-file copy).",
     "move-one/discard": "Deleting the old copy, on both sides. The source is mounted with `discard`: every freed "

@@ -25,8 +25,9 @@ ChildLinks link_children(const fs::path& source, const fs::path& target, bool au
 
         const fs::path child_target = target / entry.name;
         if (!is_folder(child_target)) continue;
-        if (auto placed = place_junction(child, child_target, auto_kill, verify, nullptr, LastPass::carry_changes, {}, refused);
-            placed) {
+        const auto placed =
+            place_junction(child, child_target, auto_kill, verify, nullptr, LastPass::carry_changes, {}, refused);
+        if (placed) {
             log_line(fmt::format("child junction ok {} -> {}", path_text(child), path_text(child_target)));
             ++result.linked;
         } else {

@@ -61,7 +61,8 @@ Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, M
     if (journal.holds_backup()) return placed;
     // The target is not the folder this move made (another drive there now): nothing is linked into it.
     if (!may_use(match_place(journal.record().target_id, paths.target))) return placed;
-    const ChildLinks links = link_children(paths.source, paths.target, copy.auto_kill, copy.verify, copied.refused_kinds);
+    const ChildLinks links =
+        link_children(paths.source, paths.target, copy.auto_kill, copy.verify, copied.refused_kinds);
     if (links.linked == 0) return placed;
     return fail(fmt::format("根目录创建软链接失败（{}），但已对 {}/{} 个子目录创建软链接（见日志）", e.message(),
                             links.linked, links.children));
