@@ -278,6 +278,10 @@ TEST_P(AttemptTest, RetriesOnlyTheLockedFileCodes) {
     const AttemptCase& c = GetParam();
     const fs::path source = disk / "src" / fs::path(c.file).make_preferred();
     write_file(source, "payload");
+    // The log's lines are writes through the platform too (a target without
+    // folder times is told there): this case keeps no log.
+    close_log_for_tests();
+    fake.set_local_app_data(fail(Error("no log in this case")));
     // Counted by the platform: a kernel copy the system refuses is no call.
     fake.fail_when(c.op, [&](const fs::path&) -> std::optional<Error> {
         if (c.failing_calls == 0 || fake.calls(c.op) <= c.failing_calls) return windows_error(c.error);
