@@ -165,15 +165,18 @@ std::string ProgressView::figures() const {
 }
 
 // On a narrow terminal the caption gives way first, then speed and time
-// left; the bar, the percentage and the bytes stay.
+// left, then cells of the bar; the percentage and the bytes stay.
 std::string ProgressView::bar_line() const {
     const std::size_t width = columns_ > 1 ? columns_ - 1 : 1;
-    const std::size_t filled =
-        total_ ? static_cast<std::size_t>(std::min<std::uint64_t>(copied_ * bar_cells / total_, bar_cells)) : 0;
-    std::string bar = "[";  // appended: g++ 12 -O3 warns falsely (-Wrestrict) on "[" + string
-    bar.append(filled, '#').append(bar_cells - filled, '.').append("] ");
-    constexpr std::size_t least_caption = 12;
     auto parts = figure_parts();
+    // "[", "] ", the percentage, two spaces and the bytes.
+    const std::size_t figures = text_columns(parts[0]) + text_columns(parts[1]) + 5;
+    const std::size_t cells = std::clamp<std::size_t>(width > figures ? width - figures : 0, 1, bar_cells);
+    const std::size_t filled =
+        total_ ? static_cast<std::size_t>(std::min<std::uint64_t>(copied_ * cells / total_, cells)) : 0;
+    std::string bar = "[";  // appended: g++ 12 -O3 warns falsely (-Wrestrict) on "[" + string
+    bar.append(filled, '#').append(cells - filled, '.').append("] ");
+    constexpr std::size_t least_caption = 12;
     std::string tail;
     for (;;) {
         tail = bar;

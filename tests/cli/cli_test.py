@@ -12,7 +12,10 @@ import pty
 import shutil
 import signal
 import subprocess
+import struct
 import sys
+import termios
+import unicodedata
 import tempfile
 import time
 import unittest
@@ -48,10 +51,12 @@ def make_tree(root, files, size):
             f.write(os.urandom(size))
 
 
-def on_terminal(args, env):
-    """The program run on a pseudo-terminal: its exit status and all it wrote."""
+def on_terminal(args, env, columns=None):
+    """The program run on a pseudo-terminal (`columns` wide when given): its exit status and all it wrote."""
     pid, fd = pty.fork()
     if pid == 0:
+        if columns:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         os.execve(CLI, [CLI, *args], env)
     seen = b""
     while True:
@@ -615,6 +620,33 @@ class ProgressBar(CliCase):
         self.assertRegex(text, r"\[#+\.*\] +\d+\.\d%")
         self.assertRegex(text, r"\d MiB / ")
         self.assertIn("Moved: Alpha", text)
+
+    def test_at_40_columns_the_figures_stay_on_the_bar(self):
+        make_tree(os.path.join(self.local, "Alpha"), 40, 200_000)
+        code, seen = on_terminal(["move", "Alpha", "--to", self.target], self.env, columns=40)
+        self.assertEqual(code, 0, seen)
+        redraws = [part.split("\r\n")[0] for part in seen.decode().split("\r\x1b[K") if "%" in part]
+        self.assertTrue(redraws, seen)
+        for line in redraws:
+            self.assertLessEqual(display_width(line), 40, line)
+            self.assertRegex(line, r"\d+\.\d%")
+            self.assertRegex(line, r"\d B / \d|iB / \d")
+
+    def test_chinese_table_headers_line_up_with_their_columns(self):
+        make_tree(os.path.join(self.roaming, "微信"), 4, 800_000)
+        make_tree(os.path.join(self.local, "Alpha"), 4, 800_000)
+        run = self.cli("--lang", "zh", "scan", "--all")
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        header, *rows = [line for line in run.stdout.splitlines() if line.strip()]
+        path_column = display_width(header[:header.index("路径")])
+        self.assertEqual(len(rows), 2, run.stdout)
+        for row in rows:
+            self.assertEqual(display_width(row[:row.index(self.home)]), path_column, run.stdout)
+
+
+def display_width(text):
+    """Columns a terminal gives the text: wide (Chinese) characters take two."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
 
 
 if __name__ == "__main__":
