@@ -28,12 +28,12 @@ namespace fs = std::filesystem;
 
 // What recovery did, and for the user what it needs to know (where the
 // data is, which drive is expected); "" when the outcome says it all.
-struct Recovered {
-    Recovered(RecoveryOutcome o, std::string why = {}) : outcome(o), detail(std::move(why)) {}  // NOLINT: an outcome is one
+struct Settled {
+    Settled(RecoveryOutcome o, std::string why = {}) : outcome(o), detail(std::move(why)) {}  // NOLINT: an outcome is one
     RecoveryOutcome outcome;
     std::string detail;
 };
-using Outcome = Result<Recovered>;
+using Outcome = Result<Settled>;
 
 StagingFolder staging_of(const JournalRecord& r) {
     return StagingFolder(r.staging.parent_path(), r.source);
@@ -72,7 +72,7 @@ Outcome rolled_back_keeping_copy(const JournalRecord& r, const RecordDisk& d, st
         return fail(noted.error());
     }
     staging_of(r).release();
-    return Recovered{RecoveryOutcome::rolled_back, std::move(why)};
+    return Settled{RecoveryOutcome::rolled_back, std::move(why)};
 }
 
 // The backup goes back to the old place. Whatever stands there now (a
@@ -80,7 +80,7 @@ Outcome rolled_back_keeping_copy(const JournalRecord& r, const RecordDisk& d, st
 // aside or removed as a link, never merged or deleted.
 Outcome put_backup_back(const JournalRecord& r, const RecordDisk& d, std::string why = {}) {
     if (!is_link_entry(r.backup) && !may_use(match_place(r.backup_id, r.backup)))
-        return Recovered{RecoveryOutcome::mismatch, std::move(why)};
+        return Settled{RecoveryOutcome::mismatch, std::move(why)};
     if (d.source == SourceState::our_link) {
         if (auto removed = platform().remove_link(r.source); !removed) return fail(removed.error());
     } else if (d.source != SourceState::absent) {
@@ -105,7 +105,7 @@ Outcome refuse_place(const JournalRecord& r, const RecordDisk& d, PlaceMatch pla
     log_line(fmt::format("recovery: the target is not the recorded folder {}: {}", path_text(r.target),
                          place == PlaceMatch::other ? "another folder" : "absent"));
     if (d.backup && d.source != SourceState::our_link) return put_backup_back(r, d, std::move(why));
-    return Recovered{RecoveryOutcome::mismatch, std::move(why)};
+    return Settled{RecoveryOutcome::mismatch, std::move(why)};
 }
 
 // The link the move made, placed and read back as health reads it; one
@@ -134,7 +134,7 @@ Outcome finish_link(const JournalRecord& r, const RecordDisk& d) {
         if (auto listed = remember_kept_copy({r.source, r.backup, {}, r.backup_id}); !listed) return fail(listed.error());
     }
     if (auto saved = record_done(r); !saved) return fail(saved.error());
-    return Recovered{RecoveryOutcome::finished};
+    return Settled{RecoveryOutcome::finished};
 }
 
 Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
@@ -142,14 +142,14 @@ Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
     const bool absent = d.source == SourceState::absent;
     switch (r.step) {
         case JournalStep::done:  // the backup stayed after the move
-            if (d.source != SourceState::our_link || !d.target) return Recovered{RecoveryOutcome::mismatch};
+            if (d.source != SourceState::our_link || !d.target) return Settled{RecoveryOutcome::mismatch};
             return finish_link(r, d);
         case JournalStep::renaming:
             if (folder && !d.target) break;  // the rename never happened
             if ((absent || d.source == SourceState::our_link) && d.target) return finish_link(r, d);
-            return Recovered{RecoveryOutcome::mismatch};
+            return Settled{RecoveryOutcome::mismatch};
         case JournalStep::copying:
-            if (!folder) return Recovered{RecoveryOutcome::mismatch};
+            if (!folder) return Settled{RecoveryOutcome::mismatch};
             if (d.staging) staging_of(r).discard();
             // The staging folder had just got the target's name: the record
             // named that folder before the rename. A marker alone proves
@@ -165,7 +165,7 @@ Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
             // The backup is gone (a boot emptied its folder): the target is
             // the only copy left, and the program gets it back through the link.
             if (absent && d.target) return finish_link(r, d);
-            return Recovered{RecoveryOutcome::mismatch};
+            return Settled{RecoveryOutcome::mismatch};
         case JournalStep::swapping:
             // The target is complete and on the disk: the move is finished
             // whether or not the backup is still there.
@@ -173,16 +173,16 @@ Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
                 if (d.target) return finish_link(r, d);
                 // The target's drive is away: the whole backup comes home.
                 if (d.backup) return refuse_place(r, d, PlaceMatch::absent);
-                return Recovered{RecoveryOutcome::mismatch, absent_drive_text(r.target, r.source)};
+                return Settled{RecoveryOutcome::mismatch, absent_drive_text(r.target, r.source)};
             }
             // A program made its folder again while the link went in.
             if (d.backup) return put_backup_back(r, d);
-            return Recovered{RecoveryOutcome::mismatch};
+            return Settled{RecoveryOutcome::mismatch};
         default:
-            return Recovered{RecoveryOutcome::mismatch};
+            return Settled{RecoveryOutcome::mismatch};
     }
     remove_record(r.source);
-    return Recovered{RecoveryOutcome::rolled_back};
+    return Settled{RecoveryOutcome::rolled_back};
 }
 
 // The link stays as it was: the target returns from staging (or the copy goes).
@@ -191,16 +191,16 @@ Outcome roll_back_move_back(const JournalRecord& r, const RecordDisk& d) {
         if (d.staging && !d.target) {
             if (auto renamed = platform().rename_entry(r.staging, r.target); !renamed) return fail(renamed.error());
         } else if (d.staging || !d.target) {
-            return Recovered{RecoveryOutcome::mismatch};
+            return Settled{RecoveryOutcome::mismatch};
         }
         staging_of(r).release();
     } else {
         if (const PlaceMatch place = match_place(r.target_id, r.target); !may_use(place))
-            return Recovered{RecoveryOutcome::mismatch, place_refusal_text(place, r.target, r.source)};
+            return Settled{RecoveryOutcome::mismatch, place_refusal_text(place, r.target, r.source)};
         if (d.staging) staging_of(r).discard();
     }
     if (auto saved = record_done(r); !saved) return fail(saved.error());
-    return Recovered{RecoveryOutcome::rolled_back};
+    return Settled{RecoveryOutcome::rolled_back};
 }
 
 // The target copy goes only when it is the folder the move made; another
@@ -223,18 +223,18 @@ Outcome drop_after_move_back(const JournalRecord& r, const RecordDisk& d) {
     if (auto dropped = drop_backup(r); !dropped) return fail(dropped.error());
     staging_of(r).release();
     remove_record(r.source);
-    return Recovered{RecoveryOutcome::finished};
+    return Settled{RecoveryOutcome::finished};
 }
 
 Outcome recover_back(const JournalRecord& r, RecordDisk d) {
     const bool absent = d.source == SourceState::absent;
     switch (r.step) {
         case JournalStep::copying:
-            if (d.source != SourceState::our_link) return Recovered{RecoveryOutcome::mismatch};
+            if (d.source != SourceState::our_link) return Settled{RecoveryOutcome::mismatch};
             return roll_back_move_back(r, d);
         case JournalStep::backing_up:
             if (d.source == SourceState::our_link && !d.backup) return roll_back_move_back(r, d);
-            if (!absent || !d.backup) return Recovered{RecoveryOutcome::mismatch};
+            if (!absent || !d.backup) return Settled{RecoveryOutcome::mismatch};
             if (auto restored = platform().rename_entry(r.backup, r.source); !restored) return fail(restored.error());
             return roll_back_move_back(r, d);
         case JournalStep::swapping:
@@ -245,12 +245,12 @@ Outcome recover_back(const JournalRecord& r, RecordDisk d) {
                 return drop_after_move_back(r, d);
             }
             if (d.source == SourceState::folder && !d.staging) return drop_after_move_back(r, d);
-            return Recovered{RecoveryOutcome::mismatch};
+            return Settled{RecoveryOutcome::mismatch};
         case JournalStep::dropping:
-            if (d.source != SourceState::folder) return Recovered{RecoveryOutcome::mismatch};
+            if (d.source != SourceState::folder) return Settled{RecoveryOutcome::mismatch};
             return drop_after_move_back(r, d);
         default:
-            return Recovered{RecoveryOutcome::mismatch};
+            return Settled{RecoveryOutcome::mismatch};
     }
 }
 
