@@ -254,6 +254,9 @@ private:
 
 // What the target takes without keeping is told like a refusal, and left out of verify.
 TEST_F(MoveChecks, FolderTimesATargetTakesWithoutKeepingAreToldAndLeftOutOfVerify) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows sets no folder times: there is nothing a target could take without keeping";
+#endif
     TimelessFolders timeless(other.path());
     ScopedPlatform installed(timeless);
     timeless.set_local_app_data(home.path());

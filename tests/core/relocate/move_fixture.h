@@ -69,7 +69,15 @@ protected:
     void TearDown() override { close_log_for_tests(); }
 
     // Log messages without their time stamps.
-    std::vector<std::string> log_messages() const { return test::log_messages(home.path()); }
+    // Windows sets no folder times: each copy says so once, which no test of
+    // the move's steps is about.
+    std::vector<std::string> log_messages() const {
+        auto all = test::log_messages(home.path());
+#ifdef _WIN32
+        std::erase_if(all, [](const std::string& m) { return m.starts_with("folder times refused by the target"); });
+#endif
+        return all;
+    }
     bool logged(const std::string& message) const { return test::logged(home.path(), message); }
     bool logged_starting(const std::string& prefix) const {
         auto all = log_messages();
