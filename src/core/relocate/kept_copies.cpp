@@ -65,9 +65,7 @@ std::vector<Listed> listed() {
 bool gone_from_its_drive(const KeptCopy& kept) {
     if (!kept.id) return true;
     auto parent = platform().entry_id(kept.copy.parent_path());
-    if (!parent) return false;
-    if (kept.id->volume != 0) return parent->volume == kept.id->volume;
-    return parent->device == kept.id->device;
+    return parent && same_drive(*kept.id, *parent);
 }
 
 // "kept_{stamp}_{n}.json": the first free name sorts after the older entries.

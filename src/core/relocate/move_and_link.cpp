@@ -87,9 +87,7 @@ Status refuse_holding_a_root(const fs::path& source) {
 Status refuse_another_drive(const RelocationPaths& paths) {
     const auto record = find_record(paths.source);
     if (!record || record->target != paths.target) return {};
-    const PlaceMatch place = match_place(with_known_target(*record).target_id, paths.target);
-    if (may_use(place)) return {};
-    return fail(place_refusal_text(place, paths.target, paths.source));
+    return refuse_unless_recorded(with_known_target(*record).target_id, paths.target, paths.target, paths.source);
 }
 
 // The kind root's own name says which root the folder came from.

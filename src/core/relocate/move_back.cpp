@@ -81,14 +81,6 @@ bool undo_beside(const Homecoming& h, MoveRoad road) {
     return true;
 }
 
-// `data` (the target, or staging it was renamed to) is still the folder the move made.
-Status still_the_target(const fs::path& data, const MoveJournal& journal, const Homecoming& h) {
-    const PlaceMatch place = match_place(journal.record().target_id, data);
-    if (may_use(place)) return {};
-    log_line(fmt::format("move_back: the target is not the recorded folder {}", path_text(data)));
-    return fail(place_refusal_text(place, h.target, h.link));
-}
-
 Status swap_for_link(const Homecoming& h, MoveRoad road, const CopySettings& copy, MoveJournal& journal) {
     const SwapSteps steps{
         // A copy may have missed writes that went through the link meanwhile.
@@ -101,12 +93,13 @@ Status swap_for_link(const Homecoming& h, MoveRoad road, const CopySettings& cop
             // What comes home is the folder the move made, read before and
             // after the last pass: a drive swapped at the target's place
             // meanwhile would come home in the user's place.
-            if (auto same = still_the_target(data, journal, h); !same) return same;
+            const auto& target_id = journal.record().target_id;
+            if (auto same = refuse_unless_recorded(target_id, data, h.target, h.link); !same) return same;
             if (auto unused = wait_until_unused(data, copy.auto_kill); !unused) return unused;
             auto caught_up = road == MoveRoad::rename ? platform().flush_file_system(h.staging.path())
                                                       : catch_up(h.target, h.staging.path(), LastPass::mirror);
             if (!caught_up) return caught_up;
-            return still_the_target(data, journal, h);
+            return refuse_unless_recorded(target_id, data, h.target, h.link);
         },
         .put_in = [&]() -> Status {
             if (auto put = platform().rename_entry(h.staging.path(), h.link); !put)
@@ -130,11 +123,11 @@ std::string drop_target_copy(const Homecoming& h, MoveRoad road, MoveJournal& jo
     if (!journal.enter(JournalStep::dropping)) return {};
     std::string kept;
     const auto& target_id = journal.record().target_id;
-    if (road == MoveRoad::staged_copy && !may_use(match_place(target_id, h.target))) {
-        // Its drive was swapped during the copy: that folder is not ours to
-        // delete; the real copy is listed until its drive is back.
-        kept = place_refusal_text(match_place(target_id, h.target), h.target, h.link);
-        log_line(fmt::format("move_back target copy is not the recorded folder, left alone {}", path_text(h.target)));
+    auto ours = road == MoveRoad::staged_copy ? refuse_unless_recorded(target_id, h.target, h.target, h.link) : Status{};
+    if (!ours) {
+        // Its drive was swapped after the last pass: that folder is not ours
+        // to delete; the real copy is listed until its drive is back.
+        kept = ours.error().message();
         if (!remember_kept_copy({h.link, h.target, kept, target_id})) return kept;
     } else if (road == MoveRoad::staged_copy) {
         if (auto removed = delete_tree_parallel(h.target); !removed) {
@@ -190,8 +183,8 @@ Result<MoveOutcome> move_back(const fs::path& link_path, const CopySettings& cop
     // to: another drive there would come home in its place, and the real copy be forgotten.
     const auto record = find_record(link);
     const auto target_id = record ? with_known_target(*record).target_id : std::nullopt;
-    if (const PlaceMatch place = match_place(target_id, *target); record && !may_use(place))
-        return fail(Error(place_refusal_text(place, *target, link)).marked(FailureKind::refused));
+    if (auto same = refuse_unless_recorded(target_id, *target, *target, link); record && !same)
+        return fail(same.error().marked(FailureKind::refused));
     if (auto stranded = refuse_over_recorded_backup(link); !stranded) return fail(stranded.error());
     // Another folder's data inside would come home with this one, its link left dangling.
     if (auto nested = refuse_holding_relocated(*target, link); !nested) return fail(nested.error());

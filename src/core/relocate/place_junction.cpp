@@ -50,14 +50,6 @@ Status link(const fs::path& source, const fs::path& target, const std::optional<
     return {};
 }
 
-// The target is still the folder the move made.
-Status still_made(const fs::path& target, const std::optional<EntryIdentity>& target_id, const fs::path& source) {
-    const PlaceMatch place = match_place(target_id, target);
-    if (may_use(place)) return {};
-    log_line(fmt::format("the target is not the recorded folder {}", path_text(target)));
-    return fail(place_refusal_text(place, target, source));
-}
-
 // The copy as it will stay (after the catch-up) against the old folder,
 // while the old folder can still be put back.
 Status verify_copy(const fs::path& backup, const fs::path& target, VerifyCopy verify, const RefusedKinds& refused) {
@@ -87,11 +79,11 @@ Status place_junction(const fs::path& source_path, const fs::path& target, bool 
             [&](const fs::path& backup) {
                 // Read before and after the last pass: a drive swapped at the
                 // target's place must not be mirrored onto, nor linked to.
-                if (auto same = still_made(target, target_id, source); !same) return same;
+                if (auto same = refuse_unless_recorded(target_id, target, target, source); !same) return same;
                 CopyReport last;
                 if (auto caught_up = catch_up(backup, target, pass, &last, refused); !caught_up) return caught_up;
                 entries = last.entries;
-                if (auto same = still_made(target, target_id, source); !same) return same;
+                if (auto same = refuse_unless_recorded(target_id, target, target, source); !same) return same;
                 // Holds the copy's refusals too.
                 return verify_copy(backup, target, verify, last.refused_kinds);
             },

@@ -4,6 +4,7 @@
 
 #include "core/folder.h"
 #include "core/i18n/i18n.h"
+#include "core/log/log.h"
 #include "core/relocate/journal.h"
 #include "platform/platform.h"
 
@@ -16,19 +17,6 @@ namespace fs = std::filesystem;
 // A record without a birth time or a volume id cannot tell a folder made
 // again at the same inode number from its own.
 bool proves_anything(const EntryIdentity& id) { return id.born != 0 || id.volume != 0; }
-
-// The file system's own id names the drive where both readings have one: a
-// drive plugged in again comes back at another device number (another
-// /dev/sdX), with the same id. Without it the device number must do.
-bool same_drive(const EntryIdentity& recorded, const EntryIdentity& now) {
-    if (recorded.volume != 0 && now.volume != 0) return recorded.volume == now.volume;
-    return recorded.volume == 0 && recorded.device == now.device;
-}
-
-bool same_identity(const EntryIdentity& recorded, const EntryIdentity& now) {
-    return same_drive(recorded, now) && recorded.inode == now.inode && recorded.inode_high == now.inode_high &&
-           recorded.born == now.born;
-}
 
 // The top folder on the same device as `at` (which stands): its mount point.
 fs::path mount_point_of(fs::path at) {
@@ -56,11 +44,35 @@ std::optional<fs::path> drive_above(fs::path p) {
 
 }  // namespace
 
+// A drive plugged in again comes back at another device number (another
+// /dev/sdX) with the same id.
+bool same_drive(const EntryIdentity& recorded, const EntryIdentity& now) {
+    if (recorded.volume != 0 && now.volume != 0) return recorded.volume == now.volume;
+    return recorded.volume == 0 && recorded.device == now.device;
+}
+
+namespace {
+
+bool same_identity(const EntryIdentity& recorded, const EntryIdentity& now) {
+    return same_drive(recorded, now) && recorded.inode == now.inode && recorded.inode_high == now.inode_high &&
+           recorded.born == now.born;
+}
+
+}  // namespace
+
 PlaceMatch match_place(const std::optional<EntryIdentity>& recorded, const fs::path& place) {
     const auto now = folder_identity(place);
     if (!now) return PlaceMatch::absent;
     if (!recorded || !proves_anything(*recorded)) return PlaceMatch::unproved;
     return same_identity(*recorded, *now) ? PlaceMatch::same : PlaceMatch::other;
+}
+
+Status refuse_unless_recorded(const std::optional<EntryIdentity>& recorded, const fs::path& place,
+                              const fs::path& target, const fs::path& source) {
+    const PlaceMatch match = match_place(recorded, place);
+    if (may_use(match)) return {};
+    log_line(fmt::format("the target is not the recorded folder {}", path_text(place)));
+    return fail(place_refusal_text(match, target, source));
 }
 
 fs::path drive_of(const fs::path& place) {

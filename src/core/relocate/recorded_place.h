@@ -27,6 +27,17 @@ enum class PlaceMatch {
 // of an earlier version names (which keeps the old trust by path).
 constexpr bool may_use(PlaceMatch m) { return m == PlaceMatch::same || m == PlaceMatch::unproved; }
 
+// The two readings are of one drive: the file system's own id where both
+// have one (a drive plugged in again gets another device number), else the device.
+[[nodiscard]] bool same_drive(const EntryIdentity& recorded, const EntryIdentity& now);
+
+// Fails, with the text for the user, unless `place` (the target, or where
+// its data went) may be used as the folder `recorded` names; `target` and
+// `source` name the move in that text.
+[[nodiscard]] Status refuse_unless_recorded(const std::optional<EntryIdentity>& recorded,
+                                            const std::filesystem::path& place, const std::filesystem::path& target,
+                                            const std::filesystem::path& source);
+
 // The drive the place is on, as the user knows it: a Windows drive, else the
 // mount point that holds it (or would, when the place is not there).
 [[nodiscard]] std::filesystem::path drive_of(const std::filesystem::path& place);
