@@ -117,7 +117,7 @@ int bench_move(int argc, char** argv) {
                 .events = progress.sender(),
                 .pause_flag = pause,
                 .worker_count = args->workers,
-                .auto_kill = args->auto_kill,
+                .auto_kill = args->auto_kill ? qv::AutoKill::yes : qv::AutoKill::no,
                 .cancel = cancel,
                 .verify = args->verify ? qv::VerifyCopy::yes : qv::VerifyCopy::no,
                 .source_size = sizes[i],

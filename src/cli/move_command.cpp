@@ -60,7 +60,7 @@ MoveOptions options_for(const MoveRequest& r, const std::vector<FolderItem>& fol
     o.target_root = std::move(root);
     o.pause_flag = make_pause_flag();
     o.worker_count = std::max<std::size_t>(r.workers, 1);
-    o.auto_kill = r.auto_kill;
+    o.auto_kill = r.auto_kill ? AutoKill::yes : AutoKill::no;
     o.verify = r.verify;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         o.items.push_back(MoveItem{i, folders[i]});

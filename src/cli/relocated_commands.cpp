@@ -81,7 +81,7 @@ void move_one_back(const RelocatedFolder& f, const BackRequest& r, const CancelF
             if (const auto* p = std::get_if<MoveProgress>(&e)) view.add_bytes(p->bytes);
         });
         const PauseFlag pause = make_pause_flag();
-        const CopySettings copy{pump.sender(), pause, std::max<std::size_t>(r.workers, 1), r.auto_kill, cancel};
+        const CopySettings copy{pump.sender(), pause, std::max<std::size_t>(r.workers, 1), r.auto_kill ? AutoKill::yes : AutoKill::no, cancel};
         back = move_back(f.link, copy);
         pump.finish();
     }

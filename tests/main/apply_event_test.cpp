@@ -233,12 +233,12 @@ TEST_F(ApplyEventTest, MoveProgressWithoutAStartOnlyCounts) {
 TEST_F(ApplyEventTest, MoveFinishedFillsTheBarAndKeepsThePauseFlag) {
     state.busy_kind = BusyKind::Move;
     state.paused = true;
-    state.pause_flag->store(true);
+    state.pause_flag.set(true);
     state.total_bytes = 70;
     state.copied_bytes = 20;
     apply_event(state, MoveFinished{});
     EXPECT_FALSE(state.paused);
-    EXPECT_TRUE(state.pause_flag->load());
+    EXPECT_TRUE(state.pause_flag.is_set());
     EXPECT_EQ(state.copied_bytes, 70u);
 }
 
@@ -258,9 +258,9 @@ TEST_F(ApplyEventTest, APauseClickedBeforeTheMoveSaysItStartedHolds) {
     toggle_pause(state);
     apply_event(state, MoveStarted{4});
     EXPECT_TRUE(state.paused);
-    EXPECT_TRUE(state.pause_flag->load());
+    EXPECT_TRUE(state.pause_flag.is_set());
     toggle_pause(state);
-    EXPECT_FALSE(state.pause_flag->load());
+    EXPECT_FALSE(state.pause_flag.is_set());
 }
 
 // A link replaced by a folder since the last listing shows at the next scan.

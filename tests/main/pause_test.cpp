@@ -94,7 +94,7 @@ TEST_F(PauseTest, PauseIsOnlyShownWhereTheMoveStops) {
         EXPECT_EQ(at("paused").caption, "已暂停");
         EXPECT_EQ(ui.wish.next, NextFrame::on_input) << "a paused window rests";
         click("move");
-        EXPECT_FALSE(state.pause_flag->load());
+        EXPECT_FALSE(state.pause_flag.is_set());
     }
 }
 
@@ -102,7 +102,7 @@ TEST_F(PauseTest, PauseIsOnlyShownWhereTheMoveStops) {
 // window says that rather than "Paused"; Resume withdraws the pause.
 TEST_F(PauseTest, APauseThatCannotHoldYetSaysWhenItWill) {
     click("move");
-    ASSERT_TRUE(state.pause_flag->load());
+    ASSERT_TRUE(state.pause_flag.is_set());
     apply_event(state, MovePhase{MoveStep::last_pass});
     frame();
     EXPECT_EQ(at("paused").caption, "将在链接放置后暂停...");

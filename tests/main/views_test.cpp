@@ -104,11 +104,11 @@ TEST_F(ViewsTest, MoveButtonAsksForTicksThenMovesThenPauses) {
 
     EXPECT_EQ(at("move").caption, "暂停");
     click("move");
-    EXPECT_TRUE(state.pause_flag->load());
+    EXPECT_TRUE(state.pause_flag.is_set());
     EXPECT_EQ(at("move").caption, "继续");
     EXPECT_FALSE(at("scan").disabled) << "a paused move lets a scan start";
     click("move");
-    EXPECT_FALSE(state.pause_flag->load());
+    EXPECT_FALSE(state.pause_flag.is_set());
     EXPECT_EQ(fake.moves.size(), 1u);
 }
 
@@ -397,8 +397,8 @@ TEST_F(ViewsTest, APausedMoveSaysPausedInItsRowAndOffersResumeOnClose) {
     EXPECT_EQ(at("close_cancel").caption, "继续");
     click("close_cancel");
     EXPECT_FALSE(state.paused) << "resumed";
-    EXPECT_FALSE(state.pause_flag->load());
-    EXPECT_FALSE(state.close_asked);
+    EXPECT_FALSE(state.pause_flag.is_set());
+    EXPECT_NE(state.close, CloseStage::asked);
     EXPECT_TRUE(at("status0").caption.starts_with("迁移中")) << at("status0").caption;
 }
 
@@ -406,14 +406,14 @@ TEST_F(ViewsTest, CloseDialogDuringAMove) {
     ask_to_close_during_a_move();
     ASSERT_TRUE(ui_.shown("close_confirm"));
     click("close_cancel");
-    EXPECT_FALSE(state.close_asked);
+    EXPECT_NE(state.close, CloseStage::asked);
     EXPECT_FALSE(ui_.shown("close_confirm"));
 
     EXPECT_FALSE(request_close(state));
     frame();
     frame();
     click("close_confirm");
-    EXPECT_TRUE(state.cancel_flag->load());
+    EXPECT_TRUE(state.cancel_flag.is_set());
     EXPECT_TRUE(ui_.shown("closing"));
     EXPECT_FALSE(ui.wish.close);
     state.events_tx.send(MoveFinished{});
@@ -638,12 +638,12 @@ TEST_F(ViewsTest, TheCloseQuestionEndsWithTheMove) {
     frame();
     frame();
     EXPECT_FALSE(ui_.shown("close_question"));
-    EXPECT_FALSE(state.close_asked);
+    EXPECT_NE(state.close, CloseStage::asked);
 
-    state.close_asked = true;
+    state.close = CloseStage::asked;
     confirm_close(state);
     EXPECT_TRUE(ready_to_close(state));
-    EXPECT_FALSE(state.cancel_flag->load());
+    EXPECT_FALSE(state.cancel_flag.is_set());
     EXPECT_FALSE(logged(home_.path(), "window closed during a move: the move is told to stop"));
 }
 

@@ -47,7 +47,7 @@ Result<MoveRoad> MoveSandbox::move(std::size_t workers, VerifyCopy verify) {
     auto [tx, rx] = make_channel<WorkerEvent>();
     const PauseFlag pause = make_pause_flag();
     const CancelFlag cancel;
-    const CopySettings copy{tx, pause, workers, false, cancel, verify};
+    const CopySettings copy{tx, pause, workers, AutoKill::no, cancel, verify};
     auto done = relocate_folder_reporting(source_, kind_root_, copy);
     while (rx.try_recv()) {
     }

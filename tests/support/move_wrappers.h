@@ -15,12 +15,12 @@ namespace qv {
 // Which road succeeded.
 [[nodiscard]] Result<MoveRoad> relocate_folder(const std::filesystem::path& source,
                                                const std::filesystem::path& kind_root, const EventSender& events,
-                                               const PauseFlag& pause_flag, std::size_t worker_count, bool auto_kill,
+                                               const PauseFlag& pause_flag, std::size_t worker_count, AutoKill auto_kill,
                                                const CancelFlag& cancel = {});
 
 // Only whether it succeeded.
 [[nodiscard]] Status move_and_link(const std::filesystem::path& source, const std::filesystem::path& kind_root,
                                    const EventSender& events, const PauseFlag& pause_flag,
-                                   std::size_t worker_count, bool auto_kill, const CancelFlag& cancel = {});
+                                   std::size_t worker_count, AutoKill auto_kill, const CancelFlag& cancel = {});
 
 }  // namespace qv

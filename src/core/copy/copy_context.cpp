@@ -7,9 +7,8 @@
 namespace qv {
 
 void wait_while_paused(const PauseFlag& pause_flag, const std::atomic<bool>* stop, const std::atomic<bool>* cancel) {
-    if (!pause_flag) return;
-    const auto set = [](const std::atomic<bool>* flag) { return flag != nullptr && flag->load(std::memory_order_relaxed); };
-    while (pause_flag->load(std::memory_order_relaxed)) {
+        const auto set = [](const std::atomic<bool>* flag) { return flag != nullptr && flag->load(std::memory_order_relaxed); };
+    while (pause_flag.is_set()) {
         if (set(stop) || set(cancel)) return;
         platform().sleep(pause_poll_interval);
     }

@@ -86,7 +86,7 @@ Result<CopyReport> copy_parallel(const fs::path& source, const fs::path& destina
     tasks.close();
     workers.join_all();
     // Workers end quietly on a cancel: what they left undone is not an error of theirs.
-    if (cancel && cancel->load(std::memory_order_acquire)) return fail(copy_cancelled());
+    if (cancel.is_set()) return fail(copy_cancelled());
     if (auto error = first_error.take()) return fail(std::move(*error));
     if (!walked) return fail(walked.error());
 

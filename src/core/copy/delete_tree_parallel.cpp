@@ -63,7 +63,7 @@ public:
     }
 
 private:
-    bool stopped() const { return watch_.cancel && watch_.cancel->load(std::memory_order_relaxed); }
+    bool stopped() const { return watch_.cancel.is_set(); }
 
     // Only asked when someone shows the bytes freed; a file that cannot be
     // asked counts as empty.
@@ -184,7 +184,7 @@ Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, 
 
 Status delete_tree_watched(const std::filesystem::path& path, const DeleteWatch& watch) {
     static const RemovedCount nobody;
-    return delete_path(path, {nullptr, nobody, watch});
+    return delete_path(path, {{}, nobody, watch});
 }
 
 }  // namespace qv

@@ -18,7 +18,7 @@ namespace qv {
 // `removed` hears now and then, on any of the deleting threads, how many
 // entries below `path` went so far, and once at the end.
 using RemovedCount = std::function<void(std::uint64_t removed)>;
-[[nodiscard]] Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag = nullptr,
+[[nodiscard]] Status delete_tree_parallel(const std::filesystem::path& path, const PauseFlag& pause_flag = {},
                                           const RemovedCount& removed = {});
 
 // What a deletion run on its own thread is told and tells: a set `cancel`
@@ -32,6 +32,6 @@ struct DeleteWatch {
 
 // The same as delete_tree_parallel for the entry `name` (of the listed `type`) of the open `parent`.
 [[nodiscard]] Status delete_entry_parallel(Folder& parent, const std::filesystem::path& name, EntryType type,
-                                          const PauseFlag& pause_flag = nullptr, const RemovedCount& removed = {});
+                                          const PauseFlag& pause_flag = {}, const RemovedCount& removed = {});
 
 }  // namespace qv

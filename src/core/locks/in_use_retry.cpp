@@ -33,9 +33,9 @@ Status series(const std::function<Status()>& attempt) {
 
 }  // namespace
 
-Status retry_while_in_use(const std::filesystem::path& folder, bool auto_kill, const std::function<Status()>& attempt) {
+Status retry_while_in_use(const std::filesystem::path& folder, AutoKill auto_kill, const std::function<Status()>& attempt) {
     Status last = series(attempt);
-    if (last || !auto_kill) return last;
+    if (last || auto_kill == AutoKill::no) return last;
     // Tried again even when nobody is found any more: they may have just left.
     if (const ProcessList ended = terminate_locking_processes(folder); !ended.empty()) {
         log_line(fmt::format("auto_kill {} pids={}", path_text(folder), pid_list_text(pids_of(ended))));
@@ -44,7 +44,7 @@ Status retry_while_in_use(const std::filesystem::path& folder, bool auto_kill, c
     return series(attempt);
 }
 
-Status wait_until_unused(const std::filesystem::path& folder, bool auto_kill) {
+Status wait_until_unused(const std::filesystem::path& folder, AutoKill auto_kill) {
     ProcessList users;
     auto unused = [&]() -> Status {
         users = find_locking_processes(folder);

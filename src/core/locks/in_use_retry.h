@@ -12,13 +12,16 @@
 
 namespace qv {
 
+// Whether the programs holding a folder may be ended so the step can go on.
+enum class AutoKill : bool { no, yes };
+
 // The last attempt's result.
-[[nodiscard]] Status retry_while_in_use(const std::filesystem::path& folder, bool auto_kill,
+[[nodiscard]] Status retry_while_in_use(const std::filesystem::path& folder, AutoKill auto_kill,
                                         const std::function<Status()>& attempt);
 
 // Succeeds once no other process uses anything inside `folder`, retried as
 // above; fails naming the processes still there.
-[[nodiscard]] Status wait_until_unused(const std::filesystem::path& folder, bool auto_kill);
+[[nodiscard]] Status wait_until_unused(const std::filesystem::path& folder, AutoKill auto_kill);
 
 // A copy's failure as the move tells it: a file in use named with the
 // programs holding it (looked up once the copy has stopped), or else `text`

@@ -10,6 +10,7 @@
 
 #include "core/copy/verify_tree.h"
 #include "core/error.h"
+#include "core/locks/in_use_retry.h"
 #include "core/relocate/swap_in.h"
 
 namespace qv {
@@ -23,7 +24,7 @@ class MoveJournal;
 // difference is a failure like a failed link, one that is_verify_failure
 // recognises. The journal, when given, hears of each step first.
 [[nodiscard]] Status place_junction(const std::filesystem::path& source, const std::filesystem::path& target,
-                                    bool auto_kill, VerifyCopy verify = VerifyCopy::no,
+                                    AutoKill auto_kill, VerifyCopy verify = VerifyCopy::no,
                                     MoveJournal* journal = nullptr, LastPass pass = LastPass::carry_changes,
                                     const SwapWatch& watch = {}, const RefusedKinds& refused = {});
 
@@ -32,7 +33,7 @@ struct ChildLinks {
     std::size_t children = 0;
 };
 // Links each subfolder of `source` to its counterpart under `target`.
-ChildLinks link_children(const std::filesystem::path& source, const std::filesystem::path& target, bool auto_kill,
+ChildLinks link_children(const std::filesystem::path& source, const std::filesystem::path& target, AutoKill auto_kill,
                          VerifyCopy verify = VerifyCopy::no, const RefusedKinds& refused = {});
 
 // "{name}.velmora_bak_{stamp}" in `base`, or the first free "_{n}" form (n up to 999).

@@ -123,7 +123,7 @@ std::vector<KeptCopy> drop_kept_copies(const std::optional<fs::path>& folder, co
         if (platform().read_link_metadata(l.kept.copy)) {
             RemovedCount counted;
             if (progress) counted = [&progress, copy = l.kept.copy](std::uint64_t n) { progress(copy, n); };
-            if (auto removed = delete_tree_parallel(l.kept.copy, nullptr, counted); !removed) {
+            if (auto removed = delete_tree_parallel(l.kept.copy, {}, counted); !removed) {
                 log_line(fmt::format("kept copy still not deleted {}: {}", path_text(l.kept.copy),
                                      removed.error().message()));
                 l.kept.cause = removed.error().message();

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 // The fallback when the whole folder could not be linked: its subfolders
 // are linked one by one. Files directly inside stay where they are.
-ChildLinks link_children(const fs::path& source, const fs::path& target, bool auto_kill, VerifyCopy verify,
+ChildLinks link_children(const fs::path& source, const fs::path& target, AutoKill auto_kill, VerifyCopy verify,
                          const RefusedKinds& refused) {
     ChildLinks result;
     auto entries = platform().list_folder(source);

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/locks/in_use_retry.h"
 #include "core/events.h"
 #include "core/pause.h"
 
@@ -54,7 +55,7 @@ struct MoveOptions {
     CancelFlag cancel_flag = make_cancel_flag();
     std::uint64_t total_bytes = 0;
     std::size_t worker_count = 1;  // 1: sequential copy
-    bool auto_kill = false;
+    AutoKill auto_kill = AutoKill::no;
     // Compare each copy with its old folder, file by file, before the old one goes.
     bool verify = false;
 };

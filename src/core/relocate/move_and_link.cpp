@@ -138,7 +138,7 @@ Status check_before_moving(const RelocationPaths& paths, const fs::path& kind_ro
 Status refuse_busy(const fs::path& source, const CopySettings& copy) {
     // A source that is already our link (an earlier move being finished):
     // its users work on the target, which stays where it is.
-    if (copy.auto_kill || is_link_entry(source)) return {};
+    if (copy.auto_kill == AutoKill::yes || is_link_entry(source)) return {};
     // One question to the system: the lock files' holders are asked for only
     // when a step fails (a walk and a lookup per lock file cost every move).
     auto found = platform().pids_using_each({source});
@@ -243,7 +243,7 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
         if (auto cleared = paths->staging.clear_leftover(); !cleared) return fail(cleared.error());
     }
     // Only once the move is allowed and this process holds the journal.
-    if (copy.auto_kill) end_who_holds(paths->source);
+    if (copy.auto_kill == AutoKill::yes) end_who_holds(paths->source);
     // Moved before: the record written below would forget an old copy that move had to keep.
     for (auto& gone : drop_kept_backup(paths->source)) {
         EventSender events = copy.events;

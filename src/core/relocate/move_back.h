@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/locks/in_use_retry.h"
 #include "core/events.h"
 #include "core/pause.h"
 #include "core/relocate/move_road.h"
@@ -40,7 +41,7 @@ struct MoveBackOptions {
     PauseFlag pause_flag;
     CancelFlag cancel_flag = make_cancel_flag();
     std::size_t worker_count = 1;
-    bool auto_kill = false;
+    AutoKill auto_kill = AutoKill::no;
 };
 
 // Body of the move-back thread: MoveStarted, progress, a MoveError on

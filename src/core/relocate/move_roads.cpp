@@ -25,7 +25,7 @@ namespace qv {
 namespace {
 
 // The user ended the move (a file cut short says only that it stopped).
-bool cancelled(const CopySettings& copy) { return copy.cancel && copy.cancel->load(std::memory_order_acquire); }
+bool cancelled(const CopySettings& copy) { return copy.cancel.is_set(); }
 
 // The whole copy stays in staging, marked as ours, for the next attempt to
 // carry on; the source is untouched.

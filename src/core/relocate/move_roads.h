@@ -10,6 +10,7 @@
 #include "core/copy/copy.h"
 #include "core/copy/verify_tree.h"
 #include "core/error.h"
+#include "core/locks/in_use_retry.h"
 #include "core/events.h"
 #include "core/relocate/journal_record.h"
 #include "core/relocate/kept_copies.h"
@@ -30,7 +31,7 @@ struct CopySettings {
     const EventSender& events;
     const PauseFlag& pause_flag;
     std::size_t worker_count;
-    bool auto_kill;
+    AutoKill auto_kill;
     const CancelFlag& cancel;
     VerifyCopy verify = VerifyCopy::no;
     // What the source holds, when the scan measured it: the room check then

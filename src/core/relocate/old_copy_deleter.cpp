@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 constexpr auto report_every = 100ms;
 
-bool set(const CancelFlag& flag) { return flag && flag->load(std::memory_order_acquire); }
+bool set(const CancelFlag& flag) { return flag.is_set(); }
 
 // Tells the window the bytes freed since the last report, a few times a second.
 class FreedReporter {

@@ -65,7 +65,7 @@ Status verify_copy(const fs::path& backup, const fs::path& target, VerifyCopy ve
 
 }  // namespace
 
-Status place_junction(const fs::path& source_path, const fs::path& target, bool auto_kill, VerifyCopy verify,
+Status place_junction(const fs::path& source_path, const fs::path& target, AutoKill auto_kill, VerifyCopy verify,
                       MoveJournal* journal, LastPass pass, const SwapWatch& watch, const RefusedKinds& refused) {
     const fs::path source = without_trailing_separator(source_path);
     // The bulk of the copy goes to the disk while the old folder still

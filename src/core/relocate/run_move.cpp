@@ -19,7 +19,7 @@ void request_redraw(const MoveOptions& options) {
 }
 
 bool cancelled(const MoveOptions& options) {
-    return options.cancel_flag && options.cancel_flag->load(std::memory_order_acquire);
+    return options.cancel_flag.is_set();
 }
 
 std::vector<RootKind> kinds_of(const std::vector<MoveItem>& items) {

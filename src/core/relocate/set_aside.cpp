@@ -21,7 +21,7 @@ Result<fs::path> set_aside(const fs::path& path, std::uint64_t stamp) {
 
 Result<fs::path> set_aside_retrying(const fs::path& path, std::uint64_t stamp) {
     std::optional<fs::path> aside;
-    auto moved = retry_while_in_use(path, false, [&]() -> Status {
+    auto moved = retry_while_in_use(path, AutoKill::no, [&]() -> Status {
         auto put = set_aside(path, stamp);
         if (!put) return fail(put.error());
         aside = *put;

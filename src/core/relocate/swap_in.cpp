@@ -85,7 +85,7 @@ private:
 
 
 // Series A to D; true once the source sits at the backup path.
-bool back_up(BackupRename& rename, const fs::path& source, const fs::path& parent, bool auto_kill) {
+bool back_up(BackupRename& rename, const fs::path& source, const fs::path& parent, AutoKill auto_kill) {
     if (rename.try_renames(CrossDevice::give_up)) return true;
 
     if (rename.last_error_is(ErrorClass::access_denied)) {
@@ -95,7 +95,7 @@ bool back_up(BackupRename& rename, const fs::path& source, const fs::path& paren
         if (rename.try_renames(CrossDevice::retry)) return true;
     }
 
-    if (auto_kill) {
+    if (auto_kill == AutoKill::yes) {
         const ProcessList found = find_locking_processes(source);
         if (!found.empty()) {
             log_line(fmt::format("auto_kill before backup rename pids={}", pid_list_text(pids_of(found))));
@@ -208,7 +208,7 @@ Status catch_up(const fs::path& backup, const fs::path& target, LastPass pass, C
     return {};
 }
 
-Status swap_in(const fs::path& source, bool auto_kill, const SwapSteps& steps, MoveJournal* journal) {
+Status swap_in(const fs::path& source, AutoKill auto_kill, const SwapSteps& steps, MoveJournal* journal) {
     const auto name = last_component(source);
     if (!name) return fail("无效的源路径");
     const fs::path parent = source.parent_path();

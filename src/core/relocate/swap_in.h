@@ -12,6 +12,7 @@
 
 #include "core/copy/copy.h"
 #include "core/error.h"
+#include "core/locks/in_use_retry.h"
 #include "core/events.h"
 #include "core/pause.h"
 #include "core/relocate/kept_copies.h"
@@ -51,7 +52,7 @@ struct SwapSteps {
 // `journal` (may be null) learns each backup path before the rename into it,
 // the swapping step before the new entry goes in, and a backup that could not
 // be deleted after it (the swap still succeeded).
-[[nodiscard]] Status swap_in(const std::filesystem::path& source, bool auto_kill, const SwapSteps& steps,
+[[nodiscard]] Status swap_in(const std::filesystem::path& source, AutoKill auto_kill, const SwapSteps& steps,
                              MoveJournal* journal);
 
 // How the last pass treats the copy.

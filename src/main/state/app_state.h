@@ -27,6 +27,10 @@ namespace qv {
 // Recover: what an earlier run left unfinished is settled before any other job.
 enum class BusyKind : std::uint8_t { Idle = 0, Scan = 1, Move = 2, Recover = 3 };
 
+// Where closing the window stands: a close during a move is asked first,
+// then the move is told to stop and the window waits for it.
+enum class CloseStage : std::uint8_t { open, asked, stopping };
+
 // Where a folder stands in this run's moves. Rows without an entry were not
 // part of a move.
 enum class RowStatus : std::uint8_t { waiting, moving, moved, failed };
@@ -131,9 +135,7 @@ struct AppState {
     bool auto_kill = false;
     bool parallel_copy = true;
     bool verify_copy = false;
-    // Closing during a move: asked, then confirmed (the move is told to stop).
-    bool close_asked = false;
-    bool closing = false;
+    CloseStage close = CloseStage::open;
     std::optional<Clock::time_point> close_deadline;
     SortKey sort_key = SortKey::size;
     bool sort_descending = true;

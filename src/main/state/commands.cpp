@@ -117,7 +117,7 @@ MoveOptions build_move_options(const AppState& s, std::vector<MoveItem> work, co
     o.events = s.events_tx;
     o.ui = redraw;
     o.target_root = s.target_root;
-    o.auto_kill = s.auto_kill;
+    o.auto_kill = s.auto_kill ? AutoKill::yes : AutoKill::no;
     o.verify = s.verify_copy;
     o.pause_flag = s.pause_flag;
     o.cancel_flag = s.cancel_flag;
@@ -154,8 +154,8 @@ void start_move(AppState& s, UiContext& ui) {
         return;
     }
     begin_job(s, BusyKind::Move);
-    s.pause_flag->store(false);
-    s.cancel_flag->store(false);
+    s.pause_flag.set(false);
+    s.cancel_flag.set(false);
     track_move(s, work);
     auto started = ui.jobs.start(
         [move = ui.jobs.move, options = build_move_options(s, std::move(work), ui.redraw)]() mutable {
@@ -191,8 +191,8 @@ void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) 
     if (health_now(s, folder) != FolderHealth::healthy) return;
     s.moved_back = folder.link;
     begin_job(s, BusyKind::Move);
-    s.pause_flag->store(false);
-    s.cancel_flag->store(false);
+    s.pause_flag.set(false);
+    s.cancel_flag.set(false);
     MoveBackOptions options{
         .events = s.events_tx,
         .link = folder.link,
@@ -202,7 +202,7 @@ void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) 
         .pause_flag = s.pause_flag,
         .cancel_flag = s.cancel_flag,
         .worker_count = copy_workers(s),
-        .auto_kill = s.auto_kill,
+        .auto_kill = s.auto_kill ? AutoKill::yes : AutoKill::no,
     };
     auto started = ui.jobs.start([back = ui.jobs.move_back, options = std::move(options)]() mutable {
         back(std::move(options));
@@ -257,7 +257,7 @@ void start_relocated_listing(AppState& s, UiContext& ui) {
 
 void toggle_pause(AppState& s) {
     s.paused = !s.paused;
-    s.pause_flag->store(s.paused);
+    s.pause_flag.set(s.paused);
     const auto now = platform().monotonic_now();
     if (s.paused) {
         s.paused_since = now;
@@ -315,27 +315,28 @@ void show_all_folders(AppState& s, bool all) {
 
 bool request_close(AppState& s) {
     if (s.busy_kind != BusyKind::Move) return true;
-    s.close_asked = true;
+    s.close = CloseStage::asked;
     return false;
 }
 
 void confirm_close(AppState& s) {
-    s.close_asked = false;
-    s.closing = true;
+    s.close = CloseStage::stopping;
     // The move ended while the question was shown: a plain close.
     if (s.busy_kind != BusyKind::Move) return;
-    s.cancel_flag->store(true);
+    s.cancel_flag.set(true);
     // A paused copy must run on to see the cancel.
     s.paused = false;
-    s.pause_flag->store(false);
+    s.pause_flag.set(false);
     s.close_deadline = platform().monotonic_now() + close_wait;
     log_line("window closed during a move: the move is told to stop");
 }
 
-void cancel_close(AppState& s) { s.close_asked = false; }
+void cancel_close(AppState& s) {
+    if (s.close == CloseStage::asked) s.close = CloseStage::open;
+}
 
 bool ready_to_close(const AppState& s) {
-    if (!s.closing) return false;
+    if (s.close != CloseStage::stopping) return false;
     if (!s.close_deadline) return true;
     return s.busy_kind != BusyKind::Move || platform().monotonic_now() >= *s.close_deadline;
 }

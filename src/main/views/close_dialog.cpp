@@ -38,15 +38,15 @@ void draw_question(AppState& s) {
 
 void draw_close_dialog(AppState& s) {
     // The move ended while the question was shown: there is nothing left to stop.
-    if (s.close_asked && s.busy_kind != BusyKind::Move) cancel_close(s);
-    if ((s.close_asked || s.closing) && !ImGui::IsPopupOpen(dialog_id)) ImGui::OpenPopup(dialog_id);
+    if (s.close == CloseStage::asked && s.busy_kind != BusyKind::Move) cancel_close(s);
+    if (s.close != CloseStage::open && !ImGui::IsPopupOpen(dialog_id)) ImGui::OpenPopup(dialog_id);
     const std::string title = tr(caption::close_title) + dialog_id;
     if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
-    if (s.closing) {
+    if (s.close == CloseStage::stopping) {
         const std::string stopping = tr(caption::stopping);
         text(stopping);
         note_item("closing", stopping);
-    } else if (s.close_asked) {
+    } else if (s.close == CloseStage::asked) {
         draw_question(s);
     } else {
         ImGui::CloseCurrentPopup();

@@ -11,7 +11,7 @@
 namespace qv {
 
 NextFrame next_frame(const AppState& s) {
-    if (s.closing || s.scanning) return NextFrame::soon;
+    if (s.close == CloseStage::stopping || s.scanning) return NextFrame::soon;
     // A pause asked for where the move cannot stop yet: the move runs on.
     if (s.busy_kind == BusyKind::Move && !pause_holds(s)) return NextFrame::soon;
     // A resting button wakes without input.

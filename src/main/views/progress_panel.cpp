@@ -133,7 +133,7 @@ void draw_move_stats_row(const AppState& s) {
 namespace {
 // The figures while the copy runs; else what the move does or waits for.
 void draw_move_state_row(const AppState& s) {
-    if (s.closing) return label("paused", tr(caption::stopping));
+    if (s.close == CloseStage::stopping) return label("paused", tr(caption::stopping));
     if (only_freeing_left(s)) {
         label("step", tr(caption::step_freeing));
         ImGui::SameLine();

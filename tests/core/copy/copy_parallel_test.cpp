@@ -222,7 +222,7 @@ TEST_F(CopyTest, WalkCreatesFoldersAndLinksAndQueuesFiles) {
 
 TEST_F(CopyTest, PausedParallelCopyWaitsAndResumes) {
     make_many_files(disk / "src", 3, 30);
-    pause->store(true);
+    pause.set(true);
     std::atomic<int> pauses{0};
     // A sleeper that resumes the copy after a few recorded pauses.
     class Resuming : public FaultPlatform {
@@ -230,7 +230,7 @@ TEST_F(CopyTest, PausedParallelCopyWaitsAndResumes) {
         Resuming(PauseFlag f, std::atomic<int>& n) : flag_(std::move(f)), n_(n) {}
         void sleep(std::chrono::milliseconds d) override {
             FaultPlatform::sleep(d);
-            if (++n_ == 5) flag_->store(false);
+            if (++n_ == 5) flag_.set(false);
         }
 
     private:

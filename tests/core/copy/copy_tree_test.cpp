@@ -332,14 +332,14 @@ TEST_F(CopyTest, PauseHoldsTheByteFlowWithinOneChunkAndResumeContinues) {
     write_pattern_file(disk / "src" / "big.bin", 3 * mib, 11);
     // Counted by the platform: a kernel copy the system refuses is no write.
     hooked.fail_when(test::Op::file_write, [&](const fs::path&) -> std::optional<Error> {
-        if (hooked.calls(test::Op::file_write) == 2) pause->store(true);  // the user pauses during the second chunk
+        if (hooked.calls(test::Op::file_write) == 2) pause.set(true);  // the user pauses during the second chunk
         return std::nullopt;
     });
     std::vector<std::uint64_t> while_paused;
     int pauses = 0;
     hooked.on_sleep = [&] {
         for (auto bytes : progress()) while_paused.push_back(bytes);
-        if (++pauses == 3) pause->store(false);
+        if (++pauses == 3) pause.set(false);
     };
 
     ASSERT_TRUE(copy_tree_with_progress(disk / "src", disk / "dst", events, pause));

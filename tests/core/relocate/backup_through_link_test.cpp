@@ -28,7 +28,7 @@ TEST_F(MoveFixture, BackupNeverPassesThroughAPlantedLink) {
         fs::create_directories(target.parent_path());
         fs::copy(source, target, fs::copy_options::recursive);
 
-        ASSERT_TRUE(place_junction(source, target, false));
+        ASSERT_TRUE(place_junction(source, target, AutoKill::no));
 
         for (const auto& e : fs::recursive_directory_iterator(theirs.path()))
             EXPECT_EQ(e.path().filename().string().find(".velmora_bak_"), std::string::npos) << e.path();

@@ -34,7 +34,7 @@ protected:
         auto [tx, rx] = make_channel<WorkerEvent>();
         const PauseFlag pause = make_pause_flag();
         const CancelFlag cancel;
-        return relocate_folder_reporting(source, kind_root, CopySettings{tx, pause, 1, false, cancel});
+        return relocate_folder_reporting(source, kind_root, CopySettings{tx, pause, 1, AutoKill::no, cancel});
     }
     void drive_is(const VolumeInfo& v) {
         fake.set_volume_info([v](const fs::path&) -> Result<VolumeInfo> { return v; });
@@ -231,7 +231,7 @@ TEST_F(BeforeMoving, ARefusedMoveWritesNothingOnTheTargetAndARootInsideTheOtherI
     auto [tx, rx] = make_channel<WorkerEvent>();
     const PauseFlag pause = make_pause_flag();
     const CancelFlag cancel;
-    ASSERT_FALSE(relocate_folder_reporting(busy, kind_root, CopySettings{tx, pause, 1, false, cancel}));
+    ASSERT_FALSE(relocate_folder_reporting(busy, kind_root, CopySettings{tx, pause, 1, AutoKill::no, cancel}));
     EXPECT_FALSE(fs::exists(kind_root)) << "no empty Local made on the target drive";
     EXPECT_FALSE(fs::exists(other / "T"));
 }

@@ -26,7 +26,7 @@ protected:
     fs::path aside() const { return disk / "Local" / fmt::format("Foo.velmora_new_{}", fixed_now); }
     Result<MoveRoad> move() {
         auto [tx, rx] = make_channel<WorkerEvent>();
-        return relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, false);
+        return relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, AutoKill::no);
     }
     std::vector<RelocatedFolder> listed() const { return list_relocated(); }
 
@@ -83,7 +83,7 @@ TEST_F(DataNamed, AMoveEndsOnlyWithALinkThatHealthWouldCallHealthy) {
         make_source(source());
         fake.fail_path(Op::read_link, source(), windows_error(ErrorClass::access_denied));
         auto [tx, rx] = make_channel<WorkerEvent>();
-        auto moved = relocate_folder(source(), kind_root, tx, make_pause_flag(), 1, false);
+        auto moved = relocate_folder(source(), kind_root, tx, make_pause_flag(), 1, AutoKill::no);
         fake.clear_faults();
         ASSERT_FALSE(moved);
         // The old folder stands (its subfolders may be linked one by one, as

@@ -43,7 +43,7 @@ protected:
     void move_out() {
         make_source(source());
         auto [tx, rx] = make_channel<WorkerEvent>();
-        ASSERT_TRUE(relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, false));
+        ASSERT_TRUE(relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, AutoKill::no));
         ASSERT_TRUE(holds_reference(target()));
     }
     // The other drive, mounted over the real one, with a folder at the target's path.
@@ -59,7 +59,7 @@ protected:
         auto [tx, rx] = make_channel<WorkerEvent>();
         const PauseFlag pause = make_pause_flag();
         const CancelFlag cancel = make_cancel_flag();
-        return move_back(source(), CopySettings{tx, pause, 1, false, cancel});
+        return move_back(source(), CopySettings{tx, pause, 1, AutoKill::no, cancel});
     }
     FolderHealth health_now() const {
         for (const auto& f : list_relocated())
@@ -84,7 +84,7 @@ TEST_F(DriveSwap, AFinishedMoveIsNeitherHealthyNorMovedBackNorRepairedOnAnotherD
     EXPECT_NE(back.error().message().find("不是 Foo 迁移时所用的磁盘"), std::string::npos) << back.error().message();
     EXPECT_FALSE(repair_link(source()));
     auto [tx, rx] = make_channel<WorkerEvent>();
-    EXPECT_FALSE(relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, false)) << "nor moved again onto it";
+    EXPECT_FALSE(relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, AutoKill::no)) << "nor moved again onto it";
     EXPECT_TRUE(others_folder_untouched());
     EXPECT_TRUE(links_to(source(), target())) << "the link stays for the real drive";
 
@@ -130,7 +130,7 @@ TEST_F(DriveSwap, ADriveSwappedBeforeTheLastPassIsNeitherMirroredOntoNorLinkedIn
         return std::nullopt;
     });
     auto [tx, rx] = make_channel<WorkerEvent>();
-    auto moved = relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, false);
+    auto moved = relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, AutoKill::no);
     fake.clear_faults();
     ASSERT_FALSE(moved);
     EXPECT_NE(moved.error().message().find("不是 Foo 迁移时所用的磁盘"), std::string::npos) << moved.error().message();
@@ -140,7 +140,7 @@ TEST_F(DriveSwap, ADriveSwappedBeforeTheLastPassIsNeitherMirroredOntoNorLinkedIn
 
     reconnect_real_drive();
     EXPECT_TRUE(holds_reference(target())) << "the copy on the real drive stays, recorded";
-    auto again = relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, false);
+    auto again = relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, AutoKill::no);
     ASSERT_TRUE(again) << again.error().message();
     EXPECT_EQ(*again, MoveRoad::incremental);
     EXPECT_EQ(health_now(), FolderHealth::healthy);
@@ -205,7 +205,7 @@ TEST_F(DriveSwap, RecoveryLinksNothingToAnotherDriveAndBringsTheBackupHome) {
     EXPECT_EQ(record->step, JournalStep::copied);
     EXPECT_TRUE(is_recorded_folder(record->target_id, target()));
     auto [tx, rx] = make_channel<WorkerEvent>();
-    auto road = relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, false);
+    auto road = relocate_folder(source(), kind_root(), tx, make_pause_flag(), 1, AutoKill::no);
     ASSERT_TRUE(road) << road.error().message();
     EXPECT_EQ(*road, MoveRoad::incremental);
     EXPECT_TRUE(holds_reference(target()));
@@ -256,7 +256,7 @@ TEST_F(DriveSwapSeam, AnotherVolumeAtTheTargetsLetterIsAnotherDrive) {
     const fs::path kind_root = other / "AppData" / "Local";
     const fs::path target = kind_root / "Foo";
     auto [tx, rx] = make_channel<WorkerEvent>();
-    auto moved = relocate_folder(source, kind_root, tx, make_pause_flag(), 1, false);
+    auto moved = relocate_folder(source, kind_root, tx, make_pause_flag(), 1, AutoKill::no);
     ASSERT_TRUE(moved) << moved.error().message();
     auto real = folder_identity(target);
     ASSERT_TRUE(real);
@@ -270,7 +270,7 @@ TEST_F(DriveSwapSeam, AnotherVolumeAtTheTargetsLetterIsAnotherDrive) {
     EXPECT_EQ(listed[0].health, FolderHealth::other_drive);
     const PauseFlag pause = make_pause_flag();
     const CancelFlag cancel = make_cancel_flag();
-    EXPECT_FALSE(move_back(source, CopySettings{tx, pause, 1, false, cancel}));
+    EXPECT_FALSE(move_back(source, CopySettings{tx, pause, 1, AutoKill::no, cancel}));
     EXPECT_FALSE(repair_link(source));
     EXPECT_TRUE(holds_reference(target)) << "nothing deleted at the target";
 

@@ -39,7 +39,7 @@ protected:
 
     Status move_out(const fs::path& source) {
         auto [tx, rx] = make_channel<WorkerEvent>();
-        auto road = relocate_folder(source, kind_root(), tx, make_pause_flag(), 1, false);
+        auto road = relocate_folder(source, kind_root(), tx, make_pause_flag(), 1, AutoKill::no);
         if (!road) return fail(road.error());
         return {};
     }
@@ -264,7 +264,7 @@ TEST_F(Health, AHalfMovedFolderIsListedAsPartlyMoved) {
     const fs::path before = disk / "target_before";
     fs::copy(target(), before, fs::copy_options::recursive);
     auto [tx, rx] = make_channel<WorkerEvent>();
-    auto elsewhere = relocate_folder(source(), other / "elsewhere" / "Local", tx, make_pause_flag(), 1, false);
+    auto elsewhere = relocate_folder(source(), other / "elsewhere" / "Local", tx, make_pause_flag(), 1, AutoKill::no);
     ASSERT_FALSE(elsewhere);
     EXPECT_NE(elsewhere.error().message().find(path_text(target())), std::string::npos) << elsewhere.error().message();
     EXPECT_TRUE(links_to(source() / "sub", target() / "sub"));

@@ -49,7 +49,7 @@ protected:
         });
 #endif
         auto [tx, rx] = make_channel<WorkerEvent>();
-        auto moved = relocate_folder(source(), kind_root, tx, make_pause_flag(), 1, false);
+        auto moved = relocate_folder(source(), kind_root, tx, make_pause_flag(), 1, AutoKill::no);
         EXPECT_TRUE(moved) << moved.error().message();
         fake.clear_faults();
         return seen;

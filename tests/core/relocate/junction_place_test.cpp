@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(JunctionPlace, BacksUpLinksAndRemovesTheBackup) {
-    ASSERT_TRUE(place_junction(source, target, false));
+    ASSERT_TRUE(place_junction(source, target, AutoKill::no));
 
     EXPECT_TRUE(links_to(source, target));
     EXPECT_TRUE(holds_reference(target));
@@ -60,7 +60,7 @@ TEST_F(JunctionPlace, TheCopyIsFlushedBeforeTheOldFolderIsRenamedAway) {
         return std::nullopt;
     });
 
-    ASSERT_TRUE(place_junction(source, target, false));
+    ASSERT_TRUE(place_junction(source, target, AutoKill::no));
 
     EXPECT_EQ(flushes_before_backup, 1);
     EXPECT_EQ(fake.calls(Op::flush_file_system), 2);  // and once more after the last pass
@@ -70,7 +70,7 @@ TEST_F(JunctionPlace, TheCopyIsFlushedBeforeTheOldFolderIsRenamedAway) {
 // The system empties its temporary folder at boot, and until the link stands
 // the backup is the only copy: backups live in the program's own data folder.
 TEST_F(JunctionPlace, BackupsLiveInAPrivateFolderOfTheProgramsOwnDataNotTheTemporaryFolder) {
-    ASSERT_TRUE(place_junction(source, target, false));
+    ASSERT_TRUE(place_junction(source, target, AutoKill::no));
 
     EXPECT_TRUE(links_to(source, target));
     EXPECT_TRUE(logged(fmt::format("place_junction backup {} -> {}", path_text(source),
@@ -84,7 +84,7 @@ TEST_F(JunctionPlace, BackupsLiveInAPrivateFolderOfTheProgramsOwnDataNotTheTempo
 }
 
 TEST_F(JunctionPlace, SourceWithoutLastComponentIsInvalid) {
-    auto placed = place_junction("/", target, false);
+    auto placed = place_junction("/", target, AutoKill::no);
     ASSERT_FALSE(placed);
     EXPECT_EQ(placed.error().message(), "无效的源路径");
 }
@@ -96,7 +96,7 @@ TEST_F(JunctionPlace, SharingViolationWithoutAutoKillGivesUpAfterThreePauses) {
     const Error busy = windows_error(ErrorClass::sharing_violation);
     fake.fail_path(Op::rename_entry, source, busy);
 
-    auto placed = place_junction(source, target, false);
+    auto placed = place_junction(source, target, AutoKill::no);
 
     ASSERT_FALSE(placed);
     EXPECT_EQ(placed.error().message(),
@@ -113,7 +113,7 @@ TEST_F(JunctionPlace, SharingViolationWithAutoKillTerminatesThenTriesSeriesC) {
     give_lock_pids({1234, 5678});
     fake.fail_path(Op::rename_entry, source, windows_error(ErrorClass::sharing_violation));
 
-    auto placed = place_junction(source, target, true);
+    auto placed = place_junction(source, target, AutoKill::yes);
 
     ASSERT_FALSE(placed);
     EXPECT_EQ(fake.sleeps(), (Pauses{200ms, 200ms, 200ms, 300ms, 200ms, 200ms, 200ms}));
@@ -125,7 +125,7 @@ TEST_F(JunctionPlace, SeriesCSucceedsAfterTermination) {
     give_lock_pids({42});
     for (int n = 1; n <= 3; ++n) fake.fail_nth(Op::rename_entry, n, ErrorClass::sharing_violation);
 
-    ASSERT_TRUE(place_junction(source, target, true));
+    ASSERT_TRUE(place_junction(source, target, AutoKill::yes));
 
     EXPECT_EQ(fake.sleeps(), (Pauses{200ms, 200ms, 200ms, 300ms}));
     EXPECT_EQ(fake.terminated(), (std::vector<std::uint32_t>{42}));
@@ -138,7 +138,7 @@ TEST_F(JunctionPlace, AutoKillWithNoLockingProcessSkipsSeriesC) {
     const Error busy = windows_error(ErrorClass::lock_violation);
     fake.fail_path(Op::rename_entry, source, busy);
 
-    auto placed = place_junction(source, target, true);
+    auto placed = place_junction(source, target, AutoKill::yes);
 
     ASSERT_FALSE(placed);
     EXPECT_EQ(placed.error().message(), fmt::format("备份源目录失败: {}。可能被占用，相关进程: 未找到占用的进程", busy.message()));
@@ -149,7 +149,7 @@ TEST_F(JunctionPlace, AutoKillWithNoLockingProcessSkipsSeriesC) {
 TEST_F(JunctionPlace, AccessDeniedMovesTheBackupBesideTheSource) {
     for (int n = 1; n <= 3; ++n) fake.fail_nth(Op::rename_entry, n, ErrorClass::access_denied);
 
-    ASSERT_TRUE(place_junction(source, target, false));
+    ASSERT_TRUE(place_junction(source, target, AutoKill::no));
 
     const auto beside = backup_in(source.parent_path());
     EXPECT_TRUE(logged(fmt::format("backup permission denied, retry in parent {} -> {}", path_text(source),
@@ -164,7 +164,7 @@ TEST_F(JunctionPlace, AccessDeniedEverywhereEndsWithTheLastErrorOfSeriesB) {
     const Error denied = windows_error(ErrorClass::access_denied);
     fake.fail_path(Op::rename_entry, source, denied);
 
-    auto placed = place_junction(source, target, false);
+    auto placed = place_junction(source, target, AutoKill::no);
 
     ASSERT_FALSE(placed);
     EXPECT_EQ(placed.error().message(),
@@ -177,7 +177,7 @@ TEST_F(JunctionPlace, AccessDeniedEverywhereEndsWithTheLastErrorOfSeriesB) {
 TEST_F(JunctionPlace, BackupsFolderOnAnotherVolumeFallsBackToTheParentWithoutPause) {
     fake.set_local_app_data(other.path());  // the backups folder on another file system: a real cross-device rename
 
-    ASSERT_TRUE(place_junction(source, target, false));
+    ASSERT_TRUE(place_junction(source, target, AutoKill::no));
 
     EXPECT_TRUE(fake.sleeps().empty());
     EXPECT_TRUE(test::logged(other.path(), fmt::format("backup crosses devices, retry in parent {} -> {}", path_text(source),
@@ -190,7 +190,7 @@ TEST_F(JunctionPlace, CrossVolumeWithAutoKillTriesSeriesCAgainstTheBackupsFolder
     fake.set_local_app_data(other.path());
     give_lock_pids({77});
 
-    ASSERT_TRUE(place_junction(source, target, true));
+    ASSERT_TRUE(place_junction(source, target, AutoKill::yes));
 
     EXPECT_EQ(fake.sleeps(), (Pauses{300ms, 200ms, 200ms, 200ms}));
     EXPECT_EQ(fake.terminated(), (std::vector<std::uint32_t>{77}));
@@ -201,7 +201,7 @@ TEST_F(JunctionPlace, TwoBackupsInTheSameSecondGetACounterAndAFailedRemovalStill
     const auto first_backup = backup_in(backups());
     fake.fail_path(Op::remove_file, first_backup / "a.txt", windows_error(ErrorClass::sharing_violation));
 
-    ASSERT_TRUE(place_junction(source, target, false));
+    ASSERT_TRUE(place_junction(source, target, AutoKill::no));
     EXPECT_TRUE(links_to(source, target));
     EXPECT_EQ(read_file(first_backup / "a.txt"), "alpha");
     EXPECT_TRUE(logged_starting(fmt::format("remove backup failed {}: ", path_text(first_backup))));
@@ -209,7 +209,7 @@ TEST_F(JunctionPlace, TwoBackupsInTheSameSecondGetACounterAndAFailedRemovalStill
     auto second = make_source(disk / "Roaming" / "Foo");
     auto second_target = other / "Roaming" / "Foo";
     fs::create_directories(second_target);
-    ASSERT_TRUE(place_junction(second, second_target, false));
+    ASSERT_TRUE(place_junction(second, second_target, AutoKill::no));
 
     const auto second_backup = backups() / fmt::format("Foo.velmora_bak_{}_1", fixed_now);
     EXPECT_TRUE(logged(fmt::format("place_junction backup {} -> {}", path_text(second), path_text(second_backup))));
@@ -233,7 +233,7 @@ TEST_F(JunctionPlace, SourceThatIsALinkIsRelinkedWithoutBackup) {
     remove_tree(source);
     make_dir_link(old_target, source);
 
-    ASSERT_TRUE(place_junction(source, target, false));
+    ASSERT_TRUE(place_junction(source, target, AutoKill::no));
 
     EXPECT_TRUE(links_to(source, target));
     EXPECT_TRUE(holds_reference(old_target));  // what the old link led to is untouched
@@ -242,7 +242,7 @@ TEST_F(JunctionPlace, SourceThatIsALinkIsRelinkedWithoutBackup) {
     EXPECT_FALSE(logged_starting("junction created"));
 
     fake.fail_always(Op::create_symlink, ErrorClass::access_denied);
-    auto again = place_junction(source, old_target, false);
+    auto again = place_junction(source, old_target, AutoKill::no);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message(), "创建链接失败");
 }
@@ -255,7 +255,7 @@ TEST_F(JunctionPlace, FailedLinkPutsTheSourceBack) {
         return denied;
     });
 
-    auto placed = place_junction(source, target, false);
+    auto placed = place_junction(source, target, AutoKill::no);
 
     ASSERT_FALSE(placed);
     const std::string mklink = fmt::format("mklink 失败: {}", denied.message());
@@ -271,7 +271,7 @@ TEST_F(JunctionPlace, FailedRestoreLeavesTheDataInTheBackup) {
     const auto backup = backup_in(backups());
     fake.fail_path(Op::rename_entry, backup, windows_error(ErrorClass::sharing_violation));
 
-    auto placed = place_junction(source, target, false);
+    auto placed = place_junction(source, target, AutoKill::no);
 
     ASSERT_FALSE(placed);
     EXPECT_EQ(placed.error().message(),
@@ -289,13 +289,13 @@ TEST_F(JunctionPlace, LinkChildrenCountsSubfoldersAndLinksThoseWithACounterpart)
     auto counterpart = other / "P";
     for (auto c : {"a", "b"}) write_file(counterpart / c / "f.txt", c);
 
-    auto links = link_children(parent, counterpart, false);
+    auto links = link_children(parent, counterpart, AutoKill::no);
 
     EXPECT_EQ(links.linked, 2u);
     EXPECT_EQ(links.children, 5u);
     EXPECT_TRUE(links_to(parent / "a", counterpart / "a"));
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(parent / "c")));
-    EXPECT_EQ(link_children(disk / "missing", counterpart, false).children, 0u);
+    EXPECT_EQ(link_children(disk / "missing", counterpart, AutoKill::no).children, 0u);
 }
 
 TEST(JunctionCreate, MakesALinkToTheTargetAndReportsRefusals) {

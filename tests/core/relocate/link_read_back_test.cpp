@@ -70,7 +70,7 @@ TEST_F(LinkReadBack, ALinkNotThereOrLeadingElsewhereFailsTheMoveWithTheDataInPla
             const fs::path kind_root = road.base / link.name / "Local";
             fs::create_directories(kind_root);
 
-            auto moved = move_and_link(source, kind_root, {}, make_pause_flag(), 1, false);
+            auto moved = move_and_link(source, kind_root, {}, make_pause_flag(), 1, AutoKill::no);
 
             ASSERT_FALSE(moved);
             EXPECT_NE(moved.error().message().find("mklink 失败"), std::string::npos) << moved.error().message();

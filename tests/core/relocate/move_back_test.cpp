@@ -25,11 +25,11 @@ protected:
         auto [tx, rx] = make_channel<WorkerEvent>();
         const PauseFlag pause = make_pause_flag();
         const CancelFlag cancel = make_cancel_flag();
-        return move_back(link, CopySettings{tx, pause, 2, false, cancel});
+        return move_back(link, CopySettings{tx, pause, 2, AutoKill::no, cancel});
     }
     Result<MoveRoad> move_out(const fs::path& source, const fs::path& kind_root) {
         auto [tx, rx] = make_channel<WorkerEvent>();
-        return relocate_folder(source, kind_root, tx, make_pause_flag(), 1, false);
+        return relocate_folder(source, kind_root, tx, make_pause_flag(), 1, AutoKill::no);
     }
     // Nothing of the move is left: no staging, marker, backup or record.
     void expect_no_leftovers(const fs::path& source) const {

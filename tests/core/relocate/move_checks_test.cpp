@@ -68,7 +68,7 @@ protected:
         auto [tx, rx] = make_channel<WorkerEvent>();
         const PauseFlag pause = make_pause_flag();
         const CancelFlag cancel;
-        const CopySettings copy{tx, pause, workers, false, cancel, verify, scanned};
+        const CopySettings copy{tx, pause, workers, AutoKill::no, cancel, verify, scanned};
         auto done = relocate_folder_reporting(source, kind_root, copy);
         (void)drain(rx);
         return done;

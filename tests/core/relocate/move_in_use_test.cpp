@@ -55,13 +55,13 @@ protected:
     }
     Result<MoveRoad> move_out(const fs::path& source, bool auto_kill) {
         auto [tx, rx] = make_channel<WorkerEvent>();
-        return relocate_folder(source, kind_root, tx, make_pause_flag(), 1, auto_kill);
+        return relocate_folder(source, kind_root, tx, make_pause_flag(), 1, auto_kill ? AutoKill::yes : AutoKill::no);
     }
     Result<MoveOutcome> bring_back(const fs::path& link, bool auto_kill) {
         auto [tx, rx] = make_channel<WorkerEvent>();
         const PauseFlag pause = make_pause_flag();
         const CancelFlag cancel = make_cancel_flag();
-        return move_back(link, CopySettings{tx, pause, 2, auto_kill, cancel});
+        return move_back(link, CopySettings{tx, pause, 2, auto_kill ? AutoKill::yes : AutoKill::no, cancel});
     }
 
     TempDir other = TempDir::on_shm();  // another file system: the copying roads
@@ -82,7 +82,7 @@ TEST_F(MoveInUse, AMoveOutNamesTheProgramHoldingAFileAndAutoKillEndsIt) {
         ASSERT_TRUE(eventually([&] { return !platform().pids_using(source).value_or(PidList{}).empty(); }));
 
         auto [tx, rx] = make_channel<WorkerEvent>();
-        auto moved = relocate_folder(source, kind_root, tx, make_pause_flag(), 1, auto_kill);
+        auto moved = relocate_folder(source, kind_root, tx, make_pause_flag(), 1, auto_kill ? AutoKill::yes : AutoKill::no);
 
         if (!auto_kill) {
             ASSERT_FALSE(moved);

@@ -17,7 +17,7 @@ class MoveOverlap : public MoveFixture {
 protected:
     Status move(const fs::path& source, const fs::path& kind_root) {
         auto [tx, rx] = make_channel<WorkerEvent>();
-        return move_and_link(source, kind_root, tx, make_pause_flag(), 1, false);
+        return move_and_link(source, kind_root, tx, make_pause_flag(), 1, AutoKill::no);
     }
 };
 

@@ -34,7 +34,7 @@ class MoveRoads : public MoveFixture {
 protected:
     Moved relocate(const fs::path& source, const fs::path& kind_root, std::size_t workers = 1) {
         auto [tx, rx] = make_channel<WorkerEvent>();
-        auto road = relocate_folder(source, kind_root, tx, make_pause_flag(), workers, false);
+        auto road = relocate_folder(source, kind_root, tx, make_pause_flag(), workers, AutoKill::no);
         return {std::move(road), drain(rx)};
     }
     TempDir other = TempDir::on_shm();  // another file system

@@ -185,7 +185,7 @@ TEST_F(MoveRun, ACancelledRunStopsTheItemUnderWayAndStartsNoOther) {
     auto o = options({item(0, foo), item(1, bar)}, shm / "AppData");
     CancelFlag cancel = o.cancel_flag;
     fake.fail_when(Op::open_read, [&](const fs::path&) -> std::optional<Error> {
-        cancel->store(true);
+        cancel.set(true);
         return std::nullopt;
     });
 
@@ -209,7 +209,7 @@ TEST_F(MoveRun, AutoKillTerminatesLockingProcessesBeforeEachItemEvenOnTheRenameR
     });
     fake.set_process_names({{4242, "chromium"}, {17, "sh"}});
     auto o = options({item(0, foo)}, disk / "AppData");  // same file system: rename road
-    o.auto_kill = true;
+    o.auto_kill = AutoKill::yes;
 
     auto events = run(std::move(o));
 
@@ -245,7 +245,7 @@ TEST_F(MoveRun, FailingLockLookupOrTerminationIsSilent) {
     });
     fake.fail_always(Op::terminate_process, ErrorClass::access_denied);
     auto o = options({item(0, foo)}, disk / "AppData");
-    o.auto_kill = true;
+    o.auto_kill = AutoKill::yes;
 
     EXPECT_EQ(run(std::move(o)), (std::vector<std::string>{"started 300", "moved 0", "finished"}));
 }
@@ -359,7 +359,7 @@ TEST_F(MoveRun, APauseDoesNotHoldTheFreeingOfTheOldCopy) {
     PauseFlag pause = o.pause_flag;
     // The user pauses while the link is being placed.
     fake.fail_when(Op::create_symlink, [&](const fs::path&) -> std::optional<Error> {
-        pause->store(true);
+        pause.set(true);
         return std::nullopt;
     });
     std::thread mover([o = std::move(o)]() mutable { run_move(std::move(o)); });
@@ -368,14 +368,14 @@ TEST_F(MoveRun, APauseDoesNotHoldTheFreeingOfTheOldCopy) {
     std::atomic<bool> over{false};
     std::thread resumer([&] {
         for (int i = 0; i < 200 && !over; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        pause->store(false);
+        pause.set(false);
     });
 
     std::vector<MoveStep> steps;
     bool freed_while_paused = false;
     while (auto e = rx.recv()) {
         if (auto* phase = std::get_if<MovePhase>(&*e)) steps.push_back(phase->step);
-        if (std::holds_alternative<ItemFreed>(*e)) freed_while_paused = pause->load();
+        if (std::holds_alternative<ItemFreed>(*e)) freed_while_paused = pause.is_set();
     }
     over = true;
     resumer.join();
@@ -509,7 +509,7 @@ TEST_F(FreeBehind, TheNextFolderCopiesWhileTheOldCopyIsDeleted) {
 TEST_F(FreeBehind, AStoppedRunLeavesItsOldCopiesListedForTheNextStart) {
     auto o = three();
     CancelFlag cancel = o.cancel_flag;
-    hold_first_deletion([cancel] { cancel->store(true); });
+    hold_first_deletion([cancel] { cancel.set(true); });
 
     auto events = run(std::move(o), true);
 

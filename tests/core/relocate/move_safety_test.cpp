@@ -49,7 +49,7 @@ protected:
     Result<MoveRoad> relocate(const fs::path& source, const fs::path& kind_root, std::size_t workers = 1,
                               const CancelFlag& cancel = {}) {
         auto [tx, rx] = make_channel<WorkerEvent>();
-        auto road = relocate_folder(source, kind_root, tx, make_pause_flag(), workers, false, cancel);
+        auto road = relocate_folder(source, kind_root, tx, make_pause_flag(), workers, AutoKill::no, cancel);
         (void)drain(rx);
         return road;
     }
@@ -333,7 +333,7 @@ TEST_F(MoveSafety, ABackupThatCannotBeDeletedIsToldAndDeletedLater) {
         auto source = make_source(disk / "Local" / name);
         auto kind_root = other / "Local";
         refuse_deleting_backups();
-        const CopySettings settings{tx, pause, 1, false, no_cancel};
+        const CopySettings settings{tx, pause, 1, AutoKill::no, no_cancel};
         auto moved = relocate_folder_reporting(source, kind_root, settings);
         fake.clear_faults();
 
@@ -378,7 +378,7 @@ TEST_F(MoveSafety, AKeptCopyStaysListedThroughAMoveBackAndEachStartSaysWhy) {
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = other / "Local";
     refuse_deleting_backups();
-    const CopySettings settings{tx, pause, 1, false, no_cancel};
+    const CopySettings settings{tx, pause, 1, AutoKill::no, no_cancel};
     ASSERT_TRUE(relocate_folder_reporting(source, kind_root, settings));
     ASSERT_EQ(kept_copies().size(), 1u);
     const fs::path kept = kept_copies()[0].copy;
@@ -416,7 +416,7 @@ TEST_F(MoveSafety, AKeptCopyStaysListedThroughAMoveBackAndEachStartSaysWhy) {
 TEST_F(MoveSafety, ATargetCopyAMoveBackCannotDeleteStaysListed) {
     auto source = make_source(disk / "Local" / "Foo");
     auto kind_root = other / "Local";
-    const CopySettings settings{tx, pause, 1, false, no_cancel};
+    const CopySettings settings{tx, pause, 1, AutoKill::no, no_cancel};
     ASSERT_TRUE(relocate_folder_reporting(source, kind_root, settings));
     const fs::path target = kind_root / "Foo";
     fake.fail_when(Op::remove_folder, [&](const fs::path& p) -> std::optional<Error> {
@@ -524,7 +524,7 @@ TEST_F(MoveSafety, ACopyThatFillsTheDiskNamesTheFile) {
             auto [tx, rx] = make_channel<WorkerEvent>();
             const PauseFlag pause = make_pause_flag();
             const CancelFlag cancel = make_cancel_flag();
-            auto back = move_back(source, CopySettings{tx, pause, 1, false, cancel});
+            auto back = move_back(source, CopySettings{tx, pause, 1, AutoKill::no, cancel});
             ASSERT_FALSE(back);
             message = back.error().message();
         } else {
@@ -604,7 +604,7 @@ TEST_F(MoveSafety, ACancelledMoveStopsTheCopyAndRemovesItsStagingFolder) {
         CancelFlag cancel = make_cancel_flag();
         std::atomic<int> opened{0};
         fake.fail_when(Op::open_read, [&](const fs::path&) -> std::optional<Error> {
-            if (++opened == 3) cancel->store(true);
+            if (++opened == 3) cancel.set(true);
             return std::nullopt;
         });
 

@@ -97,13 +97,13 @@ public:  // the cases' set-ups move folders too
         auto [tx, rx] = make_channel<WorkerEvent>();
         const PauseFlag pause = make_pause_flag();
         const CancelFlag cancel = make_cancel_flag();
-        return relocate_folder_reporting(source, kind_root, CopySettings{tx, pause, 1, false, cancel});
+        return relocate_folder_reporting(source, kind_root, CopySettings{tx, pause, 1, AutoKill::no, cancel});
     }
     Result<MoveOutcome> bring_back(const fs::path& link) {
         auto [tx, rx] = make_channel<WorkerEvent>();
         const PauseFlag pause = make_pause_flag();
         const CancelFlag cancel = make_cancel_flag();
-        return move_back(link, CopySettings{tx, pause, 1, false, cancel});
+        return move_back(link, CopySettings{tx, pause, 1, AutoKill::no, cancel});
     }
     // Moved to a first root beside `kind_root`, then its link replaced by a
     // fresh folder (an updater); returns that root.

@@ -19,10 +19,10 @@ TEST_F(AppStateTest, FreshStartDefaults) {
     EXPECT_EQ(s.busy_kind, BusyKind::Idle);
     EXPECT_FALSE(s.busy() || s.scanning || s.paused);
     EXPECT_FALSE(s.move_started.has_value());
-    ASSERT_TRUE(s.pause_flag);
-    EXPECT_FALSE(s.pause_flag->load());
-    ASSERT_TRUE(s.cancel_flag);
-    EXPECT_FALSE(s.cancel_flag->load());
+    ASSERT_NE(s.pause_flag.get(), nullptr);
+    EXPECT_FALSE(s.pause_flag.is_set());
+    ASSERT_NE(s.cancel_flag.get(), nullptr);
+    EXPECT_FALSE(s.cancel_flag.is_set());
     EXPECT_EQ(s.target_input, "/mnt/data/AppData");
 }
 

@@ -127,7 +127,7 @@ TEST_F(CommandsTest, StartMoveHandsOverTheTickedRowsInOrder) {
     state.verify_copy = true;
     state.worker_count = 9;
     state.paused = true;
-    state.pause_flag->store(true);
+    state.pause_flag.set(true);
     start_move(state, ui);
 
     ASSERT_EQ(fake.moves.size(), 1u);
@@ -139,7 +139,7 @@ TEST_F(CommandsTest, StartMoveHandsOverTheTickedRowsInOrder) {
     EXPECT_EQ(o.items[2].folder, state.items[5]);
     EXPECT_EQ(o.total_bytes, 100u + 102u + 105u);
     EXPECT_EQ(o.target_root, std::filesystem::path("/mnt/big/AppData"));
-    EXPECT_TRUE(o.auto_kill);
+    EXPECT_EQ(o.auto_kill, AutoKill::yes);
     EXPECT_TRUE(o.verify);
     EXPECT_EQ(o.worker_count, 9u);
     EXPECT_EQ(o.pause_flag, state.pause_flag) << "the same shared flag";
@@ -149,7 +149,7 @@ TEST_F(CommandsTest, StartMoveHandsOverTheTickedRowsInOrder) {
     EXPECT_TRUE(state.busy());
     EXPECT_EQ(state.busy_kind, BusyKind::Move);
     EXPECT_FALSE(state.paused);
-    EXPECT_FALSE(state.pause_flag->load());
+    EXPECT_FALSE(state.pause_flag.is_set());
     EXPECT_EQ(state.status, "准备就绪") << "the move's first event sets the status";
 
     // The events sender reaches the window.
@@ -194,11 +194,11 @@ TEST_F(CommandsTest, TogglePauseWritesTheSharedFlag) {
     set_mode(state, moving);
     toggle_pause(state);
     EXPECT_TRUE(state.paused);
-    EXPECT_TRUE(state.pause_flag->load());
+    EXPECT_TRUE(state.pause_flag.is_set());
     EXPECT_EQ(move_caption(state), caption::resume);
     toggle_pause(state);
     EXPECT_FALSE(state.paused);
-    EXPECT_FALSE(state.pause_flag->load());
+    EXPECT_FALSE(state.pause_flag.is_set());
     EXPECT_EQ(move_caption(state), caption::pause);
 }
 
@@ -305,17 +305,17 @@ TEST_F(CommandsTest, ClosingDuringAMoveAsksThenStopsTheMove) {
     start_move(state, ui);
     toggle_pause(state);
     EXPECT_FALSE(request_close(state));
-    EXPECT_TRUE(state.close_asked);
+    EXPECT_EQ(state.close, CloseStage::asked);
     cancel_close(state);
-    EXPECT_FALSE(state.close_asked);
-    EXPECT_FALSE(state.cancel_flag->load());
+    EXPECT_NE(state.close, CloseStage::asked);
+    EXPECT_FALSE(state.cancel_flag.is_set());
     EXPECT_FALSE(ready_to_close(state));
 
     EXPECT_FALSE(request_close(state));
     confirm_close(state);
-    EXPECT_TRUE(state.cancel_flag->load());
-    EXPECT_TRUE(fake.moves[0].cancel_flag->load()) << "the move thread sees it";
-    EXPECT_FALSE(state.pause_flag->load()) << "a paused copy runs on to see the stop";
+    EXPECT_TRUE(state.cancel_flag.is_set());
+    EXPECT_TRUE(fake.moves[0].cancel_flag.is_set()) << "the move thread sees it";
+    EXPECT_FALSE(state.pause_flag.is_set()) << "a paused copy runs on to see the stop";
     EXPECT_FALSE(ready_to_close(state)) << "waits for the move to finish";
     state.events_tx.send(MoveFinished{});
     drain_events(state);
