@@ -88,7 +88,7 @@ protected:
 
 Status move(const fs::path& source, const fs::path& kind_root) {
     [[maybe_unused]] auto [tx, rx] = make_channel<WorkerEvent>();
-    return move_and_link(source, kind_root, tx, make_pause_flag(), 1, false);
+    return move_and_link(source, kind_root, tx, make_pause_flag(), 1, AutoKill::no);
 }
 
 // Six names of one folder, some of which the system's path clean-up would change.
