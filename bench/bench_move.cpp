@@ -80,7 +80,7 @@ nlohmann::json folder_entry(const std::filesystem::path& source, const FolderMov
     // Without a deleter (or without an old copy: the rename road) it went before the move returned.
     const auto freed = progress.freed().find(index);
     entry["freed_seconds"] = seconds_between(started, freed == progress.freed().end() ? moved.returned_at : freed->second.at);
-    std::string kept = moved.outcome->backup_kept;
+    std::string kept = qv::chinese_text(moved.outcome->backup_kept);
     if (freed != progress.freed().end() && !freed->second.kept.empty()) kept = freed->second.kept;
     if (!kept.empty()) entry["backup_kept"] = kept;
     return entry;

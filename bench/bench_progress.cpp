@@ -8,7 +8,7 @@ ProgressCounter::ProgressCounter()
     : pump_([this](const qv::WorkerEvent& e) {
           if (const auto* p = std::get_if<qv::MoveProgress>(&e)) copied_ += p->bytes;
           if (const auto* f = std::get_if<qv::ItemFreed>(&e))
-              freed_[f->index] = {qv::platform().monotonic_now(), f->backup_kept};
+              freed_[f->index] = {qv::platform().monotonic_now(), qv::chinese_text(f->backup_kept)};
           if (const auto* p = std::get_if<qv::MovePhase>(&e); p && p->step == qv::MoveStep::freeing)
               freeing_began_.push_back(qv::platform().monotonic_now());
       }) {}

@@ -145,7 +145,7 @@ int run_cli(const std::vector<std::string>& args) {
     const auto chosen = define(app, words);
 
     if (auto word = command_word(args); word && !known_command(*word)) {
-        print_error(fill(tr(cli_text::usage_error), fill(tr(cli_text::unknown_command), *word)));
+        print_error(shown(say(cli_text::usage_error, {say(cli_text::unknown_command, {*word})})));
         return exit_code(ExitStatus::usage);
     }
     std::vector<const char*> argv;

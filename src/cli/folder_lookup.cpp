@@ -30,18 +30,12 @@ std::vector<Root> roots_of(const ScanRoots& roots) {
     return out;
 }
 
-std::string fill_all(std::string_view templ, std::initializer_list<std::string_view> args) {
-    std::string out = tr(templ);
-    for (auto arg : args) out = fill(out, arg);
-    return out;
-}
-
 // What stands at `path` as a folder to move: a real folder, never a link.
 Result<FolderItem> folder_at(const fs::path& path, RootKind kind) {
     auto meta = platform().read_link_metadata(path);
-    if (meta && meta->is_link()) return fail(fill(tr(cli_text::already_link), path_text(path)));
-    if (!meta || !meta->is_directory()) return fail(fill(tr("源路径不存在: {}"), path_text(path)));
-    if (is_our_staging(path)) return fail(fill(tr(cli_text::our_staging), path_text(path)));
+    if (meta && meta->is_link()) return fail(say(cli_text::already_link, {path_text(path)}));
+    if (!meta || !meta->is_directory()) return fail(say("源路径不存在: {}", {path_text(path)}));
+    if (is_our_staging(path)) return fail(say(cli_text::our_staging, {path_text(path)}));
     const TreeTotals totals = folder_totals(path);
     FolderItem item{path, path_text(path.filename()), totals.bytes, kind};
     item.facts = {totals.allocated, totals.largest_file, totals.largest_size, totals.holds_programs};
@@ -53,7 +47,7 @@ Result<FolderItem> folder_by_path(std::string_view word, const std::vector<Root>
     if (!full) return fail(full.error());
     for (const auto& root : roots)
         if (full->parent_path() == root.path) return folder_at(*full, root.kind);
-    return fail(fill(tr(cli_text::not_first_level), path_text(*full)));
+    return fail(say(cli_text::not_first_level, {path_text(*full)}));
 }
 
 Result<FolderItem> folder_by_name(std::string_view word, const std::vector<Root>& roots) {
@@ -62,10 +56,10 @@ Result<FolderItem> folder_by_name(std::string_view word, const std::vector<Root>
         if (platform().read_link_metadata(root.path / path_from_utf8(word))) holding.push_back(&root);
     }
     if (holding.size() > 1)
-        return fail(fill_all(cli_text::in_both_roots, {word, path_text(holding[0]->path / path_from_utf8(word)),
+        return fail(say(cli_text::in_both_roots, {word, path_text(holding[0]->path / path_from_utf8(word)),
                                                        path_text(holding[1]->path / path_from_utf8(word))}));
     if (holding.empty())
-        return fail(fill_all(cli_text::no_such_folder,
+        return fail(say(cli_text::no_such_folder,
                              {word, path_text(roots.front().path), path_text(roots.back().path)}));
     return folder_at(holding.front()->path / path_from_utf8(word), holding.front()->kind);
 }
@@ -91,7 +85,7 @@ Result<std::vector<FolderItem>> find_root_folders(std::span<const std::string> w
         auto item = find_root_folder(word, roots);
         if (!item) return fail(item.error());
         const bool twice = std::ranges::any_of(found, [&](const FolderItem& f) { return f.path == item->path; });
-        if (twice) return fail(fill(tr(cli_text::given_twice), path_text(item->path)));
+        if (twice) return fail(say(cli_text::given_twice, {path_text(item->path)}));
         found.push_back(std::move(*item));
     }
     return found;
@@ -109,8 +103,8 @@ Result<RelocatedFolder> find_relocated(std::string_view word, std::span<const Re
         if (full ? f.link == *full : path_text(f.link.filename()) == word) matches.push_back(&f);
     }
     if (matches.size() > 1)
-        return fail(fill_all(cli_text::in_both_roots, {word, path_text(matches[0]->link), path_text(matches[1]->link)}));
-    if (matches.empty()) return fail(fill(tr(cli_text::not_relocated), full ? path_text(*full) : std::string(word)));
+        return fail(say(cli_text::in_both_roots, {word, path_text(matches[0]->link), path_text(matches[1]->link)}));
+    if (matches.empty()) return fail(say(cli_text::not_relocated, {full ? path_text(*full) : std::string(word)}));
     return *matches.front();
 }
 

@@ -49,8 +49,7 @@ Status refuse_cautioned(const std::vector<FolderItem>& folders, bool yes) {
     for (const auto& f : folders) {
         const auto verdict = folder_verdict(f.path, f.kind, f.facts.holds_programs);
         if (verdict.risk == FolderRisk::warned)
-            return fail(fill(fill(tr("{}: {}。确认要迁移时请加 --yes"), f.name),
-                             localize(verdict.reason, current_language())));
+            return fail(say("{}: {}。确认要迁移时请加 --yes", {f.name, verdict.reason}));
     }
     return {};
 }
@@ -115,8 +114,8 @@ ExitStatus dry_run(const MoveRequest& r, const MoveOptions& o) {
         }
         report.set(item.index, Outcome::checked);
         if (!r.json && !quiet())
-            print_line(fill(fill(fill(tr("将迁移: {} → {}（{}）"), item.folder.name), path_text(target)),
-                            format_size_iec(item.folder.size)));
+            print_line(shown(say("将迁移: {} → {}（{}）",
+                                 {item.folder.name, path_text(target), format_size_iec(item.folder.size)})));
     }
     return finish(r, report, refused ? ExitStatus::refused : ExitStatus::done);
 }

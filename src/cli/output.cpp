@@ -39,6 +39,8 @@ bool escapes_wanted() {
 
 }  // namespace
 
+std::string shown(const Message& m) { return render(m, current_language()); }
+
 void print_line(std::string_view text) { (void)put(stdout, std::string(text) + '\n'); }
 void print_error(std::string_view text) { (void)put(stderr, std::string(text) + '\n'); }
 bool print_raw(std::FILE* to, std::string_view text) { return put(to, text); }
@@ -49,7 +51,7 @@ void print_json(const nlohmann::ordered_json& value) {
 
 // What a text table entry says after its last placeholder, in `language`.
 std::string advice_in(std::string_view entry, Language language) {
-    const std::string text = localize(std::string(entry), language);
+    const std::string text = text_in(entry, language);
     const auto at = text.rfind("{}");
     return at == std::string::npos ? text : text.substr(at + 2);
 }

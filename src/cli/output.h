@@ -21,6 +21,8 @@ void print_error(std::string_view text);
 void print_json(const nlohmann::ordered_json& value);
 // Text with no line end (a progress bar's redraw); false when it was not written.
 bool print_raw(std::FILE* to, std::string_view text);
+// `m` in the current language.
+std::string shown(const Message& m);
 // Tells why a command refused (in the current language): ExitStatus::refused.
 ExitStatus refuse(const Error& e);
 // A message of the engine in this program's words: its advice names the

@@ -46,19 +46,19 @@ void ProgressView::on_event(const WorkerEvent& e) {
             caption_ = items_[current_].name + " " + tr(step);
         draw(true);
     } else if (std::holds_alternative<MoveStarted>(e)) {
-        if (!items_.empty()) start_item(0, fill(tr("正在迁移: {}"), items_.front().name));
+        if (!items_.empty()) start_item(0, shown(say("正在迁移: {}", {items_.front().name})));
     } else if (const auto* moved = std::get_if<ItemMoved>(&e)) {
         const ViewItem& item = items_.at(moved->index);
-        std::string line = fill(fill(tr(cli_text::moved), item.name), item.target);
-        if (moved->skipped_specials) line += fill(tr("（跳过 {} 个套接字/设备）"), std::to_string(moved->skipped_specials));
-        if (!moved->backup_kept.empty()) line += fill(tr("（旧副本未能删除，下次启动时再试: {}）"), moved->backup_kept);
+        std::string line = shown(say(cli_text::moved, {item.name, item.target}));
+        if (moved->skipped_specials)
+            line += shown(say("（跳过 {} 个套接字/设备）", {std::to_string(moved->skipped_specials)}));
+        if (!moved->backup_kept.empty()) line += shown(say("（旧副本未能删除，下次启动时再试: {}）", {moved->backup_kept}));
         current_ = moved->index;
         item_done(line);
         next_item();
     } else if (const auto* error = std::get_if<MoveError>(&e)) {
         if (error->refused) ++refusals_;
-        item_failed(cli_wording(
-            render(error->text.empty() ? Message::finished(error->message) : error->text, current_language())));
+        item_failed(cli_wording(shown(error->text.empty() ? Message(error->message) : error->text)));
         if (error->index) next_item();
     } else if (const auto* p = std::get_if<FreeingProgress>(&e)) {
         freeing(*p);
@@ -67,7 +67,7 @@ void ProgressView::on_event(const WorkerEvent& e) {
     } else if (const auto* ended = std::get_if<ProgramEnded>(&e)) {
         // --auto-kill ended it: each one named as it goes.
         clear_bar();
-        put(stdout, fill(tr("已结束占用进程: {}"), process_list_text({ended->process})));
+        put(stdout, shown(say("已结束占用进程: {}", {process_list_text({ended->process})})));
     } else if (std::holds_alternative<MoveFinished>(e)) {
         clear_bar();
     }
@@ -83,7 +83,7 @@ void ProgressView::freeing(const FreeingProgress& p) {
     }
     freed_ += p.bytes;
     if (style_ != ProgressStyle::bar || done_ + failures_ < items_.size()) return;
-    caption_ = fill(fill(tr("正在释放旧副本的空间: {}（已释放 {}）"), items_[p.index].name), format_size_iec(freed_));
+    caption_ = shown(say("正在释放旧副本的空间: {}（已释放 {}）", {items_[p.index].name, format_size_iec(freed_)}));
     draw(false);
 }
 
@@ -91,13 +91,12 @@ void ProgressView::freed(const ItemFreed& f) {
     if (f.index >= items_.size()) return;
     const std::string& name = items_[f.index].name;
     if (f.backup_kept.empty()) {
-        if (style_ == ProgressStyle::lines) put(stdout, fill(tr("旧副本已删除: {}"), name));
+        if (style_ == ProgressStyle::lines) put(stdout, shown(say("旧副本已删除: {}", {name})));
         return;
     }
     ++old_copies_kept_;
     clear_bar();
-    put(stderr, fill(fill(tr("{} 的旧副本仍在（下次启动时删除）: {}"), name),
-                     localize(f.backup_kept, current_language())));
+    put(stderr, shown(say("{} 的旧副本仍在（下次启动时删除）: {}", {name, f.backup_kept})));
 }
 
 void ProgressView::put(std::FILE* to, std::string_view line) {
@@ -107,7 +106,7 @@ void ProgressView::put(std::FILE* to, std::string_view line) {
 }
 
 void ProgressView::next_item() {
-    if (++current_ < items_.size()) start_item(current_, fill(tr("正在迁移: {}"), items_[current_].name));
+    if (++current_ < items_.size()) start_item(current_, shown(say("正在迁移: {}", {items_[current_].name})));
 }
 
 void ProgressView::start_item(std::size_t index, std::string_view caption) {

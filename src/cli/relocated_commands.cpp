@@ -63,18 +63,18 @@ std::optional<Error> refusal_for(const RelocatedFolder& f, bool repairing) {
     if (f.health == FolderHealth::healthy || (repairing && can_repair(f.health))) return std::nullopt;
     // Part of it is home already: the move back finishes it.
     if (!repairing && f.health == FolderHealth::partly_moved) return std::nullopt;
-    return Error(health_text(f.health, f.link, f.target, f.backup)).about(f.link).marked(FailureKind::refused);
+    return Error(health_message(f.health, f.link, f.target, f.backup)).about(f.link).marked(FailureKind::refused);
 }
 
 // One folder back with progress, its outcome put in `report`.
 void move_one_back(const RelocatedFolder& f, const BackRequest& r, const CancelFlag& cancel, ProgressView& view,
                    RunReport& report, std::size_t index) {
     if (auto refused = refusal_for(f, false)) {
-        view.item_failed(fill(fill(tr("{} 失败: {}"), path_text(f.link.filename())), refused->message()));
+        view.item_failed(shown(say("{} 失败: {}", {path_text(f.link.filename()), refused->text()})));
         report.set(index, Outcome::refused, std::move(*refused));
         return;
     }
-    view.start_item(index, fill(tr(cli_text::moving_back), path_text(f.link)));
+    view.start_item(index, shown(say(cli_text::moving_back, {path_text(f.link)})));
     Result<MoveOutcome> back = fail("");
     {
         EventPump pump([&view](const WorkerEvent& e) {
@@ -86,8 +86,7 @@ void move_one_back(const RelocatedFolder& f, const BackRequest& r, const CancelF
         pump.finish();
     }
     if (!back) {
-        const std::string failed = fill(fill("{} 失败: {}", path_text(f.link.filename())), back.error().message());
-        view.item_failed(cli_wording(localize(failed, current_language())));
+        view.item_failed(cli_wording(shown(say("{} 失败: {}", {path_text(f.link.filename()), back.error().text()}))));
         // A copy the signal stopped may fail as "stopped" rather than cancelled: the signal says which.
         const bool stopped = back.error().is(FailureKind::cancelled) || signalled(cancel);
         report.set(index, stopped ? Outcome::interrupted
@@ -100,15 +99,15 @@ void move_one_back(const RelocatedFolder& f, const BackRequest& r, const CancelF
     // Home, but the target copy stayed: said at once, not only at the next start.
     if (!back->backup_kept.empty()) {
         report.note(index, back->backup_kept);
-        view.item_done(fmt::format(fmt::runtime(tr(target_kept_text)), path_text(f.link.filename()), back->backup_kept));
+        view.item_done(shown(say(target_kept_text, {path_text(f.link.filename()), back->backup_kept})));
     } else {
-        view.item_done(fill(tr(cli_text::moved_back), path_text(f.link)));
+        view.item_done(shown(say(cli_text::moved_back, {path_text(f.link)})));
     }
 }
 
 // Refused before any folder: the text, and the document when JSON was asked for.
 ExitStatus refuse_run(std::string_view command, bool json, const Error& e) {
-    print_error(localize(e.message(), current_language()));
+    print_error(cli_wording(shown(e.text())));
     if (json) print_json(failure_json(command, ExitStatus::refused, e));
     return ExitStatus::refused;
 }
@@ -124,7 +123,7 @@ ExitStatus told(bool json, const RunReport& report, ExitStatus status) {
 ExitStatus list_command(bool json) {
     // Listing changes nothing itself; a busy journal only means no recovery now.
     if (auto notes = pass_journal_gate(); notes) print_notes(*notes);
-    else print_error(fill(tr(cli_text::recovery_skipped), localize(notes.error().message(), current_language())));
+    else print_error(shown(say(cli_text::recovery_skipped, {notes.error().text()})));
     const auto listed = list_relocated();
     if (json) {
         auto folders = nlohmann::ordered_json::array();
@@ -172,7 +171,7 @@ ExitStatus repair_command(const RepairRequest& r) {
     for (std::size_t i = 0; i < folders->size() && !signalled(signals); ++i) {
         const auto& f = (*folders)[i];
         if (auto refused = refusal_for(f, true)) {
-            print_error(fill(fill(tr("修复失败: {}: {}"), path_text(f.link)), refused->message()));
+            print_error(shown(say("修复失败: {}: {}", {path_text(f.link), refused->text()})));
             report.set(i, Outcome::refused, std::move(*refused));
             continue;
         }
@@ -182,7 +181,7 @@ ExitStatus repair_command(const RepairRequest& r) {
             report.set(i, Outcome::done);
             continue;
         }
-        print_error(render(say("修复失败: {}: {}", {path_text(f.link), repaired.error().text()}), current_language()));
+        print_error(shown(say("修复失败: {}: {}", {path_text(f.link), repaired.error().text()})));
         report.set(i, Outcome::failed, repaired.error());
     }
     return told(r.json, report, report.status(signalled(signals)));

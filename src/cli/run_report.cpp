@@ -73,8 +73,8 @@ void RunReport::set(std::size_t index, Outcome outcome, std::optional<Error> err
     folders_[index].error = std::move(error);
 }
 
-void RunReport::note(std::size_t index, std::string note) {
-    if (index < folders_.size()) folders_[index].note = localize(note, current_language());
+void RunReport::note(std::size_t index, const Message& note) {
+    if (index < folders_.size()) folders_[index].note = render(note, current_language());
 }
 
 bool RunReport::left_undone() const {

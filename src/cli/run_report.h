@@ -34,7 +34,7 @@ public:
     // A move's ItemMoved, MoveError and ItemFreed.
     void on_event(const WorkerEvent& e);
     void set(std::size_t index, Outcome outcome, std::optional<Error> error = std::nullopt);
-    void note(std::size_t index, std::string note);
+    void note(std::size_t index, const Message& note);
 
     // `signalled`: a signal came during the run.
     ExitStatus status(bool signalled) const;

@@ -70,7 +70,7 @@ nlohmann::ordered_json folders_json(const std::vector<FolderItem>& folders, cons
         f["disk_size"] = item.facts.allocated;
         f["kind"] = std::string(root_kind_text(item.kind));
         f["risk"] = std::string(risk_key(notes[i].verdict.risk));
-        f["risk_reason"] = localize(notes[i].verdict.reason, current_language());
+        f["risk_reason"] = render(notes[i].verdict.reason, current_language());
         f["users"] = users_json(notes[i].users);
         out.push_back(std::move(f));
     }
@@ -80,9 +80,9 @@ nlohmann::ordered_json folders_json(const std::vector<FolderItem>& folders, cons
 void print_folder_notes(const FolderNotes& notes) {
     if (notes.verdict.risk != FolderRisk::none) {
         const auto mark = notes.verdict.risk == FolderRisk::refused ? caption::risk_refused : caption::risk_warned;
-        print_line(fmt::format("    [{}] {}", tr(mark), localize(notes.verdict.reason, current_language())));
+        print_line(fmt::format("    [{}] {}", tr(mark), render(notes.verdict.reason, current_language())));
     }
-    if (!notes.users.empty()) print_line("    " + fill(tr(caption::in_use_list), process_list_text(notes.users)));
+    if (!notes.users.empty()) print_line("    " + shown(say(caption::in_use_list, {process_list_text(notes.users)})));
 }
 
 // Columns padded by the width a terminal gives them, a Chinese character taking two.
@@ -110,13 +110,13 @@ void print_table(const std::vector<FolderItem>& folders, const std::vector<Folde
 Status check_roots(const ScanRoots& roots) {
     for (const auto& root : {roots.local, roots.roaming}) {
         auto meta = platform().read_metadata(path_from_utf8(root));
-        if (!meta || !meta->is_directory()) return fail(fill(tr("根目录不存在或不是文件夹: {}"), lossy_utf8(root)));
+        if (!meta || !meta->is_directory()) return fail(say("根目录不存在或不是文件夹: {}", {lossy_utf8(root)}));
     }
     return {};
 }
 
 ExitStatus cannot_scan(const ScanRequest& r, const Error& e) {
-    print_error(fill(tr("扫描出错: {}"), render(e.text(), current_language())));
+    print_error(shown(say("扫描出错: {}", {e.text()})));
     if (r.json) print_json(failure_json("scan", ExitStatus::could_not_run, e));
     return ExitStatus::could_not_run;
 }
@@ -125,8 +125,8 @@ ExitStatus cannot_scan(const ScanRequest& r, const Error& e) {
 void show_scan_progress(const WorkerEvent& e, bool terminal) {
     const auto* p = std::get_if<ScanProgress>(&e);
     if (!terminal || !p) return;
-    std::string line = fill(fill(fill(tr("正在扫描: {} ({}/{})"), p->current), std::to_string(p->done)),
-                            std::to_string(p->total));
+    const std::string line =
+        shown(say("正在扫描: {} ({}/{})", {p->current, std::to_string(p->done), std::to_string(p->total)}));
     (void)print_raw(stderr, line_reset(output_columns()) + fit_columns(line, output_columns() - 1));
 }
 

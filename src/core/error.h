@@ -37,7 +37,8 @@ enum class FailureKind {
 
 class Error {
 public:
-    explicit Error(std::string message) : message_(message), text_(Message::finished(std::move(message))) {}
+    // The system's own words, or a text of the log alone: shown as they are.
+    explicit Error(std::string message) : message_(message), text_(std::move(message)) {}
     explicit Error(const char* message) : Error(std::string(message)) {}
     // A text of the table: each front end renders it in its own language.
     explicit Error(Message text) : message_(chinese_text(text)), text_(std::move(text)) {}

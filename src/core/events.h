@@ -31,7 +31,7 @@ struct ScanDone {
     std::vector<FolderItem> smaller{};
 };
 struct ScanError {
-    std::string message;
+    Message message;
 };
 struct MoveStarted {
     std::uint64_t total_bytes = 0;
@@ -43,7 +43,7 @@ struct ItemMoved {
     std::size_t index = 0;
     // Sockets and devices inside: nothing to copy, and gone with the old folder.
     std::uint64_t skipped_specials = 0;
-    std::string backup_kept{};  // the old copy that stayed, and why; "" when it went
+    Message backup_kept{};  // the old copy that stayed, and why; empty when it went
 };
 // A moved folder's old copy is deleted behind the run, while the next folder
 // copies: how far (bytes of its files gone since the previous report)...
@@ -54,11 +54,11 @@ struct FreeingProgress {
 // ...and that it is over: gone, or kept (why, as in ItemMoved) for the next start.
 struct ItemFreed {
     std::size_t index = 0;
-    std::string backup_kept{};
+    Message backup_kept{};
 };
 struct MoveFinished {
-    // What the user must know of a job that succeeded (a copy that stayed), or "".
-    std::string note{};
+    // What the user must know of a job that succeeded (a copy that stayed), or nothing.
+    Message note{};
 };
 // The steps of one folder after its copy, each told as it begins. The old
 // place stands empty from the last pass until the link is placed, so only

@@ -17,10 +17,8 @@ inline Error with_cause(const Error& e, Message text) {
 // A text of the table, named by its key...
 inline Error with_cause(const Error& e, std::string_view key) { return with_cause(e, say(key)); }
 inline Error with_cause(const Error& e, const char* key) { return with_cause(e, say(key)); }
-// ...or one already finished by the caller.
-inline Error with_cause(const Error& e, const std::string& finished) {
-    return with_cause(e, Message::finished(finished));
-}
+// ...or a plain one (a path), shown as it is.
+inline Error with_cause(const Error& e, const std::string& plain) { return with_cause(e, Message(plain)); }
 
 // As above, with the failing entry when `e` names it over its cause (a file
 // of a copy): "{text}: {e's own message}: {the innermost message}".

@@ -82,7 +82,7 @@ TEST_F(ApplyEventTest, StatusTextsInBothLanguages) {
         {MoveError{"磁盘已满"}, "错误: 磁盘已满", "Error: 磁盘已满"},
         {MoveFinished{}, "所有迁移任务完成", "All tasks completed"},
         // A move back whose target copy stayed says so when it ends.
-        {MoveFinished{"Foo 已迁回，但目标位置的副本未能删除，每次启动时会再试: /t/Foo: Read-only file system"},
+        {MoveFinished{say("{} 已迁回，但目标位置的副本未能删除，每次启动时会再试: {}", {"Foo", "/t/Foo: Read-only file system"})},
          "Foo 已迁回，但目标位置的副本未能删除，每次启动时会再试: /t/Foo: Read-only file system",
          "Foo was moved back, but its copy at the target could not be deleted; each start tries again: /t/Foo: "
          "Read-only file system"},

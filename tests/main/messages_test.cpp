@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/relocate/recovery.h"
 #include "core/relocate/target_roots.h"
 #include "main/state/apply_event.h"
 #include "main/state/commands.h"
@@ -46,7 +47,8 @@ TEST_F(MessagesTest, AnEngineFailureIsShownInEnglishWithTheSystemsErrorOnce) {
     tick({0});
     english();
     start_move(state, ui);
-    apply_event(state, MoveError{"Foo 失败: " + prepared.error().message(), state.move_work[0].index});
+    const Message failed = say("{} 失败: {}", {"Foo", prepared.error().text()});
+    apply_event(state, MoveError{chinese_text(failed), state.move_work[0].index, false, std::nullopt, failed});
     frame();
 
     const std::string row = at("failed0").caption;
@@ -65,7 +67,9 @@ TEST_F(MessagesTest, AnEngineFailureIsShownInEnglishWithTheSystemsErrorOnce) {
 // the language chosen; the ready text follows as before.
 TEST_F(MessagesTest, TheRecoveryReportSurvivesALanguageChange) {
     const std::string report = "已完成中断的迁移: /home/u/.config/a; 已撤回中断的迁移: /home/u/.config/b";
-    state.status = report;
+    show_status(state, recovery_status_message({{RecoveryOutcome::finished, false, "/home/u/.config/a"},
+                                                {RecoveryOutcome::rolled_back, false, "/home/u/.config/b"}}));
+    ASSERT_EQ(state.status, report);
     frame();
     click("language");
     click("language_en");
@@ -77,7 +81,7 @@ TEST_F(MessagesTest, TheRecoveryReportSurvivesALanguageChange) {
     frame();
     EXPECT_EQ(at("status").caption, report);
 
-    state.status = "准备就绪";
+    show_status(state, say("准备就绪"));
     english();
     choose_language(state, Language::Chinese);
     choose_language(state, Language::English);

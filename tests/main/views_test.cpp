@@ -553,6 +553,7 @@ TEST_F(ViewsTest, BrowseWithoutAWorkingChooserHandsOverToTheEditField) {
 TEST_F(ViewsTest, BrowseStatusInEnglish) {
     english();
     AppState s = make_app_state();
+    s.language = Language::English;
     apply_folder_pick(s, FolderPick{PickOutcome::no_chooser, {}, {}});
     EXPECT_EQ(s.status, "No folder chooser found (zenity or kdialog): type the target path");
     apply_folder_pick(s, FolderPick{PickOutcome::failed, {}, "Class not registered (os error -2147221164)"});

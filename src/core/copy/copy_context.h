@@ -21,7 +21,7 @@ inline constexpr std::size_t copy_chunk_size = std::size_t{1} << 20;
 inline constexpr std::chrono::milliseconds pause_poll_interval{100};
 // What a copy ended by the user's cancel flag fails with.
 inline constexpr const char* copy_cancelled_text = "迁移已取消";
-inline Error copy_cancelled() { return Error(copy_cancelled_text).marked(FailureKind::cancelled); }
+inline Error copy_cancelled() { return Error(say(copy_cancelled_text)).marked(FailureKind::cancelled); }
 
 // Waits in steps of 100 ms while the pause flag is set. A set `stop` or
 // `cancel` ends the wait early: a stopped copy need not wait for the user to resume.

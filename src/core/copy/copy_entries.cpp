@@ -31,8 +31,7 @@ const char* what_stands(const Metadata& there) {
 
 // An earlier copy left something at the destination that this entry cannot replace.
 Error occupied(const Error& cause, const fs::path& source, const fs::path& destination, const Metadata& there) {
-    return cause.wrap(fmt::format("复制失败: {}（目标位置已有{}: {}）", path_text(source), what_stands(there),
-                                  path_text(destination)));
+    return cause.wrap(say("复制失败: {}（目标位置已有{}: {}）", {path_text(source), say(what_stands(there)), path_text(destination)}));
 }
 
 Result<std::shared_ptr<Folder>> shared(Result<std::unique_ptr<Folder>> opened) {

@@ -30,7 +30,7 @@ inline constexpr std::size_t copy_tasks_per_share = 16;
 using TaskBatch = std::vector<CopyTask>;
 // The walk's send found no worker left: only a consequence of their failure.
 inline constexpr const char* queue_closed_text = "任务队列已关闭";
-inline Error queue_closed() { return Error(queue_closed_text).marked(FailureKind::queue_closed); }
+inline Error queue_closed() { return Error(say(queue_closed_text)).marked(FailureKind::queue_closed); }
 
 // At most one error: the first one offered.
 class FirstError {

@@ -94,7 +94,7 @@ std::filesystem::path destination_path(const CopyTask& task) {
 }
 
 Error copy_failure(const Error& cause, const std::filesystem::path& source) {
-    return cause.wrap(fmt::format("复制文件失败: {}", path_text(source)));
+    return cause.wrap(say("复制文件失败: {}", {path_text(source)}));
 }
 
 bool is_unchanged(const Metadata& destination, const CopyTask& task, bool exact) {

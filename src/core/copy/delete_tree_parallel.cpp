@@ -77,7 +77,7 @@ private:
         if (!folder) return note(folder.error(), parent, name);
         auto meta = (*folder)->metadata();
         if (!meta) return note(meta.error(), parent, name);
-        if (meta->device != device_) return note(Error("另一个文件系统挂载于此，未删除"), parent, name);
+        if (meta->device != device_) return note(Error(say("另一个文件系统挂载于此，未删除")), parent, name);
         if (!clear(**folder)) return false;
         return note(parent.remove_folder(name), parent, name);
     }

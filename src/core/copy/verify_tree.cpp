@@ -48,8 +48,8 @@ struct Extras {
 using FileId = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
 // "复制校验失败，{what} {path}"
-std::string failed_at(std::string_view what, const fs::path& p) {
-    return fmt::format("{}，{} {}", verify_failed_text, what, path_text(p));
+Message failed_at(Message what, const fs::path& p) {
+    return say("{}，{} {}", {say(verify_failed_text), std::move(what), path_text(p)});
 }
 
 // What the copy's owner, mode, times, attributes and names are held to,
@@ -65,7 +65,7 @@ public:
 
     Status same_extras(const Extras& original, const Extras& copy, const fs::path& shown) {
         if (auto kind = differing_kind(original, copy))
-            return fail(failed_at(fmt::format("目标与原项的{}不一致:", *kind), shown));
+            return fail(failed_at(say("目标与原项的{}不一致:", {say(*kind)}), shown));
         return {};
     }
     std::vector<std::byte>& buffer() { return buffer_; }
@@ -148,7 +148,7 @@ struct HashedFile {
 
 Result<HashedFile> hashed(Folder& folder, const fs::path& name, std::vector<std::byte>& buffer,
                           std::string_view unreadable) {
-    const auto failed = [&](const Error& e) { return with_cause(e, failed_at(unreadable, folder.path() / name)); };
+    const auto failed = [&](const Error& e) { return with_cause(e, failed_at(say(unreadable), folder.path() / name)); };
     auto file = folder.open_read(name);
     if (!file) return fail(failed(file.error()));
     auto hash = hash_file(**file, buffer);
@@ -164,7 +164,7 @@ Status same_file(Comparison& cmp, const FolderPair& at, const fs::path& name) {
     if (!copied) return fail(copied.error());
     auto original = hashed(*at.original, name, cmp.buffer(), "无法读取原文件");
     if (!original) return fail(original.error());
-    if (copied->hash != original->hash) return fail(failed_at("目标文件与原文件内容不一致:", shown));
+    if (copied->hash != original->hash) return fail(failed_at(say("目标文件与原文件内容不一致:"), shown));
     return cmp.same_extras(original->extras, copied->extras, shown);
 }
 
@@ -172,9 +172,9 @@ Status same_file(Comparison& cmp, const FolderPair& at, const fs::path& name) {
 Status same_entry_as(Comparison& cmp, const FolderPair& at, const fs::path& name) {
     const fs::path shown = at.copy->path() / name;
     auto copied = at.copy->read_metadata(name);
-    if (!copied) return fail(with_cause(copied.error(), failed_at("无法读取目标项", shown)));
+    if (!copied) return fail(with_cause(copied.error(), failed_at(say("无法读取目标项"), shown)));
     auto original = at.original->read_metadata(name);
-    if (!original) return fail(with_cause(original.error(), failed_at("无法读取", at.original->path() / name)));
+    if (!original) return fail(with_cause(original.error(), failed_at(say("无法读取"), at.original->path() / name)));
     if (original->is_link()) {
         // A link that leads to the very folder the copy holds in its place
         // was left as that folder (see copy_link).
@@ -183,7 +183,7 @@ Status same_entry_as(Comparison& cmp, const FolderPair& at, const fs::path& name
             auto copy_text = at.copy->read_link(name);
             auto original_text = at.original->read_link(name);
             if (!copy_text || !original_text || *copy_text != *original_text)
-                return fail(failed_at("目标与原项的链接目标不一致:", shown));
+                return fail(failed_at(say("目标与原项的链接目标不一致:"), shown));
         }
     }
     return cmp.same_extras({*original, at.original->entry_attributes(name)}, {*copied, at.copy->entry_attributes(name)},
@@ -192,17 +192,17 @@ Status same_entry_as(Comparison& cmp, const FolderPair& at, const fs::path& name
 
 Status same_folder(Comparison& cmp, const FolderPair& at) {
     auto original = extras_of(*at.original);
-    if (!original) return fail(with_cause(original.error(), failed_at("无法读取", at.original->path())));
+    if (!original) return fail(with_cause(original.error(), failed_at(say("无法读取"), at.original->path())));
     auto copied = extras_of(*at.copy);
-    if (!copied) return fail(with_cause(copied.error(), failed_at("无法读取目标目录", at.copy->path())));
+    if (!copied) return fail(with_cause(copied.error(), failed_at(say("无法读取目标目录"), at.copy->path())));
     return cmp.same_extras(*original, *copied, at.copy->path());
 }
 
 Result<FolderPair> open_pair(const FolderPair& at, const fs::path& name) {
     auto original = at.original->open_folder(name);
-    if (!original) return fail(with_cause(original.error(), failed_at("无法打开", at.original->path() / name)));
+    if (!original) return fail(with_cause(original.error(), failed_at(say("无法打开"), at.original->path() / name)));
     auto copy = at.copy->open_folder(name);
-    if (!copy) return fail(with_cause(copy.error(), failed_at("无法打开目标目录", at.copy->path() / name)));
+    if (!copy) return fail(with_cause(copy.error(), failed_at(say("无法打开目标目录"), at.copy->path() / name)));
     return FolderPair{std::move(*original), std::move(*copy)};
 }
 
@@ -211,9 +211,9 @@ Result<FolderPair> open_pair(const FolderPair& at, const fs::path& name) {
 // added to `pending`.
 Status verify_level(Comparison& cmp, const FolderPair& at, std::vector<FolderPair>& pending) {
     auto listing = at.original->list_types();
-    if (!listing) return fail(with_cause(listing.error(), failed_at("无法列出", at.original->path())));
+    if (!listing) return fail(with_cause(listing.error(), failed_at(say("无法列出"), at.original->path())));
     for (const auto& entry : *listing) {
-        if (!entry.type) return fail(with_cause(entry.type.error(), failed_at("无法读取", at.original->path() / entry.name)));
+        if (!entry.type) return fail(with_cause(entry.type.error(), failed_at(say("无法读取"), at.original->path() / entry.name)));
         Status same;
         switch (*entry.type) {
             case EntryType::file: same = same_file(cmp, at, entry.name); break;
@@ -234,9 +234,9 @@ Status verify_level(Comparison& cmp, const FolderPair& at, std::vector<FolderPai
 
 Result<FolderPair> open_roots(const fs::path& original, const fs::path& copy) {
     auto o = platform().open_folder(original);
-    if (!o) return fail(with_cause(o.error(), failed_at("无法打开", original)));
+    if (!o) return fail(with_cause(o.error(), failed_at(say("无法打开"), original)));
     auto c = platform().open_folder(copy);
-    if (!c) return fail(with_cause(c.error(), failed_at("无法打开", copy)));
+    if (!c) return fail(with_cause(c.error(), failed_at(say("无法打开"), copy)));
     return FolderPair{std::move(*o), std::move(*c)};
 }
 

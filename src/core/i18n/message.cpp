@@ -5,7 +5,6 @@
 namespace qv {
 
 std::string render(const Message& m, Language language) {
-    if (m.legacy) return localize(m.text, language);
     if (m.plain) return m.text;
     return fill_in(text_in(m.text, language), m.args, [language](const Message& a) { return render(a, language); });
 }

@@ -16,19 +16,11 @@ struct Message {
     // A plain text, shown as it is in every language.
     Message(std::string plain = {}) : text(std::move(plain)), plain(true) {}
     Message(const char* plain) : Message(std::string(plain)) {}
-
-    // A finished text of code that still makes its texts as strings: it
-    // is translated by what it reads like, until that code says what it means.
-    static Message finished(std::string text) {
-        Message m(std::move(text));
-        m.legacy = true;
-        return m;
-    }
+    Message(std::string_view plain) : Message(std::string(plain)) {}
 
     std::string text;  // the table's key (its Chinese form), or the plain text itself
     std::vector<Message> args;
     bool plain = true;
-    bool legacy = false;
 
     bool empty() const { return plain && text.empty(); }
     bool operator==(const Message&) const = default;

@@ -27,8 +27,8 @@ bool is_lock_file_name(const std::filesystem::path& name) {
 
 std::string pid_list_text(const PidList& pids) { return fmt::format("[{}]", fmt::join(pids, ", ")); }
 
-std::string process_list_text(const ProcessList& processes) {
-    if (processes.empty()) return tr("未找到占用的进程");
+Message process_list_text(const ProcessList& processes) {
+    if (processes.empty()) return say("未找到占用的进程");
     std::string text;
     for (const auto& p : processes) {
         if (!text.empty()) text += ", ";

@@ -64,9 +64,8 @@ PidList pids_of(const ProcessList& processes);
 
 // "[1234, 5678]", "[]" when empty.
 std::string pid_list_text(const PidList& pids);
-// "soffice.bin (PID 1234), sh (PID 99)" in the current language; a note
-// that none was found when empty.
-std::string process_list_text(const ProcessList& processes);
+// "soffice.bin (PID 1234), sh (PID 99)"; a note that none was found when empty.
+Message process_list_text(const ProcessList& processes);
 // True for "lock", ".lock", "lockfile" in any ASCII case.
 bool is_lock_file_name(const std::filesystem::path& name);
 

@@ -30,7 +30,7 @@ Status make_link(const std::filesystem::path& link, const std::filesystem::path&
     auto absolute = platform().absolute(target);
     if (!absolute) return fail(absolute.error());
     auto made = platform().create_symlink(link, *absolute);
-    if (!made) return fail(made.error().wrap(fmt::format("mklink 失败: {}", made.error().message())));
+    if (!made) return fail(made.error().wrap(say("mklink 失败: {}", {made.error().text()})));
     return {};
 }
 #endif
@@ -42,14 +42,14 @@ Status make_link(const std::filesystem::path& link, const std::filesystem::path&
 // depends on what stands on the disk, so that is what is judged.
 Status check_link_leads_to(const std::filesystem::path& link, const std::filesystem::path& target) {
     auto own = platform().read_link_metadata(link);
-    if (!own || !own->is_link()) return fail(fmt::format("mklink 失败: 旧位置上没有链接: {}", path_text(link)));
+    if (!own || !own->is_link()) return fail(say("mklink 失败: {}", {say("{}: {}", {say("旧位置上没有链接"), path_text(link)})}));
 #ifdef _WIN32
     // A symbolic link is not what `mklink /J` makes: following one across
     // volumes or from the network is a policy the user may have turned off.
-    if (!own->junction) return fail(fmt::format("mklink 失败: 旧位置上的链接不是目录联接: {}", path_text(link)));
+    if (!own->junction) return fail(say("mklink 失败: {}", {say("{}: {}", {say("旧位置上的链接不是目录联接"), path_text(link)})}));
 #endif
     if (!same_entry(link, target))
-        return fail(fmt::format("mklink 失败: 链接没有通向目标: {}", path_text(link)));
+        return fail(say("mklink 失败: {}", {say("{}: {}", {say("链接没有通向目标"), path_text(link)})}));
     return {};
 }
 

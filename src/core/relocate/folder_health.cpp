@@ -71,9 +71,8 @@ Result<fs::path> set_aside_unless_held(const fs::path& link, std::uint64_t stamp
     const ProcessList users = find_locking_processes(link);
     log_line(fmt::format("repair set aside failed {}: {} pids={}", path_text(link), moved.error().message(),
                          pid_list_text(pids_of(users))));
-    return fail(moved.error().wrap(fmt::format(fmt::runtime(tr("无法把新文件夹移到一旁: {}: {}。可能被占用，相关进程: {}")),
-                                               path_text(link), moved.error().innermost().message(),
-                                               process_list_text(users))));
+    return fail(moved.error().wrap(say("无法把新文件夹移到一旁: {}: {}。可能被占用，相关进程: {}",
+                                       {path_text(link), moved.error().innermost().text(), process_list_text(users)})));
 }
 
 }  // namespace
@@ -133,7 +132,7 @@ Message health_message(FolderHealth health, const fs::path& link, const fs::path
         case FolderHealth::link_elsewhere: return say("旧位置被其他内容占用: {}", {path_text(link)});
         case FolderHealth::partly_moved:
             return say("部分迁移: {}（只有部分子文件夹已迁移；请关闭使用它的程序，再迁移一次）", {path_text(link)});
-        case FolderHealth::other_drive: return Message::finished(other_drive_text(target, link));
+        case FolderHealth::other_drive: return other_drive_text(target, link);
         case FolderHealth::interrupted:
             if (!backup.empty())
                 return say("迁移未完成: {}，原来的数据在备份 {} 中；请关闭使用它的程序后重新启动本程序",

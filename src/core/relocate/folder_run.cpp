@@ -18,7 +18,7 @@ Result<MoveOutcome> FolderRun::move(std::size_t index, const std::filesystem::pa
     auto full = full_path(source);
     if (!full) return fail(full.error());
     if (!moved_.insert(*full).second)
-        return fail(Error(fill(tr("同一文件夹给出了两次: {}"), path_text(*full))).marked(FailureKind::refused));
+        return fail(Error(say("同一文件夹给出了两次: {}", {path_text(*full)})).marked(FailureKind::refused));
     copy.journal_held = true;
     if (deleter_)
         copy.free_later = [this, index](const KeptCopy& old) {

@@ -66,8 +66,8 @@ public:
     [[nodiscard]] Status aim_backup(const std::filesystem::path& backup);
     // The link stands but the backup could not be deleted, for `cause`
     // (listed among the kept copies; the next start deletes it).
-    void keep_backup(std::string cause) { backup_kept_ = std::move(cause); }
-    const std::optional<std::string>& backup_kept() const { return backup_kept_; }
+    void keep_backup(Message cause) { backup_kept_ = std::move(cause); }
+    const std::optional<Message>& backup_kept() const { return backup_kept_; }
     // The move is over: a record of a link that stands stays (as done); one
     // with nothing at the old place stays for the next start; one whose target
     // is this move's complete copy stays (as copied), and so does one whose
@@ -81,7 +81,7 @@ private:
     bool owns_target() const;
 
     JournalRecord record_;
-    std::optional<std::string> backup_kept_;
+    std::optional<Message> backup_kept_;
 };
 
 }  // namespace qv

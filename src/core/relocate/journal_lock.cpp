@@ -33,7 +33,7 @@ Result<JournalLock> lock_journal() {
         if (i + 1 < attempts) platform().sleep(pause);
     }
     log_line(fmt::format("journal lock held by another process: {}", path_text(*folder)));
-    return fail(tr(journal_busy_text));
+    return fail(say(journal_busy_text));
 }
 
 std::optional<JournalLock> try_lock_journal() {

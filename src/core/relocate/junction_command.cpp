@@ -46,12 +46,12 @@ bool ends_in_dot_or_space(const std::filesystem::path& p) {
 }
 
 Status check_path(const std::filesystem::path& p) {
-    if (holds_lone_surrogate(p)) return fail(fmt::format("mklink 失败: 路径含有无法写成文本的字符: {}", path_text(p)));
+    if (holds_lone_surrogate(p)) return fail(say("mklink 失败: {}", {say("路径含有无法写成文本的字符: {}", {path_text(p)})}));
     if (ends_in_dot_or_space(p))
-        return fail(fmt::format("mklink 失败: 路径中有以点或空格结尾的名称，Windows 会去掉它们而指向另一个文件夹: {}",
-                                path_text(p)));
+        return fail(say("mklink 失败: {}",
+                        {say("路径中有以点或空格结尾的名称，Windows 会去掉它们而指向另一个文件夹: {}", {path_text(p)})}));
     const std::string text = path_text(std::filesystem::path(p).make_preferred());
-    if (cmd_would_alter(text)) return fail(fmt::format("mklink 失败: 路径含有 cmd 会改写的字符: {}", text));
+    if (cmd_would_alter(text)) return fail(say("mklink 失败: {}", {say("路径含有 cmd 会改写的字符: {}", {text})}));
     return {};
 }
 
@@ -82,7 +82,7 @@ Status run_junction_command(const std::filesystem::path& link, const std::filesy
     auto run = platform().run_captured("cmd", *args);
     if (!run) return fail(run.error());
     if (run->exit_code == 0) return {};
-    return fail(fmt::format("mklink 失败: {}", lossy_utf8(platform().console_text(run->err))));
+    return fail(say("mklink 失败: {}", {lossy_utf8(platform().console_text(run->err))}));
 }
 
 }  // namespace qv

@@ -126,7 +126,7 @@ std::vector<KeptCopy> drop_kept_copies(const std::optional<fs::path>& folder, co
             if (auto removed = delete_tree_parallel(l.kept.copy, {}, counted); !removed) {
                 log_line(fmt::format("kept copy still not deleted {}: {}", path_text(l.kept.copy),
                                      removed.error().message()));
-                l.kept.cause = removed.error().message();
+                l.kept.cause = removed.error().text();
                 still.push_back(std::move(l.kept));
                 continue;
             }

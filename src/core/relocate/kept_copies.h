@@ -19,7 +19,7 @@ namespace qv {
 struct KeptCopy {
     std::filesystem::path folder;  // the old place whose data it held
     std::filesystem::path copy;    // where it lies
-    std::string cause{};           // why the last attempt could not delete it
+    Message cause{};               // why the last attempt could not delete it
     // What the file system called the copy when it was listed: only that
     // folder is ever deleted, not another drive's folder at its path.
     std::optional<EntryIdentity> id{};

@@ -59,9 +59,9 @@ bool is_own_folder(const fs::path& source) {
 std::span<const KnownFolder> known_folders() { return table; }
 
 FolderVerdict folder_verdict(const fs::path& folder, RootKind kind, bool holds_programs, System system) {
-    if (is_own_folder(folder)) return {FolderRisk::refused, fill(own_reason, path_text(folder))};
-    if (const auto* row = row_for(folder, kind, system)) return {row->risk, fill(row->reason, path_text(folder))};
-    if (holds_programs) return {FolderRisk::warned, programs_reason};
+    if (is_own_folder(folder)) return {FolderRisk::refused, say(own_reason, {path_text(folder)})};
+    if (const auto* row = row_for(folder, kind, system)) return {row->risk, say(row->reason, {path_text(folder)})};
+    if (holds_programs) return {FolderRisk::warned, say(programs_reason)};
     return {};
 }
 
@@ -69,14 +69,14 @@ Status refuse_own_folder(const fs::path& source) {
     // The cache, log and journal live there: moved, the journal would sit behind
     // the very link it records, and the log would describe the move from inside it.
     if (!is_own_folder(source)) return {};
-    return fail(fill(tr(own_reason), path_text(source)));
+    return fail(say(own_reason, {path_text(source)}));
 }
 
 Status refuse_known_folder(const fs::path& source, RootKind kind, System system) {
     if (auto own = refuse_own_folder(source); !own) return own;
     const auto* row = row_for(source, kind, system);
     if (!row || row->risk != FolderRisk::refused) return {};
-    return fail(fill(tr(row->reason), path_text(source)));
+    return fail(say(row->reason, {path_text(source)}));
 }
 
 }  // namespace qv

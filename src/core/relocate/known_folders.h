@@ -1,7 +1,7 @@
 #pragma once
 // Folders that are known to break, or to be the wrong thing to move, once
 // they stand behind a link: a small table kept beside the code, with the
-// reason in the text table's language.
+// reason as a row of the text table.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +26,7 @@ inline constexpr System this_system = System::xdg;
 
 struct FolderVerdict {
     FolderRisk risk = FolderRisk::none;
-    std::string reason;  // a text-table key (Chinese), filled in; empty for none
+    Message reason;  // empty for none
 };
 
 // What is known about moving the first-level folder `folder` of a root of

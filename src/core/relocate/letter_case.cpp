@@ -84,7 +84,7 @@ Status refuse_case_clash(const fs::path& source, const fs::path& target_folder) 
     if (source_folds_case(source)) return {};
     if (folds_case(target_folder) != true) return {};
     if (auto clash = case_clash(source))
-        return fail(Error(fill(fill(case_clash_text, path_text(clash->first)), path_text(clash->second)))
+        return fail(Error(say(case_clash_text, {path_text(clash->first), path_text(clash->second)}))
                         .marked(FailureKind::refused));
     return {};
 }

@@ -48,11 +48,11 @@ bool moved_before(const RelocationPaths& paths) {
 Status refuse_what_cannot_move(const RelocationPaths& paths) {
     if (moved_before(paths)) return {};
     if (is_link_entry(paths.source))
-        return fail(fmt::format("源路径是一个链接，已拒绝迁移: {}", path_text(paths.source)));
+        return fail(say("源路径是一个链接，已拒绝迁移: {}", {path_text(paths.source)}));
     auto mounts = platform().mounts_within(paths.source);
     if (!mounts) return fail(with_cause(mounts.error(), "无法检查源目录中的挂载点"));
     if (!mounts->empty())
-        return fail(fmt::format("源目录中含有挂载点（另一个文件系统），已拒绝迁移: {}", path_text(mounts->front())));
+        return fail(say("源目录中含有挂载点（另一个文件系统），已拒绝迁移: {}", {path_text(mounts->front())}));
     return {};
 }
 
@@ -62,9 +62,9 @@ Status refuse_what_cannot_move(const RelocationPaths& paths) {
 Status refuse_overlap(const RelocationPaths& paths) {
     if (moved_before(paths)) return {};
     if (lies_within(paths.target, paths.source))
-        return fail(fmt::format("目标路径位于源目录之内或就是源目录本身，已拒绝迁移: {}", path_text(paths.target)));
+        return fail(say("目标路径位于源目录之内或就是源目录本身，已拒绝迁移: {}", {path_text(paths.target)}));
     if (platform().read_metadata(paths.target) && lies_within(paths.source, paths.target))
-        return fail(fmt::format("源目录位于目标路径之内，已拒绝迁移: {}", path_text(paths.source)));
+        return fail(say("源目录位于目标路径之内，已拒绝迁移: {}", {path_text(paths.source)}));
     return {};
 }
 
@@ -76,8 +76,7 @@ Status refuse_holding_a_root(const fs::path& source) {
     for (const auto& root : {roots->local, roots->roaming}) {
         auto full = full_path(path_from_utf8(root));
         if (full && lies_within(*full, source))
-            return fail(fmt::format(fmt::runtime(tr("{} 是（或包含）应用数据根目录 {}，不能整个迁移，已拒绝")),
-                                    path_text(source), path_text(*full)));
+            return fail(say("{} 是（或包含）应用数据根目录 {}，不能整个迁移，已拒绝", {path_text(source), path_text(*full)}));
     }
     return {};
 }
@@ -118,15 +117,14 @@ Status check_before_moving(const RelocationPaths& paths, const fs::path& kind_ro
     if (auto apart = refuse_overlap(paths); !apart) return apart;
     auto target = platform().read_metadata(paths.target);
     if (target && !target->is_directory())
-        return fail(fmt::format("目标路径已存在且不是目录: {}", path_text(paths.target)));
+        return fail(say("目标路径已存在且不是目录: {}", {path_text(paths.target)}));
     // Its linked subfolders' data lives in an earlier target: a move elsewhere
     // would copy the links, and that data would be listed nowhere. Asked
     // first: no other refusal may tell the user to delete that copy.
     if (auto moved = partly_moved_target(paths.source, true); moved && *moved != paths.target)
-        return fail(fill(fill(tr("{} 只迁移了部分子文件夹（数据在 {}），只能再次迁移到同一目标根目录来完成，"
-                                 "已拒绝迁移到其他位置"),
-                              path_text(paths.source)),
-                         path_text(*moved)));
+        return fail(say("{} 只迁移了部分子文件夹（数据在 {}），只能再次迁移到同一目标根目录来完成，"
+                        "已拒绝迁移到其他位置",
+                        {path_text(paths.source), path_text(*moved)}));
     if (auto ours = refuse_what_is_not_ours(paths, kind_root); !ours) return ours;
     if (auto linkable = check_link_can_be_made(paths.source, paths.target); !linkable) return linkable;
     return refuse_unfit_drive(paths.source, kind_root);
@@ -147,9 +145,8 @@ Status refuse_busy(const fs::path& source, const CopySettings& copy) {
     for (auto pid : found->front()) users.push_back({pid, platform().process_name(pid).value_or(std::string())});
     EventSender events = copy.events;
     (void)events.send(FolderUsers{source, users});
-    return fail(fill(fill(tr("{} 正被其他程序使用: {}。请先关闭这些程序，或勾选“自动结束占用进程”后重试"),
-                          path_text(source)),
-                     process_list_text(users)));
+    return fail(say("{} 正被其他程序使用: {}。请先关闭这些程序，或勾选“自动结束占用进程”后重试",
+                    {path_text(source), process_list_text(users)}));
 }
 
 // What is still held after this shows up in the move itself.
@@ -159,10 +156,10 @@ void end_who_holds(const fs::path& source) {
 }
 
 Result<RelocationPaths> relocation_paths(const fs::path& source_path, const fs::path& kind_root) {
-    if (!platform().read_metadata(source_path)) return fail(fmt::format("源路径不存在: {}", path_text(source_path)));
+    if (!platform().read_metadata(source_path)) return fail(say("源路径不存在: {}", {path_text(source_path)}));
     const fs::path source = without_trailing_separator(source_path);
     const auto name = last_component(source);
-    if (!name) return fail("无效的源路径");
+    if (!name) return fail(say("无效的源路径"));
     return RelocationPaths{
         .source = source,
         .target = kind_root / *name,

@@ -113,31 +113,31 @@ Status swap_for_link(const Homecoming& h, MoveRoad road, const CopySettings& cop
 }
 
 // The folder stands at the old place and is on the disk: the target copy
-// goes. Returns the copy that stayed and why ("" when it went).
-std::string drop_target_copy(const Homecoming& h, MoveRoad road, MoveJournal& journal) {
+// goes. Returns the copy that stayed and why (empty when it went).
+Message drop_target_copy(const Homecoming& h, MoveRoad road, MoveJournal& journal) {
     h.staging.release();
     if (auto flushed = platform().flush_file_system(h.link); !flushed) {
         log_line(fmt::format("flush failed {}: {}", path_text(h.link), flushed.error().message()));
         return {};  // the record stays: the next start flushes and deletes
     }
     if (!journal.enter(JournalStep::dropping)) return {};
-    std::string kept;
+    Message kept;
     const auto& target_id = journal.record().target_id;
     auto ours = road == MoveRoad::staged_copy ? refuse_unless_recorded(target_id, h.target, h.target, h.link) : Status{};
     if (!ours) {
         // Its drive was swapped after the last pass: that folder is not ours
         // to delete; the real copy is listed until its drive is back.
-        kept = ours.error().message();
+        kept = ours.error().text();
         if (!remember_kept_copy({h.link, h.target, kept, target_id})) return kept;
     } else if (road == MoveRoad::staged_copy) {
         if (auto removed = delete_tree_parallel(h.target); !removed) {
             log_line(fmt::format("remove target copy failed {}: {}", path_text(h.target), removed.error().message()));
             // The entry that would not go, inside the copy, when the error names it.
-            kept = removed.error().message();
-            if (!kept.starts_with(path_text(h.target))) kept = fmt::format("{}: {}", path_text(h.target), kept);
+            kept = removed.error().text();
+            if (!chinese_text(kept).starts_with(path_text(h.target))) kept = say("{}: {}", {path_text(h.target), kept});
             // Listed apart from the record, which a later move rewrites: each
             // start tries again and says why, until the copy is gone.
-            if (!remember_kept_copy({h.link, h.target, removed.error().message()})) return kept;
+            if (!remember_kept_copy({h.link, h.target, removed.error().text()})) return kept;
         }
     }
     remove_record(h.link);
@@ -150,7 +150,7 @@ Status refuse_mounts_inside(const fs::path& target) {
     auto mounts = platform().mounts_within(target);
     if (!mounts) return fail(with_cause(mounts.error(), "无法检查迁移后目录中的挂载点"));
     if (!mounts->empty())
-        return fail(fmt::format("迁移后的目录中含有挂载点（另一个文件系统），已拒绝迁回: {}", path_text(mounts->front())));
+        return fail(say("迁移后的目录中含有挂载点（另一个文件系统），已拒绝迁回: {}", {path_text(mounts->front())}));
     return {};
 }
 
@@ -158,7 +158,7 @@ Status refuse_mounts_inside(const fs::path& target) {
 
 Result<fs::path> our_link_target(const fs::path& link_path) {
     const fs::path link = without_trailing_separator(link_path);
-    const auto refused = fail(fmt::format("旧位置不是本程序留下的链接，已拒绝迁回: {}", path_text(link)));
+    const auto refused = fail(say("旧位置不是本程序留下的链接，已拒绝迁回: {}", {path_text(link)}));
     if (!is_link_entry(link)) return refused;
     auto text = platform().read_link(link);
     if (!text || !text->is_absolute()) return refused;
@@ -190,7 +190,7 @@ Result<MoveOutcome> move_back(const fs::path& link_path, const CopySettings& cop
     if (auto nested = refuse_holding_relocated(*target, link); !nested) return fail(nested.error());
     if (auto mounted = refuse_mounts_inside(*target); !mounted) return fail(mounted.error());
     const auto name = last_component(link);
-    if (!name) return fail("无效的源路径");
+    if (!name) return fail(say("无效的源路径"));
     // Refused (or its users ended) before anything is copied; checked once
     // more at the swap, for a program that came in the meantime.
     if (auto unused = wait_until_unused(*target, copy.auto_kill); !unused) return fail(unused.error());
@@ -212,7 +212,7 @@ Result<MoveOutcome> move_back(const fs::path& link_path, const CopySettings& cop
         if (undo_beside(h, *road)) journal.close_after_move();
         return fail(swapped.error());
     }
-    std::string kept = drop_target_copy(h, *road, journal);
+    Message kept = drop_target_copy(h, *road, journal);
     log_line(fmt::format("move_back done via {} {}", road_text(*road), path_text(link)));
     return MoveOutcome{.road = *road, .skipped_specials = 0, .backup_kept = std::move(kept)};
 }

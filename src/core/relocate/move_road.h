@@ -30,7 +30,7 @@ struct MoveOutcome {
     MoveRoad road = MoveRoad::rename;
     std::uint64_t skipped_specials = 0;  // sockets and devices the copy left out
     // The old copy that could not be deleted (its path and why); the next start tries again.
-    std::string backup_kept{};
+    Message backup_kept{};
 };
 
 // One folder moved and linked, telling what it did; `copy.verify` as place_junction takes it.

@@ -33,9 +33,8 @@ Error staging_kept(const Error& e, const StagingFolder& staging) {
     const ProcessList users = find_locking_processes(staging.path());
     log_line(fmt::format("rename partial failed {}: {} pids={}", path_text(staging.path()), e.message(),
                          pid_list_text(pids_of(users))));
-    const std::string text = tr("整理目标目录失败: {}。可能被占用，相关进程: {}。已复制的内容保留在 {}，再次迁移时继续使用");
-    return e.wrap(fmt::format(fmt::runtime(text), e.innermost().message(), process_list_text(users),
-                              path_text(staging.path())));
+    return e.wrap(say("整理目标目录失败: {}。可能被占用，相关进程: {}。已复制的内容保留在 {}，再次迁移时继续使用",
+                      {e.innermost().text(), process_list_text(users), path_text(staging.path())}));
 }
 
 // After a copy the old folder still holds the only complete original, so
@@ -64,8 +63,8 @@ Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, M
     const ChildLinks links =
         link_children(paths.source, paths.target, copy.auto_kill, copy.verify, copied.refused_kinds);
     if (links.linked == 0) return placed;
-    return fail(fmt::format("根目录创建软链接失败（{}），但已对 {}/{} 个子目录创建软链接（见日志）", e.message(),
-                            links.linked, links.children));
+    return fail(say("根目录创建软链接失败（{}），但已对 {}/{} 个子目录创建软链接（见日志）",
+                    {e.text(), std::to_string(links.linked), std::to_string(links.children)}));
 }
 
 // Copies the target back where the rename back was refused; the target goes
@@ -93,10 +92,9 @@ Result<std::optional<std::filesystem::path>> undo_rename(const RelocationPaths& 
     return aside;
 }
 
-std::string undo_note(const RelocationPaths& paths, const Result<std::optional<std::filesystem::path>>& undone) {
-    if (!undone) return fmt::format("数据仍在 {}，旧位置出现的内容无法移开: {}", path_text(paths.target),
-                                    undone.error().message());
-    if (*undone) return fmt::format("旧位置新出现的内容已移到 {}", path_text(**undone));
+Message undo_note(const RelocationPaths& paths, const Result<std::optional<std::filesystem::path>>& undone) {
+    if (!undone) return say("数据仍在 {}，旧位置出现的内容无法移开: {}", {path_text(paths.target), undone.error().text()});
+    if (*undone) return say("旧位置新出现的内容已移到 {}", {path_text(**undone)});
     return {};
 }
 
@@ -116,9 +114,9 @@ Status finish_rename_road(const RelocationPaths& paths, const std::optional<Entr
     }
     const Error& e = linked.error();
     log_line(fmt::format("create_junction failed after rename: {}", e.message()));
-    const std::string note = undo_note(paths, undo_rename(paths));
-    if (!note.empty()) return fail(fmt::format("创建链接失败: {}。已尝试恢复文件。{}", e.message(), note));
-    return fail(fmt::format("创建链接失败: {}。已尝试恢复文件。", e.message()));
+    const Message note = undo_note(paths, undo_rename(paths));
+    if (!note.empty()) return fail(say("创建链接失败: {}。已尝试恢复文件。{}", {e.text(), note}));
+    return fail(say("创建链接失败: {}。已尝试恢复文件。", {e.text()}));
 }
 
 Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySettings& copy, MoveJournal& journal) {

@@ -102,8 +102,7 @@ void OldCopyDeleter::free_one(const OldCopy& copy) {
     reporter.report();
     if (!removed) {
         // Still listed among the kept copies: the next start deletes the rest.
-        const std::string cause =
-            set(cancel_) ? tr("迁移已停止，旧副本将在下次启动时删除") : removed.error().message();
+        const Message cause = set(cancel_) ? say("迁移已停止，旧副本将在下次启动时删除") : removed.error().text();
         log_line(fmt::format("remove backup failed {}: {}", path_text(copy.kept.copy), removed.error().message()));
         (void)events_.send(ItemFreed{copy.index, cause});
         return;

@@ -29,13 +29,13 @@ Status relink(const fs::path& source, const fs::path& target, MoveJournal* journ
     // Between the removal and the new link nothing stands at the old place;
     // the data is whole at the target, so the next run may finish the link.
     if (journal) {
-        if (auto noted = journal->enter(JournalStep::swapping); !noted) return fail(noted.error().wrap("创建链接失败"));
+        if (auto noted = journal->enter(JournalStep::swapping); !noted) return fail(noted.error().wrap(say("创建链接失败")));
     }
     // Only the link goes, never what it leads to.
     (void)platform().remove_link(source);
     auto made = create_junction(source, target);
     if (made) made = confirm_link(source, target, made_target(target, journal));
-    if (!made) return fail(made.error().wrap("创建链接失败"));
+    if (!made) return fail(made.error().wrap(say("创建链接失败")));
     return {};
 }
 

@@ -82,17 +82,17 @@ fs::path drive_of(const fs::path& place) {
     return drive_above(place).value_or(place.parent_path().parent_path());
 }
 
-std::string other_drive_text(const fs::path& target, const fs::path& source) {
-    return fmt::format(fmt::runtime(tr("现在位于 {} 的磁盘不是 {} 迁移时所用的磁盘：请连接那块磁盘后再试")),
-                       path_text(drive_of(target)), path_text(source.filename()));
+Message other_drive_text(const fs::path& target, const fs::path& source) {
+    return say("现在位于 {} 的磁盘不是 {} 迁移时所用的磁盘：请连接那块磁盘后再试",
+               {path_text(drive_of(target)), path_text(source.filename())});
 }
 
-std::string absent_drive_text(const fs::path& target, const fs::path& source) {
-    return fmt::format(fmt::runtime(tr("{} 迁移到的 {} 不在（所在磁盘 {} 可能未连接）：请连接那块磁盘后再试")),
-                       path_text(source.filename()), path_text(target), path_text(drive_of(target)));
+Message absent_drive_text(const fs::path& target, const fs::path& source) {
+    return say("{} 迁移到的 {} 不在（所在磁盘 {} 可能未连接）：请连接那块磁盘后再试",
+               {path_text(source.filename()), path_text(target), path_text(drive_of(target))});
 }
 
-std::string place_refusal_text(PlaceMatch m, const fs::path& target, const fs::path& source) {
+Message place_refusal_text(PlaceMatch m, const fs::path& target, const fs::path& source) {
     if (m == PlaceMatch::other) return other_drive_text(target, source);
     if (m == PlaceMatch::absent) return absent_drive_text(target, source);
     return {};

@@ -43,12 +43,12 @@ constexpr bool may_use(PlaceMatch m) { return m == PlaceMatch::same || m == Plac
 [[nodiscard]] std::filesystem::path drive_of(const std::filesystem::path& place);
 
 // "The drive now at E:\ is not the one App was moved to: connect that drive
-// and start again", in the current language; `source` is the moved folder.
-[[nodiscard]] std::string other_drive_text(const std::filesystem::path& target, const std::filesystem::path& source);
+// and start again"; `source` is the moved folder.
+[[nodiscard]] Message other_drive_text(const std::filesystem::path& target, const std::filesystem::path& source);
 // "The drive of E:\AppData\Local\App is not connected: ..." for an absent place.
-[[nodiscard]] std::string absent_drive_text(const std::filesystem::path& target, const std::filesystem::path& source);
-// The text for a place that failed `match_place` ("" for one that may be used).
-[[nodiscard]] std::string place_refusal_text(PlaceMatch m, const std::filesystem::path& target,
+[[nodiscard]] Message absent_drive_text(const std::filesystem::path& target, const std::filesystem::path& source);
+// The text for a place that failed `match_place` (empty for one that may be used).
+[[nodiscard]] Message place_refusal_text(PlaceMatch m, const std::filesystem::path& target,
                                              const std::filesystem::path& source);
 
 }  // namespace qv

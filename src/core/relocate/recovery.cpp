@@ -27,11 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // What recovery did, and for the user what it needs to know (where the
-// data is, which drive is expected); "" when the outcome says it all.
+// data is, which drive is expected); empty when the outcome says it all.
 struct Settled {
-    Settled(RecoveryOutcome o, std::string why = {}) : outcome(o), detail(std::move(why)) {}  // NOLINT: an outcome is one
+    Settled(RecoveryOutcome o, Message why = {}) : outcome(o), detail(std::move(why)) {}  // NOLINT: an outcome is one
     RecoveryOutcome outcome;
-    std::string detail;
+    Message detail;
 };
 using Outcome = Result<Settled>;
 
@@ -63,7 +63,7 @@ Status record_done(JournalRecord r) {
 // recorded as its own (by identity), so the next move resumes it rather
 // than refuse it, even when its drive is away now.
 // A folder set aside on the way was told at this start: the record forgets it.
-Outcome rolled_back_keeping_copy(const JournalRecord& r, const RecordDisk& d, std::string why = {}) {
+Outcome rolled_back_keeping_copy(const JournalRecord& r, const RecordDisk& d, Message why = {}) {
     JournalRecord kept = r;
     kept.aside.clear();
     if (!d.target && !r.target_id) {
@@ -78,7 +78,7 @@ Outcome rolled_back_keeping_copy(const JournalRecord& r, const RecordDisk& d, st
 // The backup goes back to the old place. Whatever stands there now (a
 // program that made its folder again, a half-made link of ours) is set
 // aside or removed as a link, never merged or deleted.
-Outcome put_backup_back(const JournalRecord& r, const RecordDisk& d, std::string why = {}) {
+Outcome put_backup_back(const JournalRecord& r, const RecordDisk& d, Message why = {}) {
     if (!is_link_entry(r.backup) && !may_use(match_place(r.backup_id, r.backup)))
         return Settled{RecoveryOutcome::mismatch, std::move(why)};
     if (d.source == SourceState::our_link) {
@@ -88,11 +88,12 @@ Outcome put_backup_back(const JournalRecord& r, const RecordDisk& d, std::string
         // Named first: a kill before the backup is back leaves it told at the next start.
         (void)note_aside(r.source, aside_name(r.source.parent_path(), path_text(r.source.filename()), stamp));
         auto aside = set_aside_retrying(r.source, stamp);
-        if (!aside) return fail(with_cause(aside.error(), fill(tr("原来的数据在备份 {} 中"), path_text(r.backup))));
-        why += (why.empty() ? "" : "; ") + fill(tr("旧位置新出现的内容已移到 {}"), path_text(*aside));
+        if (!aside) return fail(with_cause(aside.error(), say("原来的数据在备份 {} 中", {path_text(r.backup)})));
+        Message moved = say("旧位置新出现的内容已移到 {}", {path_text(*aside)});
+        why = why.empty() ? std::move(moved) : say("{}; {}", {std::move(why), std::move(moved)});
     }
     if (auto restored = platform().rename_entry(r.backup, r.source); !restored)
-        return fail(with_cause(restored.error(), fill(tr("原来的数据在备份 {} 中"), path_text(r.backup))));
+        return fail(with_cause(restored.error(), say("原来的数据在备份 {} 中", {path_text(r.backup)})));
     return rolled_back_keeping_copy(r, d, std::move(why));
 }
 
@@ -101,7 +102,7 @@ Outcome put_backup_back(const JournalRecord& r, const RecordDisk& d, std::string
 // backup goes back; without one everything stays, and the user is told
 // which drive to connect.
 Outcome refuse_place(const JournalRecord& r, const RecordDisk& d, PlaceMatch place) {
-    std::string why = place_refusal_text(place, r.target, r.source);
+    Message why = place_refusal_text(place, r.target, r.source);
     log_line(fmt::format("recovery: the target is not the recorded folder {}: {}", path_text(r.target),
                          place == PlaceMatch::other ? "another folder" : "absent"));
     if (d.backup && d.source != SourceState::our_link) return put_backup_back(r, d, std::move(why));
@@ -125,7 +126,7 @@ Outcome finish_link(const JournalRecord& r, const RecordDisk& d) {
     if (d.source == SourceState::absent) {
         if (auto made = link_to_target(r); !made) {
             log_line(fmt::format("recovery: the link cannot be placed {}: {}", path_text(r.source), made.error().message()));
-            if (d.backup) return put_backup_back(r, d, fill(tr("无法创建链接: {}"), made.error().message()));
+            if (d.backup) return put_backup_back(r, d, say("无法创建链接: {}", {made.error().text()}));
             return fail(made.error());
         }
     }
@@ -277,11 +278,11 @@ RecoveryNote recover_one(const JournalRecord& r) {
     const bool backup_named = result == RecoveryOutcome::mismatch && disk.backup &&
                               platform().read_link_metadata(r.backup).has_value();
     RecoveryNote note{.outcome = result, .move_back = back, .folder = r.source,
-                      .detail = !outcome ? outcome.error().message() : outcome->detail,
+                      .detail = !outcome ? outcome.error().text() : outcome->detail,
                       .backup = backup_named ? r.backup : fs::path()};
     log_line(fmt::format("recovery {} {} step={}: {}{}{}", back ? "move_back" : "move", path_text(r.source),
                          step_text(r.step), outcome_word(note.outcome),
-                         note.detail.empty() ? std::string() : ": " + note.detail,
+                         note.detail.empty() ? std::string() : ": " + chinese_text(note.detail),
                          note.backup.empty() ? std::string() : "; the data is in " + path_text(note.backup)));
     return note;
 }
@@ -308,7 +309,7 @@ std::vector<RecoveryNote> recover_moves(const RecoveryProgress& progress) {
     // A move under way in another process is not an interrupted one.
     auto lock = lock_journal();
     if (!lock) {
-        notes.push_back({RecoveryOutcome::busy, false, {}, lock.error().message()});
+        notes.push_back({RecoveryOutcome::busy, false, {}, lock.error().text()});
         return notes;
     }
     remove_unfinished_writes();
@@ -354,8 +355,7 @@ std::vector<fs::path> drop_kept_backup(const fs::path& folder) {
 
 Message recovery_message(const RecoveryNote& note) {
     const std::string folder = path_text(note.folder);
-    // What the engine said of it: a finished text.
-    const Message detail = Message::finished(note.detail);
+    const Message& detail = note.detail;
     switch (note.outcome) {
         case RecoveryOutcome::finished:
             return say(note.move_back ? "已完成中断的迁回: {}" : "已完成中断的迁移: {}", {folder});

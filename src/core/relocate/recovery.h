@@ -28,7 +28,7 @@ struct RecoveryNote {
     RecoveryOutcome outcome = RecoveryOutcome::mismatch;
     bool move_back = false;
     std::filesystem::path folder;  // the old place (or the record's file when unreadable)
-    std::string detail;            // why, for failures; what the user must know (which drive to connect)
+    Message detail{};              // why, for failures; what the user must know (which drive to connect)
     std::filesystem::path backup{};  // mismatch: the backup still there, which holds the original data
 };
 

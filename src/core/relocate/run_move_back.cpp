@@ -18,9 +18,8 @@ void run_move_back(MoveBackOptions options) {
         if (!options.events.send(MoveError{chinese_text(failed), std::nullopt, false, std::nullopt, std::move(failed)})) return;
     }
     // Home, but the copy at the target stayed: said now, not only at the next start.
-    std::string note;
-    if (back && !back->backup_kept.empty())
-        note = fmt::format(fmt::runtime(tr(target_kept_text)), options.name, back->backup_kept);
+    Message note;
+    if (back && !back->backup_kept.empty()) note = say(target_kept_text, {options.name, back->backup_kept});
     if (!options.events.send(MoveFinished{std::move(note)})) return;
     if (options.ui) options.ui();
 }

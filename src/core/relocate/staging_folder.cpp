@@ -65,7 +65,7 @@ Status StagingFolder::clear_leftover() const {
         if (ours) (void)platform().remove_file(marker_);
         return {};
     }
-    if (!ours) return fail(fmt::format("临时目录已存在但不是本程序创建的，已保留，请移走后重试: {}", path_text(path_)));
+    if (!ours) return fail(say("临时目录已存在但不是本程序创建的，已保留，请移走后重试: {}", {path_text(path_)}));
     log_line(fmt::format("remove stale staging {}", path_text(path_)));
     if (auto removed = delete_tree_parallel(path_); !removed) {
         // Kept marked, so the next run may try again.

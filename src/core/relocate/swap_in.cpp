@@ -118,9 +118,8 @@ Status give_up(const BackupRename& rename, const fs::path& source) {
     const ProcessList users = find_locking_processes(source);
     log_line(fmt::format("backup rename failed source={} backup={} pids={}", path_text(source),
                          path_text(rename.backup()), pid_list_text(pids_of(users))));
-    const std::string last = rename.last_error() ? rename.last_error()->message() : std::string("unknown");
-    return fail(fmt::format(fmt::runtime(tr("备份源目录失败: {}。可能被占用，相关进程: {}")), last,
-                            process_list_text(users)));
+    const Message last = rename.last_error() ? rename.last_error()->text() : Message("unknown");
+    return fail(say("备份源目录失败: {}。可能被占用，相关进程: {}", {last, process_list_text(users)}));
 }
 
 // Puts the backup back after a failure. A link there (a half-made one of
@@ -128,7 +127,7 @@ Status give_up(const BackupRename& rename, const fs::path& source) {
 // meanwhile is set aside, never deleted.
 Status restore_backup(const fs::path& source, const fs::path& backup, std::uint64_t stamp, const Error& why,
                       MoveJournal* journal) {
-    std::string note;
+    Message note;
     if (is_link_entry(source)) {
         (void)platform().remove_link(source);
     } else if (platform().read_link_metadata(source)) {
@@ -136,14 +135,14 @@ Status restore_backup(const fs::path& source, const fs::path& backup, std::uint6
         // A program that made its folder again may hold it a moment.
         auto aside = set_aside_retrying(source, stamp);
         if (!aside) return fail(with_cause(aside.error(), say("恢复源目录失败，数据在 {}", {path_text(backup)})));
-        note = fmt::format("（旧位置新出现的内容已移到 {}）", path_text(*aside));
+        note = say("（旧位置新出现的内容已移到 {}）", {path_text(*aside)});
     }
     if (auto restored = platform().rename_entry(backup, source); !restored)
         return fail(with_cause(restored.error(), say("恢复源目录失败，数据在 {}", {path_text(backup)})));
     // Told in the message from here on.
     if (journal && !note.empty()) (void)journal->name_aside({});
     if (note.empty()) return fail(why);
-    return fail(why.wrap(why.message() + note));
+    return fail(why.wrap(say("{}{}", {why.text(), note})));
 }
 
 void tell(const SwapWatch& watch, MoveStep step) {
@@ -185,8 +184,8 @@ Status swap_and_drop_backup(const fs::path& source, const fs::path& backup, std:
         log_line(fmt::format("remove backup failed {}: {}", path_text(backup), removed.error().message()));
         // The swap stands; the old data only waits to be deleted, and stays
         // listed until it is.
-        (void)remember_kept_copy({source, backup, removed.error().message()});
-        if (journal) journal->keep_backup(removed.error().message());
+        (void)remember_kept_copy({source, backup, removed.error().text()});
+        if (journal) journal->keep_backup(removed.error().text());
     } else {
         log_line(fmt::format("remove backup ok {}", path_text(backup)));
     }
@@ -210,7 +209,7 @@ Status catch_up(const fs::path& backup, const fs::path& target, LastPass pass, C
 
 Status swap_in(const fs::path& source, AutoKill auto_kill, const SwapSteps& steps, MoveJournal* journal) {
     const auto name = last_component(source);
-    if (!name) return fail("无效的源路径");
+    if (!name) return fail(say("无效的源路径"));
     const fs::path parent = source.parent_path();
 
     const std::uint64_t stamp = unix_seconds(platform().system_now());

@@ -24,10 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Texts carry paths, which may hold braces: only the template is a format string.
 template <class... Args>
 Error refusal(std::string_view key, const Args&... args) {
-    return Error(fmt::format(fmt::runtime(tr(key)), path_text(args)...));
+    return Error(say(key, {Message(path_text(args))...}));
 }
 
 // A journal that cannot be read answers nothing about whose a folder is: the

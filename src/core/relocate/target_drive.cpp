@@ -66,24 +66,24 @@ std::optional<DriveNote> network_path_note(const std::filesystem::path& target_r
     const bool local = text.size() > 3 && (text[2] == '?' || text[2] == '.') && separator(3) &&
                        lower(text.substr(4, 4)) != "unc\\" && lower(text.substr(4, 4)) != "unc/";
     if (local) return std::nullopt;
-    return DriveNote{true, fill(network_refused_text, text)};
+    return DriveNote{true, say(network_refused_text, {text})};
 }
 
 std::vector<DriveNote> drive_notes(const VolumeInfo& v, System system) {
     const std::string where = v.mount_point.empty() ? v.file_system : v.mount_point;
     std::vector<DriveNote> notes;
-    if (cannot_write(v)) notes.push_back({true, fill(cannot_write_text, where)});
+    if (cannot_write(v)) notes.push_back({true, say(cannot_write_text, {where})});
     if (v.kind == VolumeKind::network)
-        notes.push_back(system == System::windows ? DriveNote{true, fill(network_refused_text, where)}
-                                                  : DriveNote{false, fill(network_warned_text, where)});
-    if (v.kind == VolumeKind::removable) notes.push_back({false, removable_text});
-    if (keeps_no_links(v)) notes.push_back({false, fill(fat_text, v.file_system)});
+        notes.push_back(system == System::windows ? DriveNote{true, say(network_refused_text, {where})}
+                                                  : DriveNote{false, say(network_warned_text, {where})});
+    if (v.kind == VolumeKind::removable) notes.push_back({false, say(removable_text)});
+    if (keeps_no_links(v)) notes.push_back({false, say(fat_text, {v.file_system})});
     return notes;
 }
 
 std::optional<DriveNote> large_file_note(const VolumeInfo& v, const fs::path& largest_file, std::uint64_t largest_size) {
     if (!is_fat32(v) || largest_size < fat32_file_limit) return std::nullopt;
-    return DriveNote{true, fill(large_file_text, path_text(largest_file))};
+    return DriveNote{true, say(large_file_text, {path_text(largest_file)})};
 }
 
 std::optional<fs::path> nearest_existing_folder(fs::path p) {
@@ -102,7 +102,7 @@ Status refuse_unfit_drive(const fs::path& source, const fs::path& kind_root, Sys
     if (!volume) return {};
     for (const auto& note : drive_notes(*volume, system)) {
         if (note.refused) return fail(note.text);
-        log_line("target drive: " + note.text);
+        log_line("target drive: " + chinese_text(note.text));
     }
     if (auto cased = refuse_case_clash(source, *existing); !cased) return cased;
     if (!is_fat32(*volume)) return {};

@@ -21,7 +21,7 @@ inline constexpr std::uint64_t fat32_file_limit = 4ull << 30;
 // One thing to tell about a target drive; `refused`: no move may go there.
 struct DriveNote {
     bool refused = false;
-    std::string text;  // in the text table's key language, filled in
+    Message text;
     bool operator==(const DriveNote&) const = default;
 };
 

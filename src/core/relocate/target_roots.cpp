@@ -34,12 +34,11 @@ constexpr AdviceTexts item_texts{
 Status check_kind_root(const std::filesystem::path& root, const AdviceTexts& texts) {
     auto& os = platform();
     if (auto meta = os.read_metadata(root); meta && !meta->is_directory())
-        return fail(fmt::format(fmt::runtime(texts.not_a_folder), path_text(root), path_text(default_target_root())));
+        return fail(say(texts.not_a_folder, {path_text(root), path_text(default_target_root())}));
     if (os.read_metadata(root)) return {};
     if (auto made = os.make_folder_tree(root); !made) {
         const Error& e = made.error();
-        return fail(fmt::format(fmt::runtime(texts.cannot_create), path_text(root), e.message(),
-                                path_text(default_target_root())));
+        return fail(say(texts.cannot_create, {path_text(root), e.text(), path_text(default_target_root())}));
     }
     return {};
 }

@@ -48,7 +48,7 @@ void run_scan(EventSender events, RedrawRequest redraw) {
     if (result) {
         (void)events.send(ScanDone{std::move(result->large), std::move(result->smaller)});
     } else {
-        (void)events.send(ScanError{result.error().message()});
+        (void)events.send(ScanError{result.error().text()});
     }
     // The final message must reach the screen even if no progress came.
     if (redraw) redraw();

@@ -20,7 +20,7 @@ QuorvaneApp::QuorvaneApp(const CreationContext& context) : state_(make_app_state
     // What is drawn is baked: a mark or a name's character the captions lack.
     set_drawn_text_watch([this](std::string_view text) { fonts_.need(text); });
     set_language(state_.language);
-    if (!chinese_font) state_.status = tr("未找到中文字体，界面改用英文显示");
+    if (!chinese_font) show_status(state_, say("未找到中文字体，界面改用英文显示"));
     // Moves an earlier run left unfinished are settled before anything else,
     // on a worker: deleting an old copy of many files takes seconds.
     start_recovery(state_, ui_);
@@ -65,10 +65,10 @@ void note_visible_texts(const AppState& s, FontBook& fonts) {
         fonts.need(item.name);
         fonts.need(path_text(item.path));
     }
-    for (const auto& [path, verdict] : s.know.verdicts) fonts.need(verdict.reason);
+    for (const auto& [path, verdict] : s.know.verdicts) fonts.need(render(verdict.reason, s.language));
     for (const auto& [path, users] : s.know.users)
         for (const auto& user : users) fonts.need(user.name);
-    for (const auto& note : s.target.drive) fonts.need(note.text);
+    for (const auto& note : s.target.drive) fonts.need(render(note.text, s.language));
 }
 
 }  // namespace qv

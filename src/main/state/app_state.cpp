@@ -14,7 +14,7 @@ AppState make_app_state() {
     s.events_tx = std::move(tx);
     set_target_root(s, default_target_root());
     // The Chinese captions are the text table's keys, so this is its ready text.
-    s.status = std::string(caption::ready);
+    show_status(s, say(caption::ready));
     s.pause_flag = make_pause_flag();
     s.cancel_flag = make_cancel_flag();
     return s;

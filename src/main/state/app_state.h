@@ -40,7 +40,7 @@ struct RowState {
     std::filesystem::path destination;  // where a moved folder went
     Message cause;                      // why a folder failed, as the engine said it
     std::uint64_t skipped_specials = 0;  // sockets and devices a moved folder lost
-    std::string backup_kept{};           // the old copy a moved folder left, and why
+    Message backup_kept{};               // the old copy a moved folder left, and why
     // Its old copy is being deleted behind the run (the events may come before ItemMoved).
     bool freeing = false;
     std::uint64_t freed_bytes = 0;

@@ -35,7 +35,7 @@ void end_scan(AppState& s) {
 void on(AppState& s, ScanProgress e) {
     s.scan_done = e.done;
     s.scan_total = e.total;
-    s.status = scanning_status(s.language, e.current, e.done, e.total);
+    show_status(s, scanning_status(e.current, e.done, e.total));
     s.scan_current = std::move(e.current);
 }
 
@@ -61,12 +61,12 @@ void on(AppState& s, ScanDone e) {
     // A scan looks again at the disk: the relocated folders' states too
     // (a link someone replaced by a folder meanwhile).
     s.relocated_stale = true;
-    s.status = scan_done_status(s.language, found);
+    show_status(s, scan_done_status(found));
 }
 
 void on(AppState& s, ScanError e) {
     end_scan(s);
-    s.status = fill(tr(caption::scan_error), localize(e.message, s.language));
+    show_status(s, say(caption::scan_error, {e.message}));
 }
 
 void on(AppState& s, MoveStarted e) {
@@ -86,7 +86,7 @@ void on(AppState& s, MoveStarted e) {
     s.move_step = MoveStep::copying;
     s.speed = 0.0;
     s.eta_secs = 0;
-    s.status = move_started_status(s.language, e.total_bytes);
+    show_status(s, move_started_status(e.total_bytes));
 }
 
 void on(AppState& s, MoveProgress e) {
@@ -149,7 +149,7 @@ Message finished_status(const AppState& s, const MoveFinished& e) {
                        ? say("迁移完成，但有 {} 个错误。日志: {}", {std::to_string(s.error_count), log_path_text()})
                    : s.error_count == 1 ? say(caption::error, {s.last_error})
                                         : say(caption::all_done);
-    if (!e.note.empty()) text = Message::finished(e.note);
+    if (!e.note.empty()) text = e.note;
     std::vector<Message> notes;
     if (s.freed_bytes > 0) notes.push_back(say(caption::run_freed, {format_size(s.freed_bytes)}));
     for (const auto& copy : s.earlier_copies_deleted) notes.push_back(say(caption::earlier_copy_deleted, {path_text(copy)}));
@@ -179,7 +179,7 @@ void on(AppState& s, MoveFinished e) {
 void on(AppState& s, MoveError e) {
     if (s.error_count < std::numeric_limits<std::uint32_t>::max()) ++s.error_count;
     log_line("move error: " + e.message);
-    const Message text = e.text.empty() ? Message::finished(e.message) : std::move(e.text);
+    const Message text = e.text.empty() ? Message(e.message) : std::move(e.text);
     s.last_error = text;
     if (const MoveItem* item = finished_item(s, e.index)) {
         RowState& row = s.rows[item->folder.path];
@@ -223,7 +223,7 @@ void on(AppState& s, ItemFreed e) {
 }
 
 void on(AppState& s, OpenFailed e) {
-    s.status = fill(tr(e.log ? caption::no_file_manager_log : caption::no_file_manager), path_text(e.path));
+    show_status(s, say(e.log ? caption::no_file_manager_log : caption::no_file_manager, {path_text(e.path)}));
 }
 
 void on(AppState& s, RelocatedListed e) {
@@ -257,8 +257,7 @@ void on(AppState& s, Recovered e) {
     // Said once, after what the status already says (why it is in English).
     Message told = recovery_status_message(e.notes);
     if (!told.empty() && !s.status.empty()) {
-        const Message before = s.status_text.empty() ? Message::finished(s.status) : s.status_text;
-        told = say("{}; {}", {before, std::move(told)});
+        told = say("{}; {}", {s.status_text.empty() ? Message(s.status) : s.status_text, std::move(told)});
     }
     if (!told.empty()) show_status(s, std::move(told));
     s.relocated_stale = true;

@@ -71,7 +71,7 @@ namespace {
 // The system would not give us a thread: say so instead of ending the program.
 void report_refused_thread(AppState& s, const Error& e) {
     log_line("could not start a thread: " + e.message());
-    s.status = thread_refused_status(s.language, e.message());
+    show_status(s, thread_refused_status(e.text()));
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ void start_scan(AppState& s, UiContext& ui) {
         s.selected.clear();
         s.rows.clear();
     }
-    s.status = tr(caption::scan_init);
+    show_status(s, say(caption::scan_init));
     s.scan_done = 0;
     s.scan_total = 0;
     auto started = ui.jobs.start([scan = ui.jobs.scan, events = s.events_tx, redraw = ui.redraw]() mutable {
@@ -144,12 +144,12 @@ void track_move(AppState& s, const std::vector<MoveItem>& work) {
 void start_move(AppState& s, UiContext& ui) {
     auto work = ticked_rows(s);
     if (work.empty()) {
-        s.status = tr(caption::select_first);
+        show_status(s, say(caption::select_first));
         return;
     }
     refresh_target(s);
     if (auto refused = target_refusal(s.target)) {
-        s.status = std::move(*refused);
+        show_status(s, std::move(*refused));
         s.status_about_target = true;
         return;
     }
@@ -271,7 +271,7 @@ void refresh_target(AppState& s) {
     s.target = check_target(s.target_root, ticked_folders(s));
     s.target_stale = false;
     // What was said of the old target or ticks no longer holds.
-    if (s.status_about_target && !s.busy()) s.status = tr(caption::ready);
+    if (s.status_about_target && !s.busy()) show_status(s, say(caption::ready));
     s.status_about_target = false;
 }
 
@@ -343,17 +343,11 @@ bool ready_to_close(const AppState& s) {
 
 void choose_language(AppState& s, Language language) {
     if (language == s.language || (language == Language::Chinese && !s.chinese_font)) return;
-    const Language previous = s.language;
     s.language = language;
     set_language(language);
-    // Whatever the status says (a recovery at start, an error) stays, in the
-    // new language: a value is said anew; an older text is translated by
-    // what it reads like.
-    if (!s.status_text.empty() && s.status == render(s.status_text, previous)) {
-        s.status = render(s.status_text, language);
-    } else {
-        s.status = localize(s.status, language);
-    }
+    // Whatever the status says (a recovery at start, an error) stays, said
+    // anew in the new language.
+    s.status = render(s.status_text, language);
 }
 
 namespace {
@@ -370,12 +364,12 @@ std::function<void()> tell_not_shown(const AppState& s, const UiContext& ui, std
 void show_log(AppState& s, const UiContext& ui) {
     const auto path = log_file_path();
     if (!path) return;
-    s.status = fill(tr(caption::opening_log), path_text(*path));
+    show_status(s, say(caption::opening_log, {path_text(*path)}));
     reveal_log_file(*path, tell_not_shown(s, ui, *path, true));
 }
 
 void show_folder(AppState& s, const UiContext& ui, const std::filesystem::path& folder) {
-    s.status = fill(tr(caption::opening_folder), path_text(folder));
+    show_status(s, say(caption::opening_folder, {path_text(folder)}));
     reveal_folder(folder, tell_not_shown(s, ui, folder, false));
 }
 

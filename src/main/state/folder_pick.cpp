@@ -15,10 +15,10 @@ void apply_folder_pick(AppState& s, FolderPick pick) {
         case PickOutcome::cancelled:
             return;
         case PickOutcome::no_chooser:
-            s.status = tr(caption::no_folder_chooser);
+            show_status(s, say(caption::no_folder_chooser));
             break;
         case PickOutcome::failed:
-            s.status = fill(tr(caption::folder_chooser_failed), pick.cause);
+            show_status(s, say(caption::folder_chooser_failed, {pick.cause}));
             break;
     }
     s.status_about_target = true;

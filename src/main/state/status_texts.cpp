@@ -5,21 +5,15 @@
 
 namespace qv {
 
-std::string scanning_status(Language lang, std::string_view current, std::size_t done, std::size_t total) {
-    return render(say("正在扫描: {} ({}/{})", {std::string(current), std::to_string(done), std::to_string(total)}), lang);
+Message scanning_status(std::string_view current, std::size_t done, std::size_t total) {
+    return say("正在扫描: {} ({}/{})", {current, std::to_string(done), std::to_string(total)});
 }
 
-std::string scan_done_status(Language lang, std::size_t found) {
-    return render(say("扫描完成，共找到 {} 个大文件夹", {std::to_string(found)}), lang);
-}
+Message scan_done_status(std::size_t found) { return say("扫描完成，共找到 {} 个大文件夹", {std::to_string(found)}); }
 
-std::string move_started_status(Language lang, std::uint64_t total_bytes) {
-    return render(say("准备迁移... 总大小: {}", {format_size(total_bytes)}), lang);
-}
+Message move_started_status(std::uint64_t total_bytes) { return say("准备迁移... 总大小: {}", {format_size(total_bytes)}); }
 
-std::string thread_refused_status(Language lang, std::string_view reason) {
-    return render(say("无法启动后台线程: {}", {std::string(reason)}), lang);
-}
+Message thread_refused_status(const Message& reason) { return say("无法启动后台线程: {}", {reason}); }
 
 std::string analyzing_text(Language lang, std::string_view current) {
     return render(say("正在分析: {}", {std::string(current)}), lang);

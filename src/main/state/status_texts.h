@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "core/folder.h"
+#include "core/i18n/message.h"
 
 namespace qv {
 
-std::string scanning_status(Language lang, std::string_view current, std::size_t done, std::size_t total);
-std::string scan_done_status(Language lang, std::size_t found);
-std::string move_started_status(Language lang, std::uint64_t total_bytes);
-std::string thread_refused_status(Language lang, std::string_view reason);
+Message scanning_status(std::string_view current, std::size_t done, std::size_t total);
+Message scan_done_status(std::size_t found);
+Message move_started_status(std::uint64_t total_bytes);
+Message thread_refused_status(const Message& reason);
 
 // Progress panel lines.
 std::string analyzing_text(Language lang, std::string_view current);

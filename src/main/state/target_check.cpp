@@ -59,12 +59,12 @@ TargetReport check_target(const std::filesystem::path& target_root, const std::v
     return r;
 }
 
-std::optional<std::string> target_refusal(const TargetReport& t) {
-    if (t.relative) return tr(caption::target_relative);
-    if (t.same_file_system) return tr(caption::target_same_fs);
+std::optional<Message> target_refusal(const TargetReport& t) {
+    if (t.relative) return say(caption::target_relative);
+    if (t.same_file_system) return say(caption::target_same_fs);
     for (const auto& note : t.drive)
-        if (note.refused) return localize(note.text, current_language());
-    if (t.too_small()) return fill(tr(caption::target_too_small), format_size(t.ticked_bytes));
+        if (note.refused) return note.text;
+    if (t.too_small()) return say(caption::target_too_small, {format_size(t.ticked_bytes)});
     return std::nullopt;
 }
 

@@ -41,6 +41,6 @@ TargetReport check_target(const std::filesystem::path& target_root, const std::v
 
 // Why the target cannot take the ticked folders, in the current language;
 // nothing when it can.
-std::optional<std::string> target_refusal(const TargetReport& report);
+std::optional<Message> target_refusal(const TargetReport& report);
 
 }  // namespace qv

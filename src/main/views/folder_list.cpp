@@ -140,7 +140,7 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
             std::string where = fill(tr(caption::row_moved), path_text(row->destination));
             if (row->skipped_specials > 0) where += fill(tr(caption::row_skipped), std::to_string(row->skipped_specials));
             if (!row->backup_kept.empty())
-                where += fill(tr(caption::row_backup_kept), localize(row->backup_kept, s.language));
+                where += render(say(caption::row_backup_kept, {row->backup_kept}), s.language);
             // Moved, but the old copy still takes its space: shown in the warning colour.
             const bool kept = !row->backup_kept.empty();
             const std::string shown =

@@ -23,7 +23,7 @@ void draw_risk(const FolderVerdict& v, const std::string& row, Language language
     const std::string mark = fmt::format("[{}]", tr(refused ? caption::risk_refused : caption::risk_warned));
     warning_line(mark, refused);
     note_item("risk" + row, mark);
-    hover_text(localize(v.reason, language));
+    hover_text(render(v.reason, language));
 }
 
 void draw_users(const ProcessList& users, const std::string& row) {
@@ -31,7 +31,7 @@ void draw_users(const ProcessList& users, const std::string& row) {
     const std::string shown = fmt::format("[{}]", fill(tr(caption::in_use_by), users_summary(users)));
     warning_line(shown, false);
     note_item("in_use" + row, shown);
-    hover_text(fill(tr(caption::in_use_list), process_list_text(users)) + "\n" + tr(caption::in_use_advice));
+    hover_text(render(say(caption::in_use_list, {process_list_text(users)}), current_language()) + "\n" + tr(caption::in_use_advice));
 }
 
 }  // namespace

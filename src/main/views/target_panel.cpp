@@ -51,7 +51,7 @@ struct Warning {
 // The drive's own notes, each once; "cannot write here" already said the first.
 void add_drive_warnings(const TargetReport& t, std::vector<Warning>& out) {
     for (std::size_t i = t.cannot_write ? 1 : 0; i < t.drive.size(); ++i)
-        out.push_back({"target_drive" + std::to_string(i), localize(t.drive[i].text, current_language()), t.drive[i].refused});
+        out.push_back({"target_drive" + std::to_string(i), render(t.drive[i].text, current_language()), t.drive[i].refused});
 }
 
 std::vector<Warning> target_warnings(const TargetReport& t) {

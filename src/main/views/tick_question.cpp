@@ -30,7 +30,7 @@ void draw_tick_question(AppState& s) {
         ImGui::EndPopup();
         return;
     }
-    const std::string reason = path_text(*s.know.asking) + "\n" + localize(v->reason, s.language);
+    const std::string reason = path_text(*s.know.asking) + "\n" + render(v->reason, s.language);
     wrapped_text(reason, ImGui::GetFontSize() * 30);
     note_item("tick_reason", reason);
     const std::string yes = tr(caption::tick_anyway);

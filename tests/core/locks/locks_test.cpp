@@ -151,18 +151,17 @@ TEST(Locks, ProcessesUsingAFolderAreFoundWithTheirNames) {
             found = find_locking_processes(app);
             return std::find(found.begin(), found.end(), expected) != found.end();
         }));
-        EXPECT_NE(process_list_text(found).find(fmt::format("sleep (PID {})", child.pid())), std::string::npos);
+        EXPECT_NE(chinese_text(process_list_text(found)).find(fmt::format("sleep (PID {})", child.pid())), std::string::npos);
     }
     EXPECT_TRUE(find_locking_processes(app).empty());
 }
 
 TEST(Locks, ProcessListTextInBothLanguages) {
     const ProcessList two{{1234, "soffice.bin"}, {99, ""}};
-    EXPECT_EQ(process_list_text(two), "soffice.bin (PID 1234), PID 99");
-    EXPECT_EQ(process_list_text({}), "未找到占用的进程");
-    set_language(Language::English);
-    EXPECT_EQ(process_list_text({}), "no process using it was found");
-    set_language(Language::Chinese);
+    for (Language language : {Language::Chinese, Language::English})
+        EXPECT_EQ(render(process_list_text(two), language), "soffice.bin (PID 1234), PID 99");
+    EXPECT_EQ(render(process_list_text({}), Language::Chinese), "未找到占用的进程");
+    EXPECT_EQ(render(process_list_text({}), Language::English), "no process using it was found");
 }
 
 // Auto-kill never ends this program, nor a process of another user (the

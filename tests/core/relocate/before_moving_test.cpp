@@ -76,11 +76,11 @@ TEST_F(BeforeMoving, KnownFoldersAreRefusedOrWarnedByNameRootAndSystem) {
         // The engine refuses exactly the refused ones.
         EXPECT_EQ(refuse_known_folder(folder, c.kind, c.system).has_value(), c.risk != FolderRisk::refused);
         if (c.risk == FolderRisk::refused) {
-            EXPECT_TRUE(contains(v.reason, path_text(folder))) << v.reason;
+            EXPECT_TRUE(contains(chinese_text(v.reason), path_text(folder))) << chinese_text(v.reason);
         }
     }
     for (const auto& row : known_folders())
-        EXPECT_NE(localize(row.reason, Language::English), row.reason) << "untranslated: " << row.reason;
+        EXPECT_NE(render(say(row.reason), Language::English), row.reason) << "untranslated: " << row.reason;
 }
 
 // The program's own folder is refused before anything is written at the target.
@@ -120,9 +120,10 @@ TEST_F(BeforeMoving, DriveNotesByFileSystemAndKind) {
         for (const auto& n : notes) refused.push_back(n.refused);
         EXPECT_EQ(refused, c.refused);
         if (!notes.empty()) {
-            EXPECT_TRUE(contains(notes.front().text, c.says)) << notes.front().text;
+            EXPECT_TRUE(contains(chinese_text(notes.front().text), c.says)) << chinese_text(notes.front().text);
         }
-        for (const auto& n : notes) EXPECT_NE(localize(n.text, Language::English), n.text) << "untranslated";
+        for (const auto& n : notes)
+            EXPECT_NE(render(n.text, Language::English), chinese_text(n.text)) << "untranslated";
     }
 }
 
@@ -185,8 +186,8 @@ TEST_F(BeforeMoving, ATargetTypedAsANetworkPathIsRefusedAsANetworkShare) {
         ASSERT_EQ(note.has_value(), c.refused);
         if (!note) continue;
         EXPECT_TRUE(note->refused);
-        EXPECT_TRUE(contains(note->text, "网络共享")) << note->text;
-        EXPECT_TRUE(contains(note->text, c.root)) << note->text;
+        EXPECT_TRUE(contains(chinese_text(note->text), "网络共享")) << chinese_text(note->text);
+        EXPECT_TRUE(contains(chinese_text(note->text), c.root)) << chinese_text(note->text);
     }
 }
 

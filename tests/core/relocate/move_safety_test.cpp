@@ -348,8 +348,8 @@ TEST_F(MoveSafety, ABackupThatCannotBeDeletedIsToldAndDeletedLater) {
         EXPECT_EQ(listed[0].folder, source);
         const fs::path kept = listed[0].copy;
         ASSERT_TRUE(fs::exists(kept));
-        EXPECT_TRUE(moved->backup_kept.starts_with(path_text(kept) + ": Operation not permitted"))
-            << moved->backup_kept;
+        EXPECT_TRUE(chinese_text(moved->backup_kept).starts_with(path_text(kept) + ": Operation not permitted"))
+            << chinese_text(moved->backup_kept);
 
         if (later == Later::move_back) {
             auto back = move_back(source, settings);
@@ -395,9 +395,9 @@ TEST_F(MoveSafety, AKeptCopyStaysListedThroughAMoveBackAndEachStartSaysWhy) {
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_EQ(notes[0].outcome, RecoveryOutcome::kept_copy);
         EXPECT_EQ(notes[0].folder, kept);
-        EXPECT_NE(notes[0].detail.find("Operation not permitted"), std::string::npos) << notes[0].detail;
-        EXPECT_EQ(recovery_text(notes[0]),
-                  fmt::format("旧副本仍无法删除，下次启动时再试: {}: {}", path_text(kept), notes[0].detail));
+        const std::string detail = chinese_text(notes[0].detail);
+        EXPECT_NE(detail.find("Operation not permitted"), std::string::npos) << detail;
+        EXPECT_EQ(recovery_text(notes[0]), fmt::format("旧副本仍无法删除，下次启动时再试: {}: {}", path_text(kept), detail));
         set_language(Language::English);
         EXPECT_TRUE(recovery_text(notes[0]).starts_with("An old copy still cannot be deleted"));
         set_language(Language::Chinese);
@@ -431,8 +431,9 @@ TEST_F(MoveSafety, ATargetCopyAMoveBackCannotDeleteStaysListed) {
     ASSERT_EQ(kept_copies().size(), 1u);
     EXPECT_EQ(kept_copies()[0].copy, target);
     // Told at once, not only at the next start.
-    EXPECT_TRUE(back->backup_kept.starts_with(path_text(target) + ": ")) << back->backup_kept;
-    EXPECT_NE(back->backup_kept.find("Read-only file system"), std::string::npos) << back->backup_kept;
+    const std::string kept = chinese_text(back->backup_kept);
+    EXPECT_TRUE(kept.starts_with(path_text(target) + ": ")) << kept;
+    EXPECT_NE(kept.find("Read-only file system"), std::string::npos) << kept;
 
     // A move to the same root meets it: refused as the copy it is, nothing written.
     auto again = relocate_folder_reporting(source, kind_root, settings);

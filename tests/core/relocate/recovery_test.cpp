@@ -204,10 +204,10 @@ void expect_failed_junction(const Row& r, const std::vector<RecoveryNote>& notes
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_FALSE(is_link(source));
     if (notes[0].outcome == RecoveryOutcome::rolled_back) {
-        EXPECT_TRUE(source_whole) << notes[0].detail;
+        EXPECT_TRUE(source_whole) << chinese_text(notes[0].detail);
         return;
     }
-    EXPECT_EQ(notes[0].outcome, RecoveryOutcome::failed) << notes[0].detail;
+    EXPECT_EQ(notes[0].outcome, RecoveryOutcome::failed) << chinese_text(notes[0].detail);
     EXPECT_FALSE(fs::exists(fs::symlink_status(source)));
     EXPECT_TRUE(target_whole) << path_text(target);
     auto kept = find_record(source);
@@ -242,7 +242,7 @@ TEST_F(Recovery, EachInterruptedStepIsFinishedOrRolledBackAsTheDiskAllows) {
         // The other drive's folder stays; the real copy is listed until its drive is back.
         const bool copy_listed = r.foreign && r.direction == D::back;
         ASSERT_EQ(notes.size(), copy_listed ? 2u : 1u);
-        EXPECT_EQ(notes[0].outcome, r.outcome) << notes[0].detail;
+        EXPECT_EQ(notes[0].outcome, r.outcome) << chinese_text(notes[0].detail);
         EXPECT_EQ(notes[0].folder, source());
         if (copy_listed) {
             EXPECT_EQ(notes[1].outcome, O::kept_copy);

@@ -117,7 +117,7 @@ public:  // the cases' set-ups move folders too
     }
 protected:
     static std::string refusal_of(const Result<MoveOutcome>& moved) {
-        return moved ? std::string("(moved)") : moved.error().message();
+        return moved ? std::string("(moved)") : render(moved.error().text(), current_language());
     }
 
     TempDir other = TempDir::on_shm();  // the target's file system
@@ -676,7 +676,7 @@ TEST_F(TargetOwner, TheProgramsOwnFolderIsNeverMoved) {
         EXPECT_FALSE(fs::exists(other / "Local" / folder.filename()));
     }
     set_language(Language::English);
-    EXPECT_NE(refusal_of(relocate(own, other / "Local")).find("Quorvane's own cache"), std::string::npos);
+    EXPECT_NE(refusal_of(relocate(own, other / "Local")).find("Quorvane's own cache"), std::string::npos) << refusal_of(relocate(own, other / "Local"));
     set_language(Language::Chinese);
 }
 

@@ -243,7 +243,7 @@ TEST_F(CommandsTest, LanguageChoice) {
     EXPECT_EQ(current_language(), Language::English);
     EXPECT_EQ(state.status, "Ready");
 
-    state.status = "kept";
+    show_status(state, Message("kept"));
     choose_language(state, Language::English);
     EXPECT_EQ(state.status, "kept") << "choosing the current language changes nothing";
 
