@@ -46,7 +46,7 @@ void add_workers(CLI::App& sub, std::size_t& workers) {
 
 CLI::Validator size_check() {
     return CLI::Validator(
-        [](const std::string& word) { return parse_size_word(word) ? std::string() : fill(tr(cli_text::bad_size), word); },
+        [](const std::string& word) { return parse_size_word(word) ? std::string() : tr(cli_text::bad_size, {word}); },
         "SIZE");
 }
 
@@ -159,7 +159,7 @@ int run_cli(const std::vector<std::string>& args) {
     } catch (const CLI::CallForVersion& e) {
         return shown_exit(app, e);
     } catch (const CLI::ParseError& e) {
-        print_error(fill(tr(cli_text::usage_error), e.what()));
+        print_error(tr(cli_text::usage_error, {e.what()}));
         return exit_code(ExitStatus::usage);
     }
     return exit_code(checked_output(chosen()));

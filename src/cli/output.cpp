@@ -78,7 +78,7 @@ void print_notes(const std::vector<std::string>& notes) {
 
 ExitStatus checked_output(ExitStatus status) {
     if (!output_lost) return status;
-    print_error(fill(tr("无法写出输出: {}"), std::strerror(lost_because ? lost_because : EIO)));
+    print_error(tr("无法写出输出: {}", {std::strerror(lost_because ? lost_because : EIO)}));
     return status == ExitStatus::done ? ExitStatus::could_not_run : status;
 }
 

@@ -149,10 +149,10 @@ std::vector<std::string> ProgressView::figure_parts() const {
     const double speed = seconds > 0 ? static_cast<double>(copied_) / seconds : 0.0;
     std::vector<std::string> parts{fmt::format("{:5.1f}%", percent),
                                    fmt::format("{} / {}", format_size_iec(copied_), format_size_iec(total_)),
-                                   fill(tr("速度: {}/s"), format_size_iec(static_cast<std::uint64_t>(speed)))};
+                                   tr("速度: {}/s", {format_size_iec(static_cast<std::uint64_t>(speed))})};
     if (speed > 0 && copied_ < total_) {
         const auto left = static_cast<std::uint64_t>(static_cast<double>(total_ - copied_) / speed);
-        parts.push_back(fill(tr("剩余时间: {}"), format_duration(left)));
+        parts.push_back(tr("剩余时间: {}", {format_duration(left)}));
     }
     return parts;
 }

@@ -572,8 +572,7 @@ TEST_F(ViewsTest, ChineseIsNotOfferedWithoutAFontThatDrawsIt) {
     EXPECT_FALSE(ui_.shown("language_zh"));
     choose_language(state, Language::Chinese);
     EXPECT_EQ(state.language, Language::English);
-    EXPECT_EQ(localize("未找到中文字体，无法显示中文", Language::English),
-              "No Chinese font was found, so Chinese cannot be shown");
+    EXPECT_EQ(tr("未找到中文字体，无法显示中文"), "No Chinese font was found, so Chinese cannot be shown");
 }
 
 TEST_F(ViewsTest, LanguageSelectorSwitchesTheCaptions) {

@@ -517,10 +517,4 @@ Language current_language() {
 
 std::span<const TextRow> text_table() { return kEntries; }
 
-std::string fill(std::string_view templ, std::string_view arg) {
-    std::string out(templ);
-    if (auto pos = out.find("{}"); pos != std::string::npos) out.replace(pos, 2, arg);
-    return out;
-}
-
 }  // namespace qv

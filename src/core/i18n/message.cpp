@@ -9,4 +9,8 @@ std::string render(const Message& m, Language language) {
     return fill_in(text_in(m.text, language), m.args, [language](const Message& a) { return render(a, language); });
 }
 
+std::string tr(std::string_view key, std::vector<Message> args) {
+    return render(say(key, std::move(args)), current_language());
+}
+
 }  // namespace qv

@@ -23,9 +23,9 @@ std::string age_text(std::uint64_t seconds) {
     for (const auto& u : units) {
         const std::uint64_t n = seconds / u.length;
         if (n == 1) return tr(u.one);
-        if (n > 1) return fill(tr(u.many), std::to_string(n));
+        if (n > 1) return tr(u.many, {std::to_string(n)});
     }
-    return fill(tr(caption::minutes), "0");
+    return tr(caption::minutes, {"0"});
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ std::string growth_text(const FolderItem& item, std::uint64_t now) {
     const std::uint64_t amount = *grown < 0 ? 0 - static_cast<std::uint64_t>(*grown) : static_cast<std::uint64_t>(*grown);
     const std::string change = fmt::format("{}{}", *grown < 0 ? "-" : "+", format_size(amount));
     const std::uint64_t age = now > item.earlier->scanned_time ? now - item.earlier->scanned_time : 0;
-    return fill(fill(tr(caption::growth_since), change), age_text(age));
+    return tr(caption::growth_since, {change, age_text(age)});
 }
 
 }  // namespace qv

@@ -40,7 +40,7 @@ float status_width() {
 
 // "+999.99 MB since 30 days ago" in the current language.
 float growth_width() {
-    const std::string widest = fill(fill(tr(caption::growth_since), "+999.99 MB"), fill(tr(caption::days), "30"));
+    const std::string widest = tr(caption::growth_since, {"+999.99 MB", tr(caption::days, {"30"})});
     return ImGui::CalcTextSize(widest.c_str()).x + ImGui::GetStyle().CellPadding.x * 2;
 }
 
@@ -134,11 +134,11 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
                     fmt::format("{} {} {}", caption::moved_mark, tr(caption::step_freeing), move_bar_text(freed));
                 ImGui::ProgressBar(freed, ImVec2(-FLT_MIN, 0), bar.c_str());
                 note_item("freeing" + n, bar);
-                hover_text(fill(tr(caption::row_moved), path_text(row->destination)));
+                hover_text(tr(caption::row_moved, {path_text(row->destination)}));
                 break;
             }
-            std::string where = fill(tr(caption::row_moved), path_text(row->destination));
-            if (row->skipped_specials > 0) where += fill(tr(caption::row_skipped), std::to_string(row->skipped_specials));
+            std::string where = tr(caption::row_moved, {path_text(row->destination)});
+            if (row->skipped_specials > 0) where += tr(caption::row_skipped, {std::to_string(row->skipped_specials)});
             if (!row->backup_kept.empty())
                 where += render(say(caption::row_backup_kept, {row->backup_kept}), s.language);
             // Moved, but the old copy still takes its space: shown in the warning colour.
@@ -155,7 +155,7 @@ void draw_status_cell(const AppState& s, std::size_t index, const FolderItem& it
             const std::string cause = render(row->cause, s.language);
             warning_line(tr(caption::row_failed_short), true);
             note_item("failed" + n, cause);
-            hover_text(fill(tr(caption::row_failed), cause));
+            hover_text(tr(caption::row_failed, {cause}));
             break;
         }
     }
@@ -183,8 +183,8 @@ void draw_group_row(const AppState& s, RootKind kind) {
     ImGui::AlignTextToFramePadding();
     text(root_kind_text(kind));
     ImGui::TableSetColumnIndex(path_col);
-    const std::string sum = count == 1 ? fill(tr(caption::root_total_one), format_size(total))
-                                       : fill(fill(tr(caption::root_total), std::to_string(count)), format_size(total));
+    const std::string sum = count == 1 ? tr(caption::root_total_one, {format_size(total)})
+                                       : tr(caption::root_total, {std::to_string(count), format_size(total)});
     text(sum);
     note_item(kind == RootKind::Local ? "total_local" : "total_roaming", sum);
 }

@@ -99,7 +99,7 @@ std::uint64_t bytes_to_free(const AppState& s) {
 }  // namespace
 
 std::string freed_text(const AppState& s) {
-    return fill(fill(tr(caption::freed_so_far), format_size(s.freed_bytes)), format_size(bytes_to_free(s)));
+    return tr(caption::freed_so_far, {format_size(s.freed_bytes), format_size(bytes_to_free(s))});
 }
 
 namespace {
@@ -114,7 +114,7 @@ void draw_current_folder(const AppState& s) {
     const MoveItem* item = current_move_item(s);
     if (!item) return;
     ImGui::AlignTextToFramePadding();
-    label("current", fill(tr(caption::moving_folder), item->folder.name));
+    label("current", tr(caption::moving_folder, {item->folder.name}));
     ImGui::SameLine();
     const float row = row_fraction(s);
     const std::string bar = move_bar_text(row);
@@ -147,8 +147,7 @@ void draw_move_state_row(const AppState& s) {
     label(s.paused ? "paused" : "step", tr(step));
     if (step_progress_known(s)) {
         ImGui::SameLine(0, 24);
-        label("step_progress", fill(fill(tr(caption::step_freed), std::to_string(s.step_done)),
-                                    std::to_string(s.step_total)));
+        label("step_progress", tr(caption::step_freed, {std::to_string(s.step_done), std::to_string(s.step_total)}));
     }
     const std::string reason = move_button_reason(s);
     if (reason.empty()) return;
@@ -160,8 +159,8 @@ void draw_move_state_row(const AppState& s) {
 void draw_recovery(const AppState& s) {
     const std::string text = s.recovery_place.empty()
                                  ? tr(caption::recovering)
-                                 : fmt::format(fmt::runtime(tr(caption::recovering_copy)), path_text(s.recovery_place),
-                                               s.recovery_removed);
+                                 : tr(caption::recovering_copy,
+                                                      {path_text(s.recovery_place), std::to_string(s.recovery_removed)});
     weak_text(text);
     note_item("recovering", text);
 }

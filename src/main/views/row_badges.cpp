@@ -28,7 +28,7 @@ void draw_risk(const FolderVerdict& v, const std::string& row, Language language
 
 void draw_users(const ProcessList& users, const std::string& row) {
     ImGui::SameLine();
-    const std::string shown = fmt::format("[{}]", fill(tr(caption::in_use_by), users_summary(users)));
+    const std::string shown = fmt::format("[{}]", tr(caption::in_use_by, {users_summary(users)}));
     warning_line(shown, false);
     note_item("in_use" + row, shown);
     hover_text(render(say(caption::in_use_list, {process_list_text(users)}), current_language()) + "\n" + tr(caption::in_use_advice));

@@ -30,16 +30,16 @@ void draw_target_facts(const AppState& s) {
     if (t.volume) {
         std::string where = t.volume->file_system.empty() ? "?" : t.volume->file_system;
         if (!t.volume->mount_point.empty()) where += fmt::format(" ({})", t.volume->mount_point);
-        label("target_fs", fill(tr(caption::target_fs), where));
+        label("target_fs", tr(caption::target_fs, {where}));
         ImGui::SameLine(0, 24);
-        label("target_free", fill(tr(caption::target_free), format_size(t.volume->free_bytes)));
+        label("target_free", tr(caption::target_free, {format_size(t.volume->free_bytes)}));
         ImGui::SameLine(0, 24);
     } else if (!t.relative) {
         weak_text(tr(caption::target_unknown));
         note_item("target_fs", tr(caption::target_unknown));
         ImGui::SameLine(0, 24);
     }
-    label("will_free", fill(tr(caption::will_free), format_size(t.usable() ? t.ticked_allocated : 0)));
+    label("will_free", tr(caption::will_free, {format_size(t.usable() ? t.ticked_allocated : 0)}));
 }
 
 struct Warning {
@@ -59,7 +59,7 @@ std::vector<Warning> target_warnings(const TargetReport& t) {
     std::vector<Warning> out;
     if (t.cannot_write) out.push_back({"target_cannot_write", tr(caption::cannot_write_here), true});
     if (t.same_file_system) out.push_back({"target_warning", tr(caption::target_same_fs), true});
-    if (t.too_small()) out.push_back({"target_space", fill(tr(caption::target_too_small), format_size(t.ticked_bytes)), true});
+    if (t.too_small()) out.push_back({"target_space", tr(caption::target_too_small, {format_size(t.ticked_bytes)}), true});
     if (!t.exists && !t.cannot_write) out.push_back({"target_missing", tr(caption::target_missing), false});
     if (t.open_to_others) out.push_back({"target_open", tr(caption::target_open_to_others), false});
     add_drive_warnings(t, out);

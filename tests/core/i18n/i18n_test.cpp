@@ -3,7 +3,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/error.h"
 #include "core/i18n/i18n.h"
+#include "core/i18n/message.h"
 
 namespace qv {
 
@@ -74,35 +76,47 @@ TEST_F(I18n, ConcurrentUseSeesOneConsistentTable) {
     for (auto& th : threads) th.join();
 }
 
-TEST(Fill, ReplacesOnlyTheFirstPlaceholder) {
-    EXPECT_EQ(fill("错误: {}", "boom"), "错误: boom");
-    EXPECT_EQ(fill("{} and {}", "x"), "x and {}");
-    EXPECT_EQ(fill("none", "x"), "none");
+TEST(Tr, FillsEachHoleOnceInTheCurrentLanguage) {
+    EXPECT_EQ(tr("错误: {}", {"boom"}), "错误: boom");
+    EXPECT_EQ(tr("{} 自 {}前", {"x"}), "x 自 {}前") << "a hole without an argument stays";
+    EXPECT_EQ(tr("暂停", {"x"}), "暂停");
+    EXPECT_EQ(tr("错误: {}", {"{}"}), "错误: {}") << "an argument's own braces are not a hole";
+    set_language(Language::English);
+    EXPECT_EQ(tr("错误: {}", {"boom"}), "Error: boom");
+    set_language(Language::Chinese);
 }
 
-// Messages made elsewhere (the engine's, an older status) in either
-// language: templates of the table with their parts translated in turn,
-// notes and lines one by one; names and anything unknown stay.
-TEST(Localize, MessagesInEitherLanguage) {
+// Messages made elsewhere (the engine's, a status) in either language:
+// nested rows each in that language, the system's words, names and plain
+// texts as they are.
+TEST(Render, MessagesInEitherLanguage) {
     struct Case {
-        const char* text;
-        Language to;
-        const char* expected;
+        Message message;
+        const char* chinese;
+        const char* english;
     };
+    const Error denied = Error::os(13, ErrorClass::access_denied, "Permission denied");
     const Case cases[] = {
-        {"Foo 失败: 源路径不存在: /a", Language::English, "Foo failed: The folder does not exist: /a"},
-        {"Foo 失败: 文件复制失败: Permission denied (os error 13)", Language::English,
+        {say("{} 失败: {}", {"Foo", say("源路径不存在: {}", {"/a"})}), "Foo 失败: 源路径不存在: /a",
+         "Foo failed: The folder does not exist: /a"},
+        {say("{} 失败: {}", {"Foo", say("{}: {}", {say("文件复制失败"), denied.text()})}),
+         "Foo 失败: 文件复制失败: Permission denied (os error 13)",
          "Foo failed: Copying the files failed: Permission denied (os error 13)"},
-        {"已完成中断的迁移: /a; 已撤回中断的迁移: /b", Language::English,
+        {say("{}; {}", {say("已完成中断的迁移: {}", {"/a"}), say("已撤回中断的迁移: {}", {"/b"})}),
+         "已完成中断的迁移: /a; 已撤回中断的迁移: /b",
          "Finished an interrupted move: /a; Rolled back an interrupted move: /b"},
-        {"错误: 微信 失败: 迁移已取消", Language::English, "Error: 微信 failed: The move was cancelled"},
-        {"Error: Foo failed: Cannot list", Language::Chinese, "错误: Foo 失败: 无法列出"},
-        {"Ready", Language::Chinese, "准备就绪"},
-        {"准备就绪", Language::Chinese, "准备就绪"},
-        {"something else: entirely", Language::English, "something else: entirely"},
-        {"", Language::English, ""},
+        {say("错误: {}", {say("{} 失败: {}", {"微信", say("迁移已取消")})}), "错误: 微信 失败: 迁移已取消",
+         "Error: 微信 failed: The move was cancelled"},
+        {say("错误: {}", {say("{} 失败: {}", {"Foo", say("无法列出")})}), "错误: Foo 失败: 无法列出",
+         "Error: Foo failed: Cannot list"},
+        {say("准备就绪"), "准备就绪", "Ready"},
+        {Message("something else: entirely"), "something else: entirely", "something else: entirely"},
+        {Message(), "", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(localize(c.text, c.to), c.expected) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(render(c.message, Language::Chinese), c.chinese);
+        EXPECT_EQ(render(c.message, Language::English), c.english);
+    }
 }
 
 }  // namespace qv
