@@ -14,6 +14,7 @@
 #include "cli/output.h"
 #include "core/format.h"
 #include "core/i18n/i18n.h"
+#include "core/relocate/failure_text.h"
 #include "core/relocate/folder_health.h"
 #include "core/relocate/move_back.h"
 
@@ -86,7 +87,7 @@ void move_one_back(const RelocatedFolder& f, const BackRequest& r, const CancelF
         pump.finish();
     }
     if (!back) {
-        view.item_failed(cli_wording(shown(say("{} 失败: {}", {path_text(f.link.filename()), back.error().text()}))));
+        view.item_failed(cli_wording(shown(failure_text(path_text(f.link.filename()), back.error()))));
         // A copy the signal stopped may fail as "stopped" rather than cancelled: the signal says which.
         const bool stopped = back.error().is(FailureKind::cancelled) || signalled(cancel);
         report.set(index, stopped ? Outcome::interrupted

@@ -21,6 +21,7 @@ enum class ErrorClass {
     sharing_violation,  // Windows 32; EBUSY, ETXTBSY
     lock_violation,     // Windows 33; EAGAIN, EDEADLK from locks
     not_found,          // Windows 2, 3; ENOENT: gone (or never there)
+    no_space,           // Windows 39, 112; ENOSPC, EDQUOT: the drive (or the quota) is full
     other,
 };
 

@@ -23,6 +23,7 @@ TEST(PlatformErrors, ClassesAndTextFromErrno) {
         {EXDEV, ErrorClass::not_same_device},    {EBUSY, ErrorClass::sharing_violation},
         {ETXTBSY, ErrorClass::sharing_violation}, {EAGAIN, ErrorClass::lock_violation},
         {EDEADLK, ErrorClass::lock_violation},   {ENOENT, ErrorClass::not_found}, {EIO, ErrorClass::other},
+        {ENOSPC, ErrorClass::no_space},          {EDQUOT, ErrorClass::no_space},
     };
     for (auto [err, cls] : cases) EXPECT_EQ(posix::os_error(err).error_class(), cls) << err;
     EXPECT_EQ(posix::os_error(ENOENT).message(), "No such file or directory (os error 2)");

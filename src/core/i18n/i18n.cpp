@@ -252,7 +252,8 @@ constexpr TextRow kEntries[] = {
     // Folders in use: who holds them.
     {"未找到占用的进程", "no process using it was found"},
     {"备份源目录失败: {}。可能被占用，相关进程: {}", "Could not set the folder aside: {}. It may be in use by: {}"},
-    {"文件夹正在被使用: {}。相关进程: {}", "The folder is in use: {}. In use by: {}"},
+    {"文件夹正在被使用: {}。相关进程: {}。请关闭这些程序后重试",
+     "The folder is in use: {}. In use by: {}. Close them, then try again"},
     {"文件正在被使用: {}。相关进程: {}", "The file is in use: {}. In use by: {}"},
     {"整理目标目录失败: {}。可能被占用，相关进程: {}。已复制的内容保留在 {}，再次迁移时继续使用",
      "Could not give the copy its final name: {}. It may be in use by: {}. The copy stays in {} and the next "
@@ -284,7 +285,10 @@ constexpr TextRow kEntries[] = {
     {"源目录中含有挂载点（另一个文件系统），已拒绝迁移: {}",
      "The folder holds a mount point (another file system); not moved: {}"},
     {"无法检查源目录中的挂载点", "Cannot check the folder for mount points"},
-    {"目标磁盘空间不足: 需要 {}，可用 {}（{}）", "Not enough space on the target: needs {}, {} free ({})"},
+    {"目标磁盘空间不足: 需要 {}，可用 {}（{}）。请释放空间，或另选目标根目录",
+     "Not enough space on the target: needs {}, {} free ({}). Free some space, or choose another target root"},
+    {"{}。请释放目标磁盘的空间，或另选目标根目录", "{}. Free space on the target drive, or choose another target root"},
+    {"{}。请关闭使用它的程序后重试", "{}. Close the program using it, then try again"},
     {"目标根目录不是文件夹：{}\n建议：选择一个新的目标根目录（例如 {}），或删除/更名该路径后重试",
      "The target root is not a folder: {}\nAdvice: choose another target root (for example {}), or delete or rename "
      "that path and try again"},
@@ -377,6 +381,9 @@ constexpr TextRow kEntries[] = {
     {"旧位置上没有链接", "no link stands at the old place"},
     {"链接没有通向目标", "the link does not lead to the target"},
     {"旧位置上的链接不是目录联接", "the link at the old place is not a directory junction"},
+    {"无法启动 Restart Manager 会话: {}", "Cannot start a Restart Manager session: {}"},
+    {"无法注册资源: {}", "Cannot register the file with the Restart Manager: {}"},
+    {"获取进程列表失败: {}", "Cannot get the list of processes: {}"},
     {"不会结束本程序自己（进程 {}）", "This program itself is never ended (process {})"},
     {"不会结束系统服务或关键进程（进程 {}）", "A system service or critical process is never ended (process {})"},
     {"进程 {} 已不是占用文件的那个进程", "Process {} is no longer the one that held the file"},

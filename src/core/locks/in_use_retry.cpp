@@ -53,7 +53,7 @@ Status wait_until_unused(const std::filesystem::path& folder, AutoKill auto_kill
     };
     if (retry_while_in_use(folder, auto_kill, unused)) return {};
     log_line(fmt::format("folder in use {} pids={}", path_text(folder), pid_list_text(pids_of(users))));
-    return fail(say("文件夹正在被使用: {}。相关进程: {}", {path_text(folder), process_list_text(users)}));
+    return fail(say("文件夹正在被使用: {}。相关进程: {}。请关闭这些程序后重试", {path_text(folder), process_list_text(users)}));
 }
 
 Error copy_failed(const Error& e, std::string_view text) {
@@ -61,7 +61,9 @@ Error copy_failed(const Error& e, std::string_view text) {
     if (!e.is(FailureKind::file_in_use) || file.empty()) return with_place_and_cause(e, text);
     const ProcessList users = find_locking_processes(file);
     log_line(fmt::format("file in use {} pids={}", path_text(file), pid_list_text(pids_of(users))));
-    return e.wrap(say("{}: {}", {say(text), say("文件正在被使用: {}。相关进程: {}", {path_text(file), process_list_text(users)})}));
+    // The system's own words last, once: the programs named first say more.
+    return e.wrap(say("{}: {}: {}", {say(text), say("文件正在被使用: {}。相关进程: {}", {path_text(file), process_list_text(users)}),
+                                     e.innermost().text()}));
 }
 
 }  // namespace qv

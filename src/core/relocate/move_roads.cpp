@@ -63,8 +63,9 @@ Status link_after_copy(const RelocationPaths& paths, const CopySettings& copy, M
     const ChildLinks links =
         link_children(paths.source, paths.target, copy.auto_kill, copy.verify, copied.refused_kinds);
     if (links.linked == 0) return placed;
-    return fail(say("根目录创建软链接失败（{}），但已对 {}/{} 个子目录创建软链接（见日志）",
-                    {e.text(), std::to_string(links.linked), std::to_string(links.children)}));
+    // Wrapped: what kept the folder from going stays its cause.
+    return fail(e.wrap(say("根目录创建软链接失败（{}），但已对 {}/{} 个子目录创建软链接（见日志）",
+                           {e.text(), std::to_string(links.linked), std::to_string(links.children)})));
 }
 
 // Copies the target back where the rename back was refused; the target goes

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/log/log.h"
+#include "core/relocate/failure_text.h"
 #include "core/relocate/folder_run.h"
 #include "core/relocate/full_path.h"
 #include "core/relocate/move.h"
@@ -44,7 +45,7 @@ bool move_one(MoveOptions& options, FolderRun& run, const MoveItem& item) {
     };
     auto moved = run.move(item.index, item.folder.path, kind_root, copy);
     if (moved) return options.events.send(ItemMoved{item.index, moved->skipped_specials, moved->backup_kept});
-    Message failed = say("{} 失败: {}", {item.folder.name, moved.error().text()});
+    Message failed = failure_text(item.folder.name, moved.error());
     return options.events.send(
         MoveError{chinese_text(failed), item.index, moved.error().is(FailureKind::refused), moved.error(),
                   std::move(failed)});

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "core/i18n/i18n.h"
+#include "core/relocate/failure_text.h"
 #include "core/relocate/move_back.h"
 
 namespace qv {
@@ -14,7 +15,7 @@ void run_move_back(MoveBackOptions options) {
                             options.cancel_flag};
     auto back = move_back(options.link, copy);
     if (!back) {
-        Message failed = say("{} 失败: {}", {options.name, back.error().text()});
+        Message failed = failure_text(options.name, back.error());
         if (!options.events.send(MoveError{chinese_text(failed), std::nullopt, false, std::nullopt, std::move(failed)})) return;
     }
     // Home, but the copy at the target stayed: said now, not only at the next start.

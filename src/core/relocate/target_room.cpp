@@ -34,7 +34,7 @@ Status check_target_room(const fs::path& source, const fs::path& target, std::op
     }
     if (needed <= volume->free_bytes) return {};
     log_line(fmt::format("free space short {} needs={} free={}", path_text(target), needed, volume->free_bytes));
-    return fail(say("目标磁盘空间不足: 需要 {}，可用 {}（{}）",
+    return fail(say("目标磁盘空间不足: 需要 {}，可用 {}（{}）。请释放空间，或另选目标根目录",
                     {format_size(needed), format_size(volume->free_bytes), path_text(existing_place(target))}));
 }
 

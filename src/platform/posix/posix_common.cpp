@@ -25,6 +25,8 @@ ErrorClass classify(int err) {
         case EAGAIN:
         case EDEADLK: return ErrorClass::lock_violation;
         case ENOENT: return ErrorClass::not_found;
+        case ENOSPC:
+        case EDQUOT: return ErrorClass::no_space;
         default: return ErrorClass::other;
     }
 }

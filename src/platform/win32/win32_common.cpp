@@ -13,6 +13,8 @@ ErrorClass classify(DWORD code) {
         case ERROR_LOCK_VIOLATION: return ErrorClass::lock_violation;
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND: return ErrorClass::not_found;
+        case ERROR_HANDLE_DISK_FULL:
+        case ERROR_DISK_FULL: return ErrorClass::no_space;
         default: return ErrorClass::other;
     }
 }

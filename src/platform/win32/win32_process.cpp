@@ -45,11 +45,11 @@ private:
 Result<std::vector<std::uint32_t>> Win32Platform::pids_holding(const fs::path& file) {
     RestartManagerSession session;
     if (const DWORD r = session.start(); r != ERROR_SUCCESS)
-        return fail(fmt::format("无法启动 Restart Manager 会话: {}", r));
+        return fail(say("无法启动 Restart Manager 会话: {}", {std::to_string(r)}));
     const std::wstring name = file.native();
     LPCWSTR names[] = {name.c_str()};
     if (const DWORD r = ::RmRegisterResources(session.handle(), 1, names, 0, nullptr, 0, nullptr); r != ERROR_SUCCESS)
-        return fail(fmt::format("无法注册资源: {}", r));
+        return fail(say("无法注册资源: {}", {std::to_string(r)}));
 
     UINT needed = 0;
     UINT count = 0;
@@ -61,7 +61,7 @@ Result<std::vector<std::uint32_t>> Win32Platform::pids_holding(const fs::path& f
     count = needed;
     const DWORD r = ::RmGetList(session.handle(), &needed, &count, records.data(), &reasons);
     // ERROR_MORE_DATA: the list grew between the two calls; what fitted is the answer.
-    if (r != ERROR_SUCCESS && r != ERROR_MORE_DATA) return fail(fmt::format("获取进程列表失败: {}", r));
+    if (r != ERROR_SUCCESS && r != ERROR_MORE_DATA) return fail(say("获取进程列表失败: {}", {std::to_string(r)}));
     const std::size_t n = std::min<std::size_t>(count, records.size());
     std::vector<std::uint32_t> pids;
     pids.reserve(n);
@@ -116,14 +116,14 @@ bool same_time(const FILETIME& a, const FILETIME& b) {
 // another process that took the identifier after the found one ended (or
 // one whose start cannot be read, so cannot be told from such a one). The
 // same for what the Restart Manager named and what was found by its path.
-std::optional<std::string> refusal(std::uint32_t pid, HANDLE process, const std::optional<NamedProcesses::Named>& named) {
-    if (pid == ::GetCurrentProcessId()) return fmt::format("不会结束本程序自己（进程 {}）", pid);
-    if (!named) return fmt::format("进程 {} 不是被发现占用或使用该文件夹的进程，不会结束", pid);
+std::optional<Message> refusal(std::uint32_t pid, HANDLE process, const std::optional<NamedProcesses::Named>& named) {
+    if (pid == ::GetCurrentProcessId()) return say("不会结束本程序自己（进程 {}）", {std::to_string(pid)});
+    if (!named) return say("进程 {} 不是被发现占用或使用该文件夹的进程，不会结束", {std::to_string(pid)});
     if (named->type == RmService || named->type == RmCritical)
-        return fmt::format("不会结束系统服务或关键进程（进程 {}）", pid);
+        return say("不会结束系统服务或关键进程（进程 {}）", {std::to_string(pid)});
     FILETIME created{}, exited{}, kernel{}, user{};
     if (!::GetProcessTimes(process, &created, &exited, &kernel, &user) || !same_time(created, named->started))
-        return fmt::format("进程 {} 已不是占用文件的那个进程", pid);
+        return say("进程 {} 已不是占用文件的那个进程", {std::to_string(pid)});
     return std::nullopt;
 }
 
@@ -137,7 +137,7 @@ Status end_named_process(std::uint32_t pid, const NamedProcesses& named) {
     if (auto why = refusal(pid, process.get(), named.find(pid))) return fail(*why);
     if (!::TerminateProcess(process.get(), 1)) return fail(last_error());
     if (::WaitForSingleObject(process.get(), exit_wait_ms) != WAIT_OBJECT_0)
-        return fail(fmt::format("进程 {} 在 {} 秒内没有退出", pid, exit_wait_ms / 1000));
+        return fail(say("进程 {} 在 {} 秒内没有退出", {std::to_string(pid), std::to_string(exit_wait_ms / 1000)}));
     return {};
 }
 

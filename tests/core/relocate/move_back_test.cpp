@@ -246,7 +246,7 @@ TEST_F(MoveBack, ACopyBackWithoutRoomAtTheOldPlaceIsRefused) {
             continue;
         }
         ASSERT_FALSE(back);
-        EXPECT_EQ(back.error().message(), fmt::format("目标磁盘空间不足: 需要 {}，可用 {}（{}）",
+        EXPECT_EQ(back.error().message(), fmt::format("目标磁盘空间不足: 需要 {}，可用 {}（{}）。请释放空间，或另选目标根目录",
                                                       format_size(file_bytes(target)), format_size(free),
                                                       path_text(source.parent_path())));
         EXPECT_TRUE(links_to(source, target));

@@ -133,7 +133,7 @@ TEST_F(MoveChecks, ATargetWithoutRoomIsRefusedBeforeAnythingIsWritten) {
         }
         ASSERT_FALSE(moved);
         const fs::path place = c.earlier_copy ? target : kind_root;
-        EXPECT_EQ(moved.error().message(), fmt::format("目标磁盘空间不足: 需要 {}，可用 {}（{}）", format_size(needed),
+        EXPECT_EQ(moved.error().message(), fmt::format("目标磁盘空间不足: 需要 {}，可用 {}（{}）。请释放空间，或另选目标根目录", format_size(needed),
                                                        format_size(free), path_text(place)));
         EXPECT_TRUE(holds_reference(source));
         EXPECT_FALSE(is_link(source));

@@ -358,7 +358,8 @@ TEST_F(MoveRoads, AFileInUseIsNamedWithTheProgramsHoldingIt) {
 
         ASSERT_FALSE(moved.road);
         EXPECT_EQ(moved.road.error().message(),
-                  fmt::format("文件复制失败: 文件正在被使用: {}。相关进程: {}", path_text(held), c.who));
+                  fmt::format("文件复制失败: 文件正在被使用: {}。相关进程: {}: {}", path_text(held), c.who,
+                              windows_error(c.cls).message()));
         EXPECT_TRUE(holds_reference(source));
         fake.clear_faults();
         remove_tree(source);

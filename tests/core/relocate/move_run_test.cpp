@@ -319,7 +319,7 @@ TEST_F(MoveRun, TheRoomCheckWeighsTheSizeTheScanFound) {
     auto events = run(options({row}, shm / "AppData"));
 
     const std::string short_of_room =
-        fmt::format("目标磁盘空间不足: 需要 {}，可用 {}（{}）", format_size(row.folder.size), format_size(free),
+        fmt::format("目标磁盘空间不足: 需要 {}，可用 {}（{}）。请释放空间，或另选目标根目录", format_size(row.folder.size), format_size(free),
                     path_text(shm / "AppData" / "Local"));
     EXPECT_EQ(events, (std::vector<std::string>{"started 300", "error #0 Foo 失败: " + short_of_room, "finished"}));
     EXPECT_TRUE(holds_reference(foo));

@@ -216,6 +216,7 @@ TEST(Win32Text, ErrorTextsAndWidePathText) {
         {ERROR_NOT_SAME_DEVICE, ErrorClass::not_same_device},
         {ERROR_SHARING_VIOLATION, ErrorClass::sharing_violation},
         {ERROR_LOCK_VIOLATION, ErrorClass::lock_violation},
+        {ERROR_DISK_FULL, ErrorClass::no_space}, {ERROR_HANDLE_DISK_FULL, ErrorClass::no_space},
         {ERROR_FILE_NOT_FOUND, ErrorClass::not_found}, {ERROR_INVALID_PARAMETER, ErrorClass::other},
     };
     for (const auto& c : cases) {
