@@ -212,7 +212,8 @@ constexpr TextRow kEntries[] = {
      "Other accounts on this computer can open the target root: data moved there may be readable by them"},
     {"目标与所选文件夹在同一文件系统上，迁移不会释放空间",
      "The target is on the same file system as a ticked folder: moving frees nothing"},
-    {"目标空间不足: 需要 {}", "Not enough space on the target: needs {}"},
+    {"目标空间不足: 需要 {}。请释放空间，或另选目标根目录",
+     "Not enough space on the target: needs {}. Free some space, or choose another target root"},
     {"目标根目录必须是完整路径", "The target root must be a full path"},
     {"无法读取目标所在的文件系统", "The target's file system cannot be read"},
     // Browse without a working folder chooser.

@@ -47,7 +47,7 @@ inline constexpr std::string_view target_free = "可用: {}";
 inline constexpr std::string_view will_free = "将从系统盘释放 {}";
 inline constexpr std::string_view target_missing = "目标不存在，迁移时将创建";
 inline constexpr std::string_view target_same_fs = "目标与所选文件夹在同一文件系统上，迁移不会释放空间";
-inline constexpr std::string_view target_too_small = "目标空间不足: 需要 {}";
+inline constexpr std::string_view target_too_small = "目标空间不足: 需要 {}。请释放空间，或另选目标根目录";
 inline constexpr std::string_view target_relative = "目标根目录必须是完整路径";
 inline constexpr std::string_view target_unknown = "无法读取目标所在的文件系统";
 #ifdef _WIN32

@@ -268,7 +268,8 @@ TEST_F(CommandsTest, TheTargetIsCheckedBeforeAMove) {
     const Case cases[] = {
         {"relative", "AppData", 10, false, "目标根目录必须是完整路径", false},
         {"same file system", disk / "AppData", 10, false, "目标与所选文件夹在同一文件系统上，迁移不会释放空间", false},
-        {"too small", other / "AppData", std::uint64_t{1} << 62, false, "目标空间不足: 需要 4294967296.00 GB", false},
+        {"too small", other / "AppData", std::uint64_t{1} << 62, false,
+         "目标空间不足: 需要 4294967296.00 GB。请释放空间，或另选目标根目录", false},
         {"missing but elsewhere", other / "AppData", 10, true, "", false},
         {"existing elsewhere", other.path(), 10, true, "", true},
     };
