@@ -313,7 +313,7 @@ constexpr TextRow kEntries[] = {
     {"文件", "file"},
     {"文件夹", "folder"},
     {"特殊文件", "special file"},
-    {"复制校验失败", "The copy differs from the original"},
+    {"复制校验失败", "Verifying the copy failed"},
     {"目标文件与原文件内容不一致:", "The copy differs from the original:"},
     {"{}，{} {}", "{}: {} {}"},
     {"目标与原项的{}不一致:", "The copy's {} differs from the original's:"},
