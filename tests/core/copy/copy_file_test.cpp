@@ -7,6 +7,7 @@ namespace qv::test {
 namespace {
 
 struct ChunkCase {
+    const char* name;
     std::uint64_t size;
     std::vector<std::uint64_t> reports;
 };
@@ -30,11 +31,15 @@ TEST_P(FileChunkTest, OneReportPerChunkAndAnExactCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FileChunkTest,
-                         ::testing::Combine(::testing::Values(ChunkCase{0, {}}, ChunkCase{1, {1}},
-                                                              ChunkCase{mib, {mib}},
-                                                              ChunkCase{mib + 1, {mib, 1}},
-                                                              ChunkCase{3 * mib, {mib, mib, mib}}),
-                                            ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(ChunkCase{"empty", 0, {}}, ChunkCase{"one_byte", 1, {1}},
+                                                              ChunkCase{"one_chunk", mib, {mib}},
+                                                              ChunkCase{"a_chunk_and_a_byte", mib + 1, {mib, 1}},
+                                                              ChunkCase{"three_chunks", 3 * mib, {mib, mib, mib}}),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_to_tmpfs" : "_same_fs");
+                         });
 
 TEST_F(CopyTest, PlainFileCopyOverwritesAndCarriesTheTime) {
     write_file(disk / "src.txt", "new");

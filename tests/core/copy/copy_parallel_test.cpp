@@ -13,6 +13,7 @@
 #include "core/copy/copy.h"
 #include "core/copy/copy_parallel.h"
 #include "copy_fixture.h"
+#include "support/param_names.h"
 
 namespace qv::test {
 namespace {
@@ -53,7 +54,7 @@ TEST_P(ParallelCopyTest, FoldersOnlyTreeNeedsNoTask) {
     EXPECT_TRUE(progress().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, ParallelCopyTest, ::testing::Values(2, 4));
+INSTANTIATE_TEST_SUITE_P(Workers, ParallelCopyTest, ::testing::Values(2, 4), workers_name);
 
 TEST_F(CopyTest, BelowTwoWorkersIsTheSequentialCopyWithItsEventOrder) {
     QV_NEEDS_SAMPLE_TREE();

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/copy/copy.h"
+#include "support/param_names.h"
 
 namespace qv {
 namespace {
 
 struct LockCase {
+    const char* name;
     const char* path;
     bool is_lock;
 };
@@ -20,20 +22,21 @@ TEST_P(LevelDbLockTest, NeedsALockFileBelowALevelDbFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, LevelDbLockTest,
-    ::testing::Values(LockCase{"/data/Chrome/Default/Local Storage/leveldb/LOCK", true},
-                      LockCase{"/data/app/LevelDB/lock", true},
-                      LockCase{"/data/app/LEVELDB/LoCk", true},
-                      LockCase{"/data/leveldb/deeper/LOCK", true},  // anywhere above the file
-                      LockCase{"/data/app/leveldb/LOCKS", false},
-                      LockCase{"/data/app/leveldb/LOCK.old", false},
-                      LockCase{"/data/app/leveldb/OCK", false},
-                      LockCase{"/data/app/Default/LOCK", false},
-                      LockCase{"/data/app/leveldb2/LOCK", false},
-                      LockCase{"/data/app/my_leveldb/LOCK", false},
-                      LockCase{"/data/app/leveldb", false},
-                      LockCase{"/data/LOCK/leveldb", false},
-                      LockCase{"/data/app/leveldb/L\xc3\x96" "CK", false},  // not ASCII
-                      LockCase{"/data/app/leveldb/\xff\xfe\xfd\xfc", false}));
+    ::testing::Values(LockCase{"chrome_local_storage", "/data/Chrome/Default/Local Storage/leveldb/LOCK", true},
+                      LockCase{"lower_case_file", "/data/app/LevelDB/lock", true},
+                      LockCase{"mixed_case_file", "/data/app/LEVELDB/LoCk", true},
+                      LockCase{"deeper_below_leveldb", "/data/leveldb/deeper/LOCK", true},  // anywhere above the file
+                      LockCase{"plural_name", "/data/app/leveldb/LOCKS", false},
+                      LockCase{"old_suffix", "/data/app/leveldb/LOCK.old", false},
+                      LockCase{"shorter_name", "/data/app/leveldb/OCK", false},
+                      LockCase{"outside_leveldb", "/data/app/Default/LOCK", false},
+                      LockCase{"leveldb2_folder", "/data/app/leveldb2/LOCK", false},
+                      LockCase{"my_leveldb_folder", "/data/app/my_leveldb/LOCK", false},
+                      LockCase{"the_folder_itself", "/data/app/leveldb", false},
+                      LockCase{"leveldb_below_a_lock_folder", "/data/LOCK/leveldb", false},
+                      LockCase{"not_ascii", "/data/app/leveldb/L\xc3\x96" "CK", false},
+                      LockCase{"not_utf8", "/data/app/leveldb/\xff\xfe\xfd\xfc", false}),
+    test::NameField{});
 
 }  // namespace
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include "copy_fixture.h"
 #include "support/deep_tree.h"
 #include "support/fs_abilities.h"
+#include "support/param_names.h"
 
 namespace qv::test {
 namespace {
@@ -30,7 +31,7 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Workers, WorkersTest, ::testing::Values(1, 2, 8));
+INSTANTIATE_TEST_SUITE_P(Workers, WorkersTest, ::testing::Values(1, 2, 8), workers_name);
 
 struct SwapCase {
     const char* what;

@@ -6,6 +6,7 @@
 #include "core/copy/copy.h"
 #include "copy_fixture.h"
 #include "support/dir_link.h"
+#include "support/param_names.h"
 
 namespace qv::test {
 namespace {
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnchangedCase{"same_second_other_fraction", {sample_time.seconds, 999'000'000}, false},
                       UnchangedCase{"next_second", {sample_time.seconds + 1, sample_time.nanoseconds}, true},
                       UnchangedCase{"earlier_second", {sample_time.seconds - 1, 999'999'999}, true}),
-    [](const auto& info) { return info.param.name; });
+    NameField{});
 
 // The catch-up after a move's copy: a same-size write later in the same
 // second is new data, and only the same instant counts as unchanged.
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnchangedCase{"same_second_earlier", {sample_time.seconds, 123'456'000}, true},
                       UnchangedCase{"same_second_later", {sample_time.seconds, 999'000'000}, true},
                       UnchangedCase{"next_second", {sample_time.seconds + 1, sample_time.nanoseconds}, true}),
-    [](const auto& info) { return info.param.name; });
+    NameField{});
 
 TEST_F(CopyTest, FileOfOtherSizeIsCopiedAndTruncated) {
     write_file(disk / "src" / "f.txt", "short");
@@ -313,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
         AttemptCase{"access_denied_once", "f.txt", test::Op::create_write, ErrorClass::access_denied, 1, 2, true},
         AttemptCase{"write_locked_twice", "f.txt", test::Op::file_write, ErrorClass::lock_violation, 2, 3, true},
         AttemptCase{"other_error_not_retried", "f.txt", test::Op::open_read, ErrorClass::other, 0, 1, false}),
-    [](const auto& info) { return info.param.name; });
+    NameField{});
 
 // Records pauses like FaultPlatform and lets the test act at each one.
 class HookedPlatform : public FaultPlatform {
