@@ -3,7 +3,9 @@
 # QV_WINE (a `wine` loader) when set; else the Wine that makes directory
 # junctions, unpacked once into BUILD_DIR from ../shared/wine-junctions
 # beside the checkout; else the system's Wine (junction cases then skip).
-# QV_WINE is exported as chosen, so what this starts uses the same one.
+# QV_WINE is exported as chosen, so what this starts uses the same one; with
+# the Wine that makes junctions QV_NEEDS_JUNCTIONS=1 too, so that a test
+# program that then cannot make one fails instead of skipping those cases.
 pick_wine() {
   local build=$1 here archive unpacked
   if [ -z "${QV_WINE:-}" ]; then
@@ -23,6 +25,7 @@ pick_wine() {
     fi
     if [ -x "$unpacked" ]; then
       QV_WINE="$(cd "$build/qv-wine/bin" && pwd)/wine"
+      export QV_NEEDS_JUNCTIONS=1
     else
       QV_WINE=$(command -v wine || true)
     fi

@@ -1,7 +1,14 @@
 #include "support/dir_link.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "platform/platform.h"
 #include "support/temp_dir.h"
@@ -23,15 +30,46 @@ namespace {
 }
 #endif
 
-bool try_junction() {
-    TempDir dir;
-    fs::create_directories(dir / "target");
+// This run must make junctions: scripts/wine-pick.sh says so when it chose
+// the Wine that makes them, so a probe that fails there is a fault to see.
+bool junctions_required() {
+    const char* required = std::getenv("QV_NEEDS_JUNCTIONS");
+    return required && std::string_view(required) == "1";
+}
+
+// Why a junction made in a fresh folder did not read back, empty when it did.
+std::string junction_fault() {
     try {
+        TempDir dir;
+        fs::create_directories(dir / "target");
         make_dir_link(dir / "target", dir / "link");
-        return is_link(dir / "link") && read_link(dir / "link") == dir / "target";
-    } catch (const fs::filesystem_error&) {
-        return false;
+        if (!is_link(dir / "link")) return "the junction made is no link";
+        const fs::path back = read_link(dir / "link");
+        return back == dir / "target" ? "" : "the junction leads to " + back.string();
+    } catch (const std::exception& e) {
+        return e.what();
     }
+}
+
+// A few tries: the first program in a new prefix starts while Wine still
+// settles it, and a busy machine can make one try fail where the next holds.
+bool try_junction() {
+    constexpr int tries = 3;
+    std::string fault;
+    for (int i = 1; i <= tries; ++i) {
+        fault = junction_fault();
+        if (fault.empty()) {
+            std::printf("[junctions] made and read back (try %d of %d): every junction case runs\n", i, tries);
+            std::fflush(stdout);
+            return true;
+        }
+        if (i < tries) std::this_thread::sleep_for(std::chrono::milliseconds(500 * i));
+    }
+    std::printf("[junctions] none made in %d tries (%s): %s\n", tries, fault.c_str(),
+                junctions_required() ? "a failure, since this Wine should make them (QV_NEEDS_JUNCTIONS=1)"
+                                     : "the cases that need one skip");
+    std::fflush(stdout);
+    return false;
 }
 
 bool try_junction_rename() {
@@ -82,18 +120,26 @@ fs::path read_link(const fs::path& p) { return fs::read_symlink(p); }
 
 #endif
 
+// Probed at first use, inside a case, so that a required junction that
+// cannot be made fails that case.
 bool can_make_junctions() {
     static const bool yes = try_junction();
+    if (!yes && junctions_required())
+        ADD_FAILURE() << "no junction can be made, but this run must make them (QV_NEEDS_JUNCTIONS=1)";
     return yes;
 }
 
 // Where no junction can be made, a test program told which of its cases
 // hold there (QV_CASES_WITHOUT_JUNCTIONS) runs only those, unless a filter
-// was asked for. Both the flag and the variable it is read from: static
+// was asked for or junctions are required. This one probe runs before any
+// case; both the flag and the variable it is read from are set, since static
 // initialisation may come before or after GoogleTest's own.
 [[maybe_unused]] const bool cases_without_junctions = [] {
     const char* cases = std::getenv("QV_CASES_WITHOUT_JUNCTIONS");
-    if (!cases || std::getenv("GTEST_FILTER") || can_make_junctions()) return false;
+    if (!cases || std::getenv("GTEST_FILTER") || junctions_required() || can_make_junctions()) return false;
+    const auto patterns = std::count(cases, cases + std::strlen(cases), ':') + 1;
+    std::printf("[junctions] only the %td cases listed in QV_CASES_WITHOUT_JUNCTIONS run\n", patterns);
+    std::fflush(stdout);
     GTEST_FLAG_SET(filter, cases);
 #ifdef _WIN32
     return ::_putenv_s("GTEST_FILTER", cases) == 0;  // the C runtime's copy, which GoogleTest reads
