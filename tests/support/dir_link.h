@@ -20,6 +20,9 @@ bool is_link(const std::filesystem::path& p);
 // A link's target as it was made (a junction's printed name).
 std::filesystem::path read_link(const std::filesystem::path& p);
 // A junction made here reads back with its target (Debian's Wine makes none).
+// Probed once, with a few tries, and the answer printed. Where this run must
+// make junctions (QV_NEEDS_JUNCTIONS=1, from scripts/wine-pick.sh), a failed
+// probe fails the case that asks instead of letting it skip.
 bool can_make_junctions();
 // A junction renamed is the junction moved, its target left as it was (the
 // Wine that makes junctions turns the target into one and hides its files).
