@@ -51,8 +51,8 @@ std::string junction_fault() {
     }
 }
 
-// A few tries: the first program in a new prefix starts while Wine still
-// settles it, and a busy machine can make one try fail where the next holds.
+// A few tries: one try that fails for a passing reason (a new prefix, a busy
+// machine) must not turn the whole run into the run without junctions.
 bool try_junction() {
     constexpr int tries = 3;
     std::string fault;
@@ -137,8 +137,8 @@ bool can_make_junctions() {
 [[maybe_unused]] const bool cases_without_junctions = [] {
     const char* cases = std::getenv("QV_CASES_WITHOUT_JUNCTIONS");
     if (!cases || std::getenv("GTEST_FILTER") || junctions_required() || can_make_junctions()) return false;
-    const auto patterns = std::count(cases, cases + std::strlen(cases), ':') + 1;
-    std::printf("[junctions] only the %td cases listed in QV_CASES_WITHOUT_JUNCTIONS run\n", patterns);
+    const int patterns = static_cast<int>(std::count(cases, cases + std::strlen(cases), ':')) + 1;
+    std::printf("[junctions] only the %d cases listed in QV_CASES_WITHOUT_JUNCTIONS run\n", patterns);
     std::fflush(stdout);
     GTEST_FLAG_SET(filter, cases);
 #ifdef _WIN32
