@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 
 std::optional<BenchArgs> parse_bench_args(int argc, char** argv, BenchAccepts accepts) {
     BenchArgs args;

@@ -15,7 +15,7 @@
 #include "core/events.h"
 #include "core/folder.h"
 #include "core/copy/copy.h"
-#include "core/pause.h"
+#include "base/pause.h"
 #include "platform/platform.h"
 
 namespace {

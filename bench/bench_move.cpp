@@ -25,7 +25,7 @@
 #include "core/relocate/folder_run.h"
 #include "core/relocate/move_road.h"
 #include "core/scanner/scan.h"
-#include "core/pause.h"
+#include "base/pause.h"
 #include "platform/platform.h"
 
 namespace {

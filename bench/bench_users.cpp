@@ -12,7 +12,7 @@
 #include "bench_commands.h"
 #include "core/folder.h"
 #include "core/locks/locks.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 
 int bench_users(int argc, char** argv) {
     if (argc < 2) {

@@ -8,7 +8,7 @@
 #include "core/relocate/full_path.h"
 #include "core/relocate/staging_folder.h"
 #include "core/scanner/scan.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 #include "platform/platform.h"
 
 namespace qv {

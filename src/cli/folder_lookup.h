@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/folder.h"
 #include "core/relocate/relocated_list.h"
 #include "core/scanner/roots.h"

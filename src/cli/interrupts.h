@@ -2,7 +2,7 @@
 // How a command that changes anything hears SIGINT, SIGTERM and SIGHUP: as
 // a flag the engine polls, so the step under way is finished or undone.
 
-#include "core/pause.h"
+#include "base/pause.h"
 
 namespace qv {
 

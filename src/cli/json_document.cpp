@@ -2,8 +2,8 @@
 
 #include "cli/output.h"
 #include "core/i18n/i18n.h"
-#include "core/i18n/message.h"
-#include "core/utf8_text.h"
+#include "base/message.h"
+#include "base/utf8_text.h"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 
 #include "cli/cli_texts.h"
 #include "core/i18n/i18n.h"
-#include "core/i18n/message.h"
+#include "base/message.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 

@@ -12,7 +12,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/progress_view.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace qv {
 

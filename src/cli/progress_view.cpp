@@ -8,7 +8,7 @@
 #include "cli/output.h"
 #include "core/format.h"
 #include "core/i18n/i18n.h"
-#include "core/i18n/message.h"
+#include "base/message.h"
 #include "platform/platform.h"
 
 namespace qv {

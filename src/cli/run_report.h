@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/events.h"
 
 namespace qv {

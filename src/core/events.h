@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/channel.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/folder.h"
 #include "core/locks/locks.h"
 #include "core/relocate/recovery.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/utf8_text.h"  // path_text: how every folder is shown
+#include "base/utf8_text.h"  // path_text: how every folder is shown
 
 namespace qv {
 

@@ -14,10 +14,10 @@ command -v "$cxx" >/dev/null || { echo "no $cxx: scripts/install-deps.sh install
 mkdir -p "$work"
 bin="$work/cache_reader_fuzz"
 sources=(tests/fuzz/cache_reader_fuzz.cpp src/core/scanner/cache_reader.cpp src/core/scanner/cache_format.cpp
-         src/core/error.cpp src/core/utf8_text.cpp)
+         src/base/error.cpp src/base/utf8_text.cpp)
 stale=0
 [ -x "$bin" ] || stale=1
-for s in "${sources[@]}" src/core/scanner/cache_format.h src/core/error.h src/core/utf8_text.h; do
+for s in "${sources[@]}" src/core/scanner/cache_format.h src/base/error.h src/base/utf8_text.h; do
   [ "$src/$s" -nt "$bin" ] && stale=1
 done
 if [ "$stale" = 1 ]; then

@@ -5,7 +5,7 @@
 #include "core/events.h"
 #include "core/folder.h"
 #include "core/log/log.h"
-#include "core/pause.h"
+#include "base/pause.h"
 #include "core/relocate/journal.h"
 #include "core/relocate/staging_folder.h"
 #include "support/log_reader.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/copy/verify_tree.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/relocate/move_road.h"
 #include "no_loss.h"
 #include "support/fault_platform.h"

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/events.h"
-#include "core/pause.h"
+#include "base/pause.h"
 #include "core/relocate/move_road.h"
 
 namespace qv {

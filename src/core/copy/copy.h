@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "core/copy/refused_kinds.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/events.h"
-#include "core/pause.h"
+#include "base/pause.h"
 
 namespace qv {
 

@@ -13,7 +13,7 @@
 
 #include "core/copy/copy_tally.h"
 #include "core/events.h"
-#include "core/pause.h"
+#include "base/pause.h"
 
 namespace qv {
 

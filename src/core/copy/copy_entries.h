@@ -10,10 +10,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/events.h"
 #include "core/copy/copy.h"
-#include "core/pause.h"
+#include "base/pause.h"
 #include "core/copy/copy_rules.h"
 
 namespace qv {

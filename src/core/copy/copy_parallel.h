@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "core/channel.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/events.h"
 #include "core/copy/copy_entries.h"
 #include "core/copy/copy_rules.h"
-#include "core/pause.h"
+#include "base/pause.h"
 
 namespace qv {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/copy/copy_context.h"
 #include "platform/platform.h"
 

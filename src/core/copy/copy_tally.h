@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/copy/refused_kinds.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace qv {
 

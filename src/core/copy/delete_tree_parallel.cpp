@@ -12,7 +12,7 @@
 
 #include "core/copy/copy_context.h"
 #include "core/folder.h"
-#include "core/with_cause.h"
+#include "base/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/error.h"
-#include "core/pause.h"
+#include "base/error.h"
+#include "base/pause.h"
 #include "platform/platform.h"
 
 namespace qv {

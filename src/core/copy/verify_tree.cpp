@@ -19,7 +19,7 @@
 
 #include "core/folder.h"
 #include "core/fs_checks.h"
-#include "core/with_cause.h"
+#include "base/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {

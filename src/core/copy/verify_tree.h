@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/copy/refused_kinds.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace qv {
 

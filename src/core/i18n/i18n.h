@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/folder.h"
-#include "core/i18n/message.h"
+#include "base/message.h"
 
 namespace qv {
 

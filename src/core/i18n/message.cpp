@@ -1,4 +1,4 @@
-#include "core/i18n/message.h"
+#include "base/message.h"
 
 #include "core/i18n/i18n.h"
 

@@ -8,7 +8,7 @@
 #include "core/i18n/i18n.h"
 #include "core/locks/locks.h"
 #include "core/log/log.h"
-#include "core/with_cause.h"
+#include "base/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 
 #include "core/log/log.h"
 #include "core/relocate/junction.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 #include "platform/platform.h"
 
 namespace qv {

@@ -15,7 +15,7 @@
 #include "core/relocate/journal_lock.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/recorded_place.h"
-#include "core/with_cause.h"
+#include "base/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {

@@ -9,9 +9,9 @@
 #include <optional>
 #include <set>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/events.h"
-#include "core/pause.h"
+#include "base/pause.h"
 #include "core/relocate/journal_lock.h"
 #include "core/relocate/move_road.h"
 #include "core/relocate/old_copy_deleter.h"

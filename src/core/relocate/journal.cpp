@@ -11,7 +11,7 @@
 #include "core/relocate/recorded_place.h"
 #include "core/relocate/staging_folder.h"
 #include "core/relocate/target_claims.h"
-#include "core/with_cause.h"
+#include "base/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {

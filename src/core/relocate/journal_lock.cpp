@@ -7,7 +7,7 @@
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
 #include "core/relocate/journal.h"
-#include "core/with_cause.h"
+#include "base/with_cause.h"
 
 namespace qv {
 

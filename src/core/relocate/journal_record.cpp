@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace qv {
 

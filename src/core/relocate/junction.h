@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/copy/verify_tree.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/locks/in_use_retry.h"
 #include "core/relocate/swap_in.h"
 

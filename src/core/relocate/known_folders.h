@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/folder.h"
 
 namespace qv {

@@ -34,10 +34,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/locks/in_use_retry.h"
 #include "core/events.h"
-#include "core/pause.h"
+#include "base/pause.h"
 
 namespace qv {
 

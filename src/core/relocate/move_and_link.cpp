@@ -27,8 +27,8 @@
 #include "core/relocate/target_roots.h"
 #include "core/relocate/target_room.h"
 #include "core/scanner/roots.h"
-#include "core/utf8_text.h"
-#include "core/with_cause.h"
+#include "base/utf8_text.h"
+#include "base/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {

@@ -20,7 +20,7 @@
 #include "core/relocate/swap_in.h"
 #include "core/relocate/target_claims.h"
 #include "core/relocate/target_room.h"
-#include "core/with_cause.h"
+#include "base/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {

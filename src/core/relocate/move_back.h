@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/locks/in_use_retry.h"
 #include "core/events.h"
-#include "core/pause.h"
+#include "base/pause.h"
 #include "core/relocate/move_road.h"
 #include "core/relocate/move_roads.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/events.h"
-#include "core/pause.h"
+#include "base/pause.h"
 #include "core/relocate/move_roads.h"
 
 namespace qv {

@@ -17,7 +17,7 @@
 #include "core/relocate/junction.h"
 #include "core/relocate/recorded_place.h"
 #include "core/relocate/target_room.h"
-#include "core/with_cause.h"
+#include "base/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {

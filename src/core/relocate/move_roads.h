@@ -9,13 +9,13 @@
 
 #include "core/copy/copy.h"
 #include "core/copy/verify_tree.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/locks/in_use_retry.h"
 #include "core/events.h"
 #include "core/relocate/journal_record.h"
 #include "core/relocate/kept_copies.h"
 #include "core/relocate/staging_folder.h"
-#include "core/pause.h"
+#include "base/pause.h"
 
 namespace qv {
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "core/events.h"
-#include "core/pause.h"
+#include "base/pause.h"
 #include "core/relocate/kept_copies.h"
 
 namespace qv {

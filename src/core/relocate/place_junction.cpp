@@ -9,7 +9,7 @@
 #include "core/relocate/recorded_place.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/swap_in.h"
-#include "core/with_cause.h"
+#include "base/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {

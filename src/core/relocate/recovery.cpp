@@ -17,7 +17,7 @@
 #include "core/relocate/recovery_disk.h"
 #include "core/relocate/staging_folder.h"
 #include "core/relocate/target_claims.h"
-#include "core/with_cause.h"
+#include "base/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {

@@ -9,7 +9,7 @@
 #include "core/relocate/move_back.h"
 #include "core/scanner/roots.h"
 #include "core/scanner/scan.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 #include "platform/platform.h"
 
 namespace qv {

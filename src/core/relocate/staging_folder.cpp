@@ -11,8 +11,8 @@
 #include "core/log/log.h"
 #include "core/copy/delete_tree_parallel.h"
 #include "core/relocate/junction.h"
-#include "core/utf8_text.h"
-#include "core/with_cause.h"
+#include "base/utf8_text.h"
+#include "base/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {

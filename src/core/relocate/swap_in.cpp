@@ -15,7 +15,7 @@
 #include "core/relocate/journal.h"
 #include "core/relocate/junction.h"
 #include "core/relocate/kept_copies.h"
-#include "core/with_cause.h"
+#include "base/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {

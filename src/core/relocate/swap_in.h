@@ -11,10 +11,10 @@
 #include <functional>
 
 #include "core/copy/copy.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/locks/in_use_retry.h"
 #include "core/events.h"
-#include "core/pause.h"
+#include "base/pause.h"
 #include "core/relocate/kept_copies.h"
 
 namespace qv {

@@ -15,7 +15,7 @@
 #include "core/relocate/kept_copies.h"
 #include "core/relocate/recorded_place.h"
 #include "core/relocate/move_roads.h"
-#include "core/with_cause.h"
+#include "base/with_cause.h"
 #include "platform/platform.h"
 
 namespace qv {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/relocate/journal_record.h"
 
 namespace qv {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/relocate/known_folders.h"
 #include "platform/platform.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <span>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/folder.h"
 
 namespace qv {

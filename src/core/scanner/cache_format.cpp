@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace qv {
 

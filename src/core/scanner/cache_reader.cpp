@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/scanner/cache_format.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace qv {
 

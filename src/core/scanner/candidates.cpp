@@ -3,7 +3,7 @@
 #include "core/folder_overlap.h"
 #include "core/fs_checks.h"
 #include "core/relocate/staging_folder.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 #include "platform/platform.h"
 
 namespace qv {

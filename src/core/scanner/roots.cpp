@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/fs_checks.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 #include "platform/platform.h"
 
 namespace qv {

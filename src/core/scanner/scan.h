@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/events.h"
 #include "core/scanner/tree_walk.h"
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "core/log/log.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 #include "platform/platform.h"
 
 namespace qv {

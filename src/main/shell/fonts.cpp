@@ -7,7 +7,7 @@
 #include <cstring>
 #include <span>
 
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 #include "main/state/captions.h"
 #include "main/state/know_captions.h"
 #include "main/state/status_texts.h"

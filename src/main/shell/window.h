@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/events.h"
 #include "main/shell/frame_pacing.h"
 

@@ -17,7 +17,7 @@
 #include "core/folder.h"
 #include "core/relocate/move.h"
 #include "core/relocate/relocated_list.h"
-#include "core/pause.h"
+#include "base/pause.h"
 #include "main/state/folder_knowledge.h"
 #include "main/state/target_check.h"
 

@@ -8,7 +8,7 @@
 #include "core/log/log.h"
 #include "core/relocate/folder_health.h"
 #include "core/relocate/journal.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 #include "main/state/captions.h"
 #include "main/state/folder_order.h"
 #include "main/state/know_commands.h"

@@ -1,7 +1,7 @@
 #include "main/state/status_texts.h"
 
 #include "core/format.h"
-#include "core/i18n/message.h"
+#include "base/message.h"
 
 namespace qv {
 

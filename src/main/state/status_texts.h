@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/folder.h"
-#include "core/i18n/message.h"
+#include "base/message.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/events.h"
 #include "core/relocate/move.h"
 #include "core/relocate/move_back.h"

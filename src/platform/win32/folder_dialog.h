@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace qv::win32 {
 

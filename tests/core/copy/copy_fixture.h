@@ -15,7 +15,7 @@
 
 #include "core/events.h"
 #include "core/log/log.h"
-#include "core/pause.h"
+#include "base/pause.h"
 #include "platform/platform.h"
 #include "support/fs_abilities.h"
 #include "support/log_reader.h"

@@ -3,9 +3,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/i18n/i18n.h"
-#include "core/i18n/message.h"
+#include "base/message.h"
 
 namespace qv {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/i18n/message.h"
+#include "base/message.h"
 #include "core/relocate/move.h"
 #include "core/relocate/recorded_place.h"
 #include "move_fixture.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/relocate/junction_command.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 #include "support/fault_platform.h"
 
 namespace qv::test {

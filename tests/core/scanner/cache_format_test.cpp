@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/scanner/cache_format.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 #include "scan_fixture.h"
 
 namespace qv::test {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/scanner/roots.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 #include "support/fault_platform.h"
 
 namespace qv::test {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/folder.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_platform.h"
 #include "support/dir_link.h"

@@ -12,7 +12,7 @@
 
 #include "core/events.h"
 #include "core/log/log.h"
-#include "core/pause.h"
+#include "base/pause.h"
 #include "core/relocate/move.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_platform.h"

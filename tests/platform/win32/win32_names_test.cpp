@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/relocate/junction.h"
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 #include "core/relocate/staging_folder.h"
 
 namespace qv {

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "core/i18n/message.h"
+#include "base/message.h"
 
 namespace qv {
 

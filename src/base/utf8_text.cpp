@@ -1,4 +1,4 @@
-#include "core/utf8_text.h"
+#include "base/utf8_text.h"
 
 #include <type_traits>
 
