@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/event_pump.h"
-#include "cli/recovery_notes.h"
+#include "console/event_pump.h"
+#include "console/recovery_notes.h"
 #include "core/relocate/move_road.h"
 
 class ProgressCounter {

@@ -1,7 +1,6 @@
 # quorvane-cli, and the library it shares with quorvane-bench: the console
-# programs' event pump, recovery notes, lookups, output and commands. It
-# links the window's state library (no GUI toolkit) for the target checks,
-# so both front ends refuse the same targets the same way.
+# programs' event pump and recovery notes (src/console). The command line's
+# own lookups, output and commands are the program's (src/cli).
 if(WIN32)
   qv_host_headers(qv_cli11_headers CLI)
   add_library(CLI11::CLI11 ALIAS qv_cli11_headers)
@@ -9,13 +8,15 @@ else()
   find_package(CLI11 CONFIG REQUIRED)
 endif()
 
-file(GLOB QV_CONSOLE_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/cli/*.cpp)
-list(REMOVE_ITEM QV_CONSOLE_SRC ${CMAKE_SOURCE_DIR}/src/cli/main.cpp)
+file(GLOB QV_CONSOLE_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/console/*.cpp)
 add_library(quorvane_console STATIC ${QV_CONSOLE_SRC})
-target_link_libraries(quorvane_console PUBLIC quorvane_state CLI11::CLI11)
+target_link_libraries(quorvane_console PUBLIC quorvane_core)
+qv_layer(quorvane_console console)
 
-add_executable(quorvane-cli ${CMAKE_SOURCE_DIR}/src/cli/main.cpp)
-target_link_libraries(quorvane-cli PRIVATE quorvane_console)
+file(GLOB QV_CLI_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/cli/*.cpp)
+add_executable(quorvane-cli ${QV_CLI_SRC})
+target_link_libraries(quorvane-cli PRIVATE quorvane_console CLI11::CLI11)
+qv_layer(quorvane-cli cli)
 
 if(WIN32)
   # A console program (the default subsystem) beside the window's GUI one.

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/folder.h"
-
 namespace qv {
 
 struct Message {
@@ -55,8 +53,5 @@ inline std::string chinese_text(const Message& m) {
     if (m.plain) return m.text;
     return fill_in(m.text, m.args, [](const Message& a) { return chinese_text(a); });
 }
-
-// `m` in `language`.
-std::string render(const Message& m, Language language);
 
 }  // namespace qv

@@ -1,6 +1,6 @@
 #include "cli/journal_gate.h"
 
-#include "cli/recovery_notes.h"
+#include "console/recovery_notes.h"
 #include "core/relocate/journal_lock.h"
 
 namespace qv {

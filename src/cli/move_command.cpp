@@ -3,7 +3,7 @@
 
 #include "cli/cli_texts.h"
 #include "cli/commands.h"
-#include "cli/event_pump.h"
+#include "console/event_pump.h"
 #include "cli/folder_lookup.h"
 #include "cli/interrupts.h"
 #include "cli/journal_gate.h"
@@ -18,8 +18,8 @@
 #include "core/relocate/move_road.h"
 #include "core/relocate/target_roots.h"
 #include "base/utf8_text.h"
-#include "main/state/captions.h"
-#include "main/state/target_check.h"
+#include "core/relocate/check_texts.h"
+#include "core/relocate/target_check.h"
 #include "platform/console.h"
 
 namespace qv {
@@ -33,7 +33,7 @@ Result<std::filesystem::path> prepared_root(const std::string& typed, const std:
     const TargetReport report = check_target(root, folders);
     if (auto refused = target_refusal(report)) return fail(std::move(*refused));
     // The window shows it beside the target; here it is told once, before the move.
-    if (report.open_to_others) print_error(tr(caption::target_open_to_others));
+    if (report.open_to_others) print_error(tr(check_text::target_open_to_others));
     auto full = full_path(root);
     if (!full) return fail(full.error());
     std::vector<RootKind> kinds;

@@ -10,6 +10,7 @@
 #include "core/i18n/i18n.h"
 #include "base/message.h"
 #include "platform/platform.h"
+#include "core/locks/locks.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 
 #include "cli/cli_texts.h"
 #include "cli/commands.h"
-#include "cli/event_pump.h"
+#include "console/event_pump.h"
 #include "cli/folder_lookup.h"
 #include "cli/interrupts.h"
 #include "cli/journal_gate.h"

@@ -5,7 +5,7 @@
 
 #include "cli/cli_texts.h"
 #include "cli/commands.h"
-#include "cli/event_pump.h"
+#include "console/event_pump.h"
 #include "cli/json_document.h"
 #include "cli/output.h"
 #include "cli/run_report.h"
@@ -19,7 +19,7 @@
 #include "core/scanner/scan.h"
 #include "base/utf8_text.h"
 #include "platform/platform.h"
-#include "main/state/know_captions.h"
+#include "core/relocate/check_texts.h"
 #include "platform/console.h"
 
 namespace qv {
@@ -79,10 +79,10 @@ nlohmann::ordered_json folders_json(const std::vector<FolderItem>& folders, cons
 
 void print_folder_notes(const FolderNotes& notes) {
     if (notes.verdict.risk != FolderRisk::none) {
-        const auto mark = notes.verdict.risk == FolderRisk::refused ? caption::risk_refused : caption::risk_warned;
+        const auto mark = notes.verdict.risk == FolderRisk::refused ? check_text::risk_refused : check_text::risk_warned;
         print_line(fmt::format("    [{}] {}", tr(mark), render(notes.verdict.reason, current_language())));
     }
-    if (!notes.users.empty()) print_line("    " + shown(say(caption::in_use_list, {process_list_text(notes.users)})));
+    if (!notes.users.empty()) print_line("    " + shown(say(check_text::in_use_list, {process_list_text(notes.users)})));
 }
 
 // Columns padded by the width a terminal gives them, a Chinese character taking two.

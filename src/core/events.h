@@ -11,12 +11,13 @@
 #include <variant>
 #include <vector>
 
-#include "core/channel.h"
 #include "base/error.h"
+#include "base/message.h"
+#include "core/channel.h"
 #include "core/folder.h"
-#include "core/locks/locks.h"
-#include "core/relocate/recovery.h"
-#include "core/relocate/relocated_list.h"
+#include "core/locks/locking_process.h"
+#include "core/relocate/recovery_note.h"
+#include "core/relocate/relocated_folder.h"
 
 namespace qv {
 

@@ -30,4 +30,7 @@ std::span<const TextRow> text_table();
 // The text of `key` in `language` (the key itself when it has no row).
 std::string text_in(std::string_view key, Language language);
 
+// `m` in `language`.
+std::string render(const Message& m, Language language);
+
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "core/locks/locking_process.h"
 
 namespace qv {
 
@@ -19,14 +20,6 @@ using PidList = std::vector<std::uint32_t>;
 [[nodiscard]] Result<PidList> find_locking_pids(const std::filesystem::path& path);
 // The processes holding one file open, in the system's order.
 [[nodiscard]] Result<PidList> file_locking_pids(const std::filesystem::path& file);
-// A process that keeps a folder busy, with its program's name when readable.
-struct LockingProcess {
-    std::uint32_t pid = 0;
-    std::string name;
-    bool operator==(const LockingProcess&) const = default;
-};
-using ProcessList = std::vector<LockingProcess>;
-
 // Everyone who keeps `path` busy: the holders of its lock files, as above,
 // and for a folder every other process that uses anything inside it (a file
 // open or mapped, its working folder) but this one. Each once; what cannot

@@ -10,19 +10,9 @@
 
 #include "base/error.h"
 #include "core/relocate/journal_record.h"
+#include "core/relocate/relocated_folder.h"
 
 namespace qv {
-
-enum class FolderHealth {
-    healthy,         // the link stands and leads to the target
-    target_missing,  // the target is not there (its drive not connected?)
-    link_missing,    // nothing at the old place
-    link_replaced,   // a real folder at the old place (a program made it anew)
-    link_elsewhere,  // a file, or a link that leads somewhere else
-    partly_moved,    // some subfolders are links to the target, the folder itself is not
-    other_drive,     // the target's place holds another folder: another drive at that letter or mount point
-    interrupted,     // the move stopped before its link stood: the data is in the backup the record names
-};
 
 // "healthy", "target_missing", ...: the benchmark's JSON and the log.
 std::string_view health_word(FolderHealth health);

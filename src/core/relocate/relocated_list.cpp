@@ -11,6 +11,7 @@
 #include "core/scanner/scan.h"
 #include "base/utf8_text.h"
 #include "platform/platform.h"
+#include "core/relocate/folder_health.h"
 
 namespace qv {
 

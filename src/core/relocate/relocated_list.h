@@ -11,18 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/relocate/folder_health.h"
+#include "core/relocate/relocated_folder.h"
 
 namespace qv {
-
-struct RelocatedFolder {
-    std::filesystem::path link;    // the old place
-    std::filesystem::path target;  // where the data lives
-    std::uint64_t size = 0;        // 0 when the target is not there
-    FolderHealth health = FolderHealth::healthy;
-    // interrupted: the backup that holds the folder's data until the next start.
-    std::filesystem::path backup{};
-};
 
 // Where the moved part of a half-moved folder lives; nothing for any other
 // folder. With `dangling_too`, also a child link whose data is not there now

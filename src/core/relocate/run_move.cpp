@@ -10,6 +10,7 @@
 #include "core/relocate/move_road.h"
 #include "core/relocate/target_roots.h"
 #include "platform/platform.h"
+#include "core/locks/locks.h"
 
 namespace qv {
 

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n.h"
 #include "core/relocate/failure_text.h"
 #include "core/relocate/move_back.h"
+#include "core/locks/locks.h"
 
 namespace qv {
 

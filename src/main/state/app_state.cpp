@@ -4,6 +4,7 @@
 
 #include "core/relocate/target_roots.h"
 #include "main/state/captions.h"
+#include "core/i18n/i18n.h"
 
 namespace qv {
 

@@ -19,7 +19,7 @@
 #include "core/relocate/relocated_list.h"
 #include "base/pause.h"
 #include "main/state/folder_knowledge.h"
-#include "main/state/target_check.h"
+#include "core/relocate/target_check.h"
 
 namespace qv {
 

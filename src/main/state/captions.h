@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "core/relocate/check_texts.h"
+
 namespace qv::caption {
 
 inline constexpr std::string_view scan = "扫描大文件夹";
@@ -46,17 +48,11 @@ inline constexpr std::string_view target_fs = "文件系统: {}";
 inline constexpr std::string_view target_free = "可用: {}";
 inline constexpr std::string_view will_free = "将从系统盘释放 {}";
 inline constexpr std::string_view target_missing = "目标不存在，迁移时将创建";
-inline constexpr std::string_view target_same_fs = "目标与所选文件夹在同一文件系统上，迁移不会释放空间";
-inline constexpr std::string_view target_too_small = "目标空间不足: 需要 {}。请释放空间，或另选目标根目录";
-inline constexpr std::string_view target_relative = "目标根目录必须是完整路径";
+inline constexpr std::string_view target_same_fs = check_text::target_same_fs;
+inline constexpr std::string_view target_too_small = check_text::target_too_small;
+inline constexpr std::string_view target_relative = check_text::target_relative;
 inline constexpr std::string_view target_unknown = "无法读取目标所在的文件系统";
-#ifdef _WIN32
-// Each moved folder is made private as it is copied: what others see is its name.
-inline constexpr std::string_view target_open_to_others =
-    "本机其他账户也能打开目标根目录：他们能看到迁移过去的文件夹的名称，但打不开这些文件夹（迁移时设为只有你、SYSTEM 和管理员能访问）";
-#else
-inline constexpr std::string_view target_open_to_others = "本机其他账户也能打开目标根目录，迁移过去的数据可能被他们读取";
-#endif
+inline constexpr std::string_view target_open_to_others = check_text::target_open_to_others;
 // Browse without a working folder chooser.
 inline constexpr std::string_view no_folder_chooser = "未找到文件夹选择程序 (zenity 或 kdialog)，请直接输入目标路径";
 inline constexpr std::string_view folder_chooser_failed = "文件夹选择窗口出错: {}";

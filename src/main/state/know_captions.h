@@ -5,12 +5,14 @@
 #include <array>
 #include <string_view>
 
+#include "core/relocate/check_texts.h"
+
 namespace qv::caption {
 
-inline constexpr std::string_view risk_refused = "不可迁移";
-inline constexpr std::string_view risk_warned = "注意";
+inline constexpr std::string_view risk_refused = check_text::risk_refused;
+inline constexpr std::string_view risk_warned = check_text::risk_warned;
 inline constexpr std::string_view in_use_by = "被 {} 使用";
-inline constexpr std::string_view in_use_list = "正在使用此文件夹的程序: {}";
+inline constexpr std::string_view in_use_list = check_text::in_use_list;
 inline constexpr std::string_view in_use_advice =
     "迁移前请关闭这些程序；或勾选“自动结束占用进程”，迁移开始时将结束它们（未保存的内容会丢失）。";
 inline constexpr std::string_view tick_title = "迁移前请注意";

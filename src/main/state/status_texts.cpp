@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "base/message.h"
+#include "core/i18n/i18n.h"
 
 namespace qv {
 

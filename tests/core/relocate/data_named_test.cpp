@@ -13,6 +13,7 @@
 #include "core/relocate/relocated_list.h"
 #include "move_fixture.h"
 #include "support/move_wrappers.h"
+#include "core/relocate/folder_health.h"
 
 namespace qv::test {
 

@@ -13,6 +13,7 @@
 #include "core/relocate/move.h"
 #include "core/relocate/recorded_place.h"
 #include "move_fixture.h"
+#include "core/i18n/i18n.h"
 
 namespace qv::test {
 

@@ -16,6 +16,7 @@
 #include "move_fixture.h"
 #include "support/dir_link.h"
 #include "support/fs_abilities.h"
+#include "core/i18n/i18n.h"
 
 namespace qv::test {
 

@@ -1,9 +1,9 @@
-#include "main/state/target_check.h"
+#include "core/relocate/target_check.h"
 
 #include "core/format.h"
 #include "core/i18n/i18n.h"
 #include "core/relocate/target_drive.h"
-#include "main/state/captions.h"
+#include "core/relocate/check_texts.h"
 
 namespace qv {
 
@@ -60,11 +60,11 @@ TargetReport check_target(const std::filesystem::path& target_root, const std::v
 }
 
 std::optional<Message> target_refusal(const TargetReport& t) {
-    if (t.relative) return say(caption::target_relative);
-    if (t.same_file_system) return say(caption::target_same_fs);
+    if (t.relative) return say(check_text::target_relative);
+    if (t.same_file_system) return say(check_text::target_same_fs);
     for (const auto& note : t.drive)
         if (note.refused) return note.text;
-    if (t.too_small()) return say(caption::target_too_small, {format_size(t.ticked_bytes)});
+    if (t.too_small()) return say(check_text::target_too_small, {format_size(t.ticked_bytes)});
     return std::nullopt;
 }
 

@@ -1,4 +1,4 @@
-#include "cli/event_pump.h"
+#include "console/event_pump.h"
 
 #include <utility>
 

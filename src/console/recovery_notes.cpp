@@ -1,4 +1,4 @@
-#include "cli/recovery_notes.h"
+#include "console/recovery_notes.h"
 
 #include "core/relocate/recovery.h"
 
