@@ -13,7 +13,7 @@
 
 #include "console/event_pump.h"
 #include "console/recovery_notes.h"
-#include "core/relocate/move_road.h"
+#include "core/relocate/roads/move_road.h"
 
 class ProgressCounter {
 public:

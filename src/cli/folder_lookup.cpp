@@ -5,8 +5,8 @@
 
 #include "cli/cli_texts.h"
 #include "core/i18n/i18n.h"
-#include "core/relocate/full_path.h"
-#include "core/relocate/staging_folder.h"
+#include "core/relocate/journal/full_path.h"
+#include "core/relocate/roads/staging_folder.h"
 #include "core/scanner/scan.h"
 #include "base/utf8_text.h"
 #include "platform/platform.h"

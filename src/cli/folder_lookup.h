@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "core/folder.h"
-#include "core/relocate/relocated_list.h"
+#include "core/relocate/health/relocated_list.h"
 #include "core/scanner/roots.h"
 
 namespace qv {

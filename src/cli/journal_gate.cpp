@@ -1,7 +1,7 @@
 #include "cli/journal_gate.h"
 
 #include "console/recovery_notes.h"
-#include "core/relocate/journal_lock.h"
+#include "core/relocate/journal/journal_lock.h"
 
 namespace qv {
 

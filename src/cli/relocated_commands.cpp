@@ -15,8 +15,8 @@
 #include "core/format.h"
 #include "core/i18n/i18n.h"
 #include "core/relocate/failure_text.h"
-#include "core/relocate/folder_health.h"
-#include "core/relocate/move_back.h"
+#include "core/relocate/health/folder_health.h"
+#include "core/relocate/move_back/move_back.h"
 
 namespace qv {
 

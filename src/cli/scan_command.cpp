@@ -14,12 +14,12 @@
 #include "core/i18n/i18n.h"
 #include "base/message.h"
 #include "core/locks/locks.h"
-#include "core/relocate/known_folders.h"
+#include "core/relocate/checks/known_folders.h"
 #include "core/scanner/roots.h"
 #include "core/scanner/scan.h"
 #include "base/utf8_text.h"
 #include "platform/platform.h"
-#include "core/relocate/check_texts.h"
+#include "core/relocate/checks/check_texts.h"
 #include "platform/console.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #include "console/recovery_notes.h"
 
-#include "core/relocate/recovery.h"
+#include "core/relocate/journal/recovery.h"
 
 namespace qv {
 

@@ -16,8 +16,8 @@
 #include "core/channel.h"
 #include "core/folder.h"
 #include "core/locks/locking_process.h"
-#include "core/relocate/recovery_note.h"
-#include "core/relocate/relocated_folder.h"
+#include "core/relocate/journal/recovery_note.h"
+#include "core/relocate/health/relocated_folder.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app_fixture.h"
-#include "core/relocate/journal.h"
+#include "core/relocate/journal/journal.h"
 #include "main/state/apply_event.h"
 #include "main/shell/app.h"
 #include "main/shell/fonts.h"

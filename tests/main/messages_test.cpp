@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/relocate/recovery.h"
-#include "core/relocate/target_roots.h"
+#include "core/relocate/journal/recovery.h"
+#include "core/relocate/checks/target_roots.h"
 #include "main/state/apply_event.h"
 #include "main/state/commands.h"
 #include "views_fixture.h"

@@ -8,8 +8,8 @@
 
 #include "app_fixture.h"
 #include "core/format.h"
-#include "core/relocate/journal.h"
-#include "core/relocate/kept_copies.h"
+#include "core/relocate/journal/journal.h"
+#include "core/relocate/journal/kept_copies.h"
 #include "main/state/apply_event.h"
 #include "main/state/commands.h"
 #include "headless_ui.h"

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <map>
 
-#include "core/relocate/move_road.h"
+#include "core/relocate/roads/move_road.h"
 #include "core/relocate/move_fixture.h"
 #include "move_sandbox.h"
 

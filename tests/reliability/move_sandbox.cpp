@@ -6,11 +6,11 @@
 #include "core/folder.h"
 #include "core/log/log.h"
 #include "base/pause.h"
-#include "core/relocate/journal.h"
-#include "core/relocate/staging_folder.h"
+#include "core/relocate/journal/journal.h"
+#include "core/relocate/roads/staging_folder.h"
 #include "support/log_reader.h"
-#include "core/relocate/move_road.h"
-#include "core/relocate/move_roads.h"
+#include "core/relocate/roads/move_road.h"
+#include "core/relocate/roads/move_roads.h"
 
 namespace qv::test {
 

@@ -8,7 +8,7 @@
 
 #include "core/copy/verify_tree.h"
 #include "base/error.h"
-#include "core/relocate/move_road.h"
+#include "core/relocate/roads/move_road.h"
 #include "no_loss.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"

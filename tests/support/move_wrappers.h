@@ -8,7 +8,7 @@
 #include "base/error.h"
 #include "core/events.h"
 #include "base/pause.h"
-#include "core/relocate/move_road.h"
+#include "core/relocate/roads/move_road.h"
 
 namespace qv {
 

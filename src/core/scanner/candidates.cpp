@@ -2,7 +2,7 @@
 
 #include "core/folder_overlap.h"
 #include "core/fs_checks.h"
-#include "core/relocate/staging_folder.h"
+#include "core/relocate/roads/staging_folder.h"
 #include "base/utf8_text.h"
 #include "platform/platform.h"
 

@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "core/i18n/i18n.h"
-#include "core/relocate/folder_health.h"
+#include "core/relocate/health/folder_health.h"
 #include "main/state/commands.h"
 #include "main/views/frame_update.h"
 #include "main/views/item_probe.h"

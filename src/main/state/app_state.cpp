@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/relocate/target_roots.h"
+#include "core/relocate/checks/target_roots.h"
 #include "main/state/captions.h"
 #include "core/i18n/i18n.h"
 

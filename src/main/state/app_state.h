@@ -16,10 +16,10 @@
 #include "core/events.h"
 #include "core/folder.h"
 #include "core/relocate/move.h"
-#include "core/relocate/relocated_list.h"
+#include "core/relocate/health/relocated_list.h"
 #include "base/pause.h"
 #include "main/state/folder_knowledge.h"
-#include "core/relocate/target_check.h"
+#include "core/relocate/checks/target_check.h"
 
 namespace qv {
 

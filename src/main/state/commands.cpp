@@ -6,8 +6,8 @@
 
 #include "core/i18n/i18n.h"
 #include "core/log/log.h"
-#include "core/relocate/folder_health.h"
-#include "core/relocate/journal.h"
+#include "core/relocate/health/folder_health.h"
+#include "core/relocate/journal/journal.h"
 #include "base/utf8_text.h"
 #include "main/state/captions.h"
 #include "main/state/folder_order.h"

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "core/locks/locks.h"
-#include "core/relocate/known_folders.h"
+#include "core/relocate/checks/known_folders.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/relocate/check_texts.h"
+#include "core/relocate/checks/check_texts.h"
 
 namespace qv::caption {
 

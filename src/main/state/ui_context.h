@@ -10,7 +10,7 @@
 #include "base/error.h"
 #include "core/events.h"
 #include "core/relocate/move.h"
-#include "core/relocate/move_back.h"
+#include "core/relocate/move_back/move_back.h"
 #include "main/state/frame_wish.h"
 
 struct ImFont;

@@ -9,7 +9,7 @@
 
 #include "core/format.h"
 #include "core/i18n/i18n.h"
-#include "core/relocate/folder_health.h"
+#include "core/relocate/health/folder_health.h"
 #include "main/state/captions.h"
 #include "main/state/commands.h"
 #include "main/views/item_probe.h"

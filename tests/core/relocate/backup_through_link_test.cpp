@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/relocate/junction.h"
+#include "core/relocate/links/place_junction.h"
 #include "move_fixture.h"
 
 namespace qv::test {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/i18n/i18n.h"
-#include "core/relocate/known_folders.h"
-#include "core/relocate/move_road.h"
-#include "core/relocate/target_drive.h"
+#include "core/relocate/checks/known_folders.h"
+#include "core/relocate/roads/move_road.h"
+#include "core/relocate/checks/target_drive.h"
 #include "move_fixture.h"
 
 namespace qv::test {

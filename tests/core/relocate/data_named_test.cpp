@@ -7,13 +7,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "core/relocate/journal.h"
-#include "core/relocate/journal_record.h"
-#include "core/relocate/recovery.h"
-#include "core/relocate/relocated_list.h"
+#include "core/relocate/journal/journal.h"
+#include "core/relocate/journal/journal_record.h"
+#include "core/relocate/journal/recovery.h"
+#include "core/relocate/health/relocated_list.h"
 #include "move_fixture.h"
 #include "support/move_wrappers.h"
-#include "core/relocate/folder_health.h"
+#include "core/relocate/health/folder_health.h"
 
 namespace qv::test {
 

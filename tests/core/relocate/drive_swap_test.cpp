@@ -10,13 +10,13 @@
 
 #include <optional>
 
-#include "core/relocate/folder_health.h"
-#include "core/relocate/journal.h"
-#include "core/relocate/kept_copies.h"
-#include "core/relocate/move_back.h"
-#include "core/relocate/move_road.h"
-#include "core/relocate/recovery.h"
-#include "core/relocate/relocated_list.h"
+#include "core/relocate/health/folder_health.h"
+#include "core/relocate/journal/journal.h"
+#include "core/relocate/journal/kept_copies.h"
+#include "core/relocate/move_back/move_back.h"
+#include "core/relocate/roads/move_road.h"
+#include "core/relocate/journal/recovery.h"
+#include "core/relocate/health/relocated_list.h"
 #include "move_fixture.h"
 #include "support/move_wrappers.h"
 

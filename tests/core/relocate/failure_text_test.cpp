@@ -11,7 +11,7 @@
 
 #include "base/message.h"
 #include "core/relocate/move.h"
-#include "core/relocate/recorded_place.h"
+#include "core/relocate/journal/recorded_place.h"
 #include "move_fixture.h"
 #include "core/i18n/i18n.h"
 

@@ -11,11 +11,11 @@
 #include "core/locks/child_process.h"  // a POSIX child that holds a file open
 #endif
 #include "core/locks/locks.h"
-#include "core/relocate/folder_health.h"
-#include "core/relocate/journal.h"
-#include "core/relocate/move_road.h"
-#include "core/relocate/recovery.h"
-#include "core/relocate/relocated_list.h"
+#include "core/relocate/health/folder_health.h"
+#include "core/relocate/journal/journal.h"
+#include "core/relocate/roads/move_road.h"
+#include "core/relocate/journal/recovery.h"
+#include "core/relocate/health/relocated_list.h"
 #include "move_fixture.h"
 #include "support/dir_link.h"
 #include "support/move_wrappers.h"

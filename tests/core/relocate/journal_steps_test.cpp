@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/relocate/journal.h"
-#include "core/relocate/move_road.h"
+#include "core/relocate/journal/journal.h"
+#include "core/relocate/roads/move_road.h"
 #include "move_fixture.h"
 #include "support/move_wrappers.h"
 

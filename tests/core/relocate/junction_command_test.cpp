@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/relocate/junction_command.h"
+#include "core/relocate/links/junction_command.h"
 #include "base/utf8_text.h"
 #include "support/fault_platform.h"
 

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "core/relocate/create_junction.h"
-#include "core/relocate/junction.h"
+#include "core/relocate/links/create_junction.h"
+#include "core/relocate/links/place_junction.h"
 #include "move_fixture.h"
 #include "support/fs_abilities.h"
 

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "core/format.h"
-#include "core/relocate/journal.h"
-#include "core/relocate/move_back.h"
-#include "core/relocate/move_road.h"
-#include "core/relocate/recovery.h"
-#include "core/relocate/staging_folder.h"
+#include "core/relocate/journal/journal.h"
+#include "core/relocate/move_back/move_back.h"
+#include "core/relocate/roads/move_road.h"
+#include "core/relocate/journal/recovery.h"
+#include "core/relocate/roads/staging_folder.h"
 #include "move_fixture.h"
 #include "support/dir_link.h"
 #include "support/move_wrappers.h"

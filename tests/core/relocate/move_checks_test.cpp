@@ -13,7 +13,7 @@
 
 #include "core/folder.h"
 #include "core/format.h"
-#include "core/relocate/move_road.h"
+#include "core/relocate/roads/move_road.h"
 #include "move_fixture.h"
 
 #ifndef _WIN32

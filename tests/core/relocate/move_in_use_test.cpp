@@ -13,9 +13,9 @@
 
 #include "core/locks/child_process.h"
 #include "core/locks/locks.h"
-#include "core/relocate/move_road.h"
-#include "core/relocate/move_back.h"
-#include "core/relocate/staging_folder.h"
+#include "core/relocate/roads/move_road.h"
+#include "core/relocate/move_back/move_back.h"
+#include "core/relocate/roads/staging_folder.h"
 #include "move_fixture.h"
 #include "support/move_wrappers.h"
 

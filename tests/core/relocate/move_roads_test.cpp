@@ -6,8 +6,8 @@
 
 #include "core/fs_checks.h"
 #include "core/relocate/move.h"
-#include "core/relocate/move_road.h"
-#include "core/relocate/target_roots.h"
+#include "core/relocate/roads/move_road.h"
+#include "core/relocate/checks/target_roots.h"
 #include "move_fixture.h"
 #include "support/dir_link.h"
 #include "support/move_wrappers.h"

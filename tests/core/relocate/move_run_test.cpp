@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "core/format.h"
-#include "core/relocate/kept_copies.h"
+#include "core/relocate/journal/kept_copies.h"
 #include "core/relocate/move.h"
-#include "core/relocate/recovery.h"
-#include "core/relocate/target_roots.h"
+#include "core/relocate/journal/recovery.h"
+#include "core/relocate/checks/target_roots.h"
 #include "move_fixture.h"
 #include "support/dir_link.h"
 #include "support/fs_abilities.h"

@@ -9,9 +9,9 @@
 #include <regex>
 
 #include "core/i18n/i18n.h"
-#include "core/relocate/journal.h"
-#include "core/relocate/recovery.h"
-#include "core/relocate/staging_folder.h"
+#include "core/relocate/journal/journal.h"
+#include "core/relocate/journal/recovery.h"
+#include "core/relocate/roads/staging_folder.h"
 #include "move_fixture.h"
 #include "support/dir_link.h"
 

@@ -16,14 +16,14 @@
 
 #include "core/folder.h"
 #include "core/i18n/i18n.h"
-#include "core/relocate/journal.h"
-#include "core/relocate/journal_lock.h"
-#include "core/relocate/move_back.h"
-#include "core/relocate/move_road.h"
-#include "core/relocate/recovery.h"
-#include "core/relocate/staging_folder.h"
-#include "core/relocate/target_claims.h"
-#include "core/relocate/target_roots.h"
+#include "core/relocate/journal/journal.h"
+#include "core/relocate/journal/journal_lock.h"
+#include "core/relocate/move_back/move_back.h"
+#include "core/relocate/roads/move_road.h"
+#include "core/relocate/journal/recovery.h"
+#include "core/relocate/roads/staging_folder.h"
+#include "core/relocate/checks/target_claims.h"
+#include "core/relocate/checks/target_roots.h"
 #include "move_fixture.h"
 
 extern char** environ;

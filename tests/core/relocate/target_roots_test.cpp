@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/relocate/target_roots.h"
+#include "core/relocate/checks/target_roots.h"
 #include "move_fixture.h"
 
 namespace qv::test {

@@ -9,7 +9,7 @@
 #include "core/copy/copy.h"
 #include "core/events.h"
 #include "base/pause.h"
-#include "core/relocate/create_junction.h"
+#include "core/relocate/links/create_junction.h"
 #include "platform/win32/win32_platform.h"
 #include "support/dir_link.h"
 #include "support/fault_platform.h"

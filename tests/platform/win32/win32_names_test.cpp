@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/relocate/junction.h"
+#include "core/relocate/links/place_junction.h"
 #include "base/utf8_text.h"
-#include "core/relocate/staging_folder.h"
+#include "core/relocate/roads/staging_folder.h"
 
 namespace qv {
 namespace {

@@ -1,0 +1,20 @@
+#include "core/relocate/journal/full_path.h"
+
+#include "core/relocate/links/place_junction.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+Result<std::filesystem::path> full_path(const std::filesystem::path& p) {
+    if (p.empty()) return p;
+    auto absolute = platform().absolute(p);
+    if (!absolute) return fail(absolute.error());
+    const std::filesystem::path normal = without_trailing_separator(absolute->lexically_normal());
+    if (!normal.has_relative_path()) return normal;
+    // The last name stays as it is: it may be the very link a move left.
+    auto parent = platform().resolve_links(normal.parent_path());
+    if (!parent) return fail(parent.error());
+    return *parent / normal.filename();
+}
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+#include <fmt/format.h>
+
+#include <optional>
+
+#include "core/folder.h"
+#include "core/locks/in_use_retry.h"
+#include "core/log/log.h"
+#include "core/relocate/links/place_junction.h"
+#include "platform/platform.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+Result<fs::path> set_aside(const fs::path& path, std::uint64_t stamp) {
+    const fs::path aside = aside_name(path.parent_path(), path_text(path.filename()), stamp);
+    if (auto moved = platform().rename_entry(path, aside); !moved) return fail(moved.error());
+    log_line(fmt::format("set aside what appeared at {} -> {}", path_text(path), path_text(aside)));
+    return aside;
+}
+
+Result<fs::path> set_aside_retrying(const fs::path& path, std::uint64_t stamp) {
+    std::optional<fs::path> aside;
+    auto moved = retry_while_in_use(path, AutoKill::no, [&]() -> Status {
+        auto put = set_aside(path, stamp);
+        if (!put) return fail(put.error());
+        aside = *put;
+        return {};
+    });
+    if (!moved) return fail(moved.error());
+    return *aside;
+}
+
+}  // namespace qv
