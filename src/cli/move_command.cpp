@@ -21,6 +21,7 @@
 #include "core/relocate/checks/check_texts.h"
 #include "core/relocate/checks/target_check.h"
 #include "platform/console.h"
+#include "core/relocate/roads/relocate_folder.h"
 
 namespace qv {
 

@@ -16,6 +16,7 @@
 #include "main/state/ui_context.h"
 #include "support/fault_platform.h"
 #include "support/temp_dir.h"
+#include "core/relocate/move_back/run_move_back.h"
 
 namespace qv::test {
 

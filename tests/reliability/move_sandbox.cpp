@@ -11,6 +11,7 @@
 #include "support/log_reader.h"
 #include "core/relocate/roads/move_road.h"
 #include "core/relocate/roads/move_roads.h"
+#include "core/relocate/roads/relocate_folder.h"
 
 namespace qv::test {
 

@@ -9,6 +9,7 @@
 #include "core/events.h"
 #include "base/pause.h"
 #include "core/relocate/roads/move_road.h"
+#include "core/relocate/roads/relocate_folder.h"
 
 namespace qv {
 

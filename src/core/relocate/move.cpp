@@ -1,3 +1,5 @@
+#include "core/relocate/move.h"
+
 #include <fmt/format.h>
 
 #include <vector>
@@ -6,7 +8,6 @@
 #include "core/relocate/failure_text.h"
 #include "core/relocate/roads/folder_run.h"
 #include "core/relocate/journal/full_path.h"
-#include "core/relocate/move.h"
 #include "core/relocate/roads/move_road.h"
 #include "core/relocate/checks/target_roots.h"
 #include "platform/platform.h"

@@ -11,23 +11,36 @@
 // (`<name>.velmora_bak_<stamp>`) while the link goes in; the "old copy" is
 // that backup once the link stands.
 //
+// The folders, by role (paths below are under core/relocate/):
+//   journal/    the record of each step (journal, journal_record, journal_lock),
+//               what a recorded place is (recorded_place, full_path), and what
+//               each start does with unfinished records (recovery, kept_copies)
+//   links/      placing and reading links: place_junction, swap_in, create_junction,
+//               junction_command, link_children, backup and aside names, set_aside
+//   checks/     before a move: known_folders, target_claims, target_roots,
+//               target_drive, target_room, target_check (the window's and the CLI's)
+//   roads/      relocate_folder (one folder), move_road(s), staging_folder,
+//               folder_run (a run), old_copy_deleter
+//   move_back/  the way home and its thread
+//   health/     how a relocated folder stands, the Relocated list, Repair
+//
 // The flow, one call deeper per line:
-//   run_move (this file)                     the move thread: MoveStarted ... MoveFinished
-//     FolderRun::move (folder_run.h)          one journal lock for the whole run
-//       relocate_folder_reporting (move_road.h, move_and_link.cpp)
-//         check_before_moving                 nothing written yet: known folders,
-//                                              target_claims.h (whose is the target?), busy
-//         MoveJournal (journal.h)             one record per folder, a step before each effect
-//         move_by_the_road_that_fits          take_*_road (move_roads.h)
-//           place_junction (junction.h)       flush, then swap_in (swap_in.h):
-//             backing_up  old folder -> backup (BackupRename's retries)
+//   run_move (this file, move.cpp)           the move thread: MoveStarted ... MoveFinished
+//     FolderRun::move (roads/folder_run.h)    one journal lock for the whole run
+//       relocate_folder_reporting (roads/relocate_folder.h)
+//         check_before_moving                 nothing written yet: checks/known_folders.h,
+//                                              checks/target_claims.h (whose is the target?), busy
+//         MoveJournal (journal/journal.h)     one record per folder, a step before each effect
+//         move_by_the_road_that_fits          take_*_road (roads/move_roads.h)
+//           place_junction (links/place_junction.h)   flush, then swap_in (links/swap_in.h):
+//             backing_up  old folder -> backup (BackupRename's retries; links/backup_name.h)
 //             last pass   what changed since the copy (catch_up), verify
-//             swapping    the link, read back (junction.h)
+//             swapping    the link, read back (links/create_junction.h)
 //             done        the old copy handed to the run's OldCopyDeleter
-//                         (old_copy_deleter.h), listed as kept until gone
-//   recovery.h   at each start: every record not `done` is finished or undone
-//   move_back.h  the way home, with the same backup and journal rules
-//   folder_health.h, relocated_list.h   what the Relocated section shows, Repair
+//                         (roads/old_copy_deleter.h), listed as kept until gone
+//   journal/recovery.h   at each start: every record not `done` is finished or undone
+//   move_back/move_back.h  the way home, with the same backup and journal rules
+//   health/folder_health.h, health/relocated_list.h   what the Relocated section shows, Repair
 
 #include <cstddef>
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "main/desktop/shell_actions.h"
 #include "main/state/status_texts.h"
 #include "platform/platform.h"
+#include "core/relocate/move_back/run_move_back.h"
 
 namespace qv {
 

@@ -11,6 +11,7 @@
 #include "core/relocate/health/relocated_list.h"
 #include "core/scanner/scan.h"
 #include "main/state/ui_context.h"
+#include "core/relocate/move_back/run_move_back.h"
 
 namespace qv {
 

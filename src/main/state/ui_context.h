@@ -12,6 +12,7 @@
 #include "core/relocate/move.h"
 #include "core/relocate/move_back/move_back.h"
 #include "main/state/frame_wish.h"
+#include "core/relocate/move_back/run_move_back.h"
 
 struct ImFont;
 

@@ -15,6 +15,7 @@
 #include "core/relocate/roads/move_road.h"
 #include "core/relocate/checks/target_drive.h"
 #include "move_fixture.h"
+#include "core/relocate/roads/relocate_folder.h"
 
 namespace qv::test {
 

@@ -6,6 +6,8 @@
 #include "core/relocate/links/place_junction.h"
 #include "move_fixture.h"
 #include "support/fs_abilities.h"
+#include "core/relocate/links/backup_name.h"
+#include "core/relocate/links/link_children.h"
 
 namespace qv::test {
 

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "support/posix_attributes.h"
+#include "core/relocate/roads/relocate_folder.h"
 #endif
 
 namespace qv::test {

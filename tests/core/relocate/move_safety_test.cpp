@@ -12,13 +12,14 @@
 #include "core/i18n/i18n.h"
 #include "core/relocate/journal/journal.h"
 #include "core/relocate/journal/kept_copies.h"
-#include "core/relocate/links/place_junction.h"
 #include "core/relocate/journal/recovery.h"
 #include "core/relocate/move.h"
 #include "core/relocate/move_back/move_back.h"
 #include "core/relocate/roads/move_road.h"
 #include "move_fixture.h"
 #include "support/move_wrappers.h"
+#include "core/relocate/roads/relocate_folder.h"
+#include "core/relocate/links/backup_name.h"
 
 namespace qv::test {
 

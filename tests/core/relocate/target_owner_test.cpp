@@ -25,6 +25,7 @@
 #include "core/relocate/checks/target_claims.h"
 #include "core/relocate/checks/target_roots.h"
 #include "move_fixture.h"
+#include "core/relocate/roads/relocate_folder.h"
 
 extern char** environ;
 

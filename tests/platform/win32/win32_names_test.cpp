@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/relocate/links/place_junction.h"
 #include "base/utf8_text.h"
+#include "core/relocate/links/backup_name.h"
 #include "core/relocate/roads/staging_folder.h"
 
 namespace qv {

@@ -13,10 +13,11 @@
 #include "core/relocate/journal/full_path.h"
 #include "core/relocate/journal/journal.h"
 #include "core/relocate/journal/journal_lock.h"
-#include "core/relocate/links/place_junction.h"
 #include "core/relocate/journal/recorded_place.h"
 #include "base/with_cause.h"
 #include "platform/platform.h"
+#include "core/relocate/links/backup_name.h"
+#include "core/relocate/links/set_aside.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 #include "core/relocate/journal/full_path.h"
 
-#include "core/relocate/links/place_junction.h"
 #include "platform/platform.h"
+#include "core/relocate/links/backup_name.h"
 
 namespace qv {
 

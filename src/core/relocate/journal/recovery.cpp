@@ -11,7 +11,6 @@
 #include "core/relocate/journal/journal.h"
 #include "core/relocate/journal/journal_lock.h"
 #include "core/relocate/health/folder_health.h"
-#include "core/relocate/links/place_junction.h"
 #include "core/relocate/journal/kept_copies.h"
 #include "core/relocate/journal/recorded_place.h"
 #include "core/relocate/journal/recovery_disk.h"
@@ -19,6 +18,8 @@
 #include "core/relocate/checks/target_claims.h"
 #include "base/with_cause.h"
 #include "platform/platform.h"
+#include "core/relocate/links/backup_name.h"
+#include "core/relocate/links/set_aside.h"
 
 namespace qv {
 

@@ -1,9 +1,10 @@
+#include "core/relocate/links/backup_name.h"
+
 #include <fmt/format.h>
 
 #include <cstdint>
 
 #include "core/log/log.h"
-#include "core/relocate/links/place_junction.h"
 #include "base/utf8_text.h"
 #include "platform/platform.h"
 

@@ -1,3 +1,5 @@
+#include "core/relocate/links/link_children.h"
+
 #include <fmt/format.h>
 
 #include "core/folder.h"

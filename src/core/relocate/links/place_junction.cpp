@@ -1,3 +1,5 @@
+#include "core/relocate/links/place_junction.h"
+
 #include <fmt/format.h>
 
 #include "core/folder.h"
@@ -11,6 +13,7 @@
 #include "core/relocate/links/swap_in.h"
 #include "base/with_cause.h"
 #include "platform/platform.h"
+#include "core/relocate/links/backup_name.h"
 
 namespace qv {
 

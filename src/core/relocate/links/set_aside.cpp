@@ -1,3 +1,5 @@
+#include "core/relocate/links/set_aside.h"
+
 #include <fmt/format.h>
 
 #include <optional>
@@ -5,8 +7,8 @@
 #include "core/folder.h"
 #include "core/locks/in_use_retry.h"
 #include "core/log/log.h"
-#include "core/relocate/links/place_junction.h"
 #include "platform/platform.h"
+#include "core/relocate/links/backup_name.h"
 
 namespace qv {
 

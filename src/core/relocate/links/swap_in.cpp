@@ -17,6 +17,8 @@
 #include "core/relocate/journal/kept_copies.h"
 #include "base/with_cause.h"
 #include "platform/platform.h"
+#include "core/relocate/links/backup_name.h"
+#include "core/relocate/links/set_aside.h"
 
 namespace qv {
 

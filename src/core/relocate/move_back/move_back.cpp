@@ -12,7 +12,6 @@
 #include "core/relocate/journal/full_path.h"
 #include "core/relocate/journal/journal.h"
 #include "core/relocate/journal/journal_lock.h"
-#include "core/relocate/links/place_junction.h"
 #include "core/relocate/journal/kept_copies.h"
 #include "core/relocate/journal/recorded_place.h"
 #include "core/relocate/journal/recovery.h"
@@ -22,6 +21,7 @@
 #include "core/relocate/checks/target_room.h"
 #include "base/with_cause.h"
 #include "platform/platform.h"
+#include "core/relocate/links/backup_name.h"
 
 namespace qv {
 

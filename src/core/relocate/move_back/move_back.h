@@ -31,21 +31,4 @@ namespace qv {
 // What the user is told of a folder moved back whose target copy stayed.
 inline constexpr std::string_view target_kept_text = "{} 已迁回，但目标位置的副本未能删除，每次启动时会再试: {}";
 
-// What the window's move-back thread is given.
-struct MoveBackOptions {
-    EventSender events;
-    std::filesystem::path link;
-    std::string name;         // for the failure text
-    std::uint64_t size = 0;   // the total of MoveStarted
-    RedrawRequest ui;
-    PauseFlag pause_flag;
-    CancelFlag cancel_flag = make_cancel_flag();
-    std::size_t worker_count = 1;
-    AutoKill auto_kill = AutoKill::no;
-};
-
-// Body of the move-back thread: MoveStarted, progress, a MoveError on
-// failure, MoveFinished, as a move of one folder sends them.
-void run_move_back(MoveBackOptions options);
-
 }  // namespace qv

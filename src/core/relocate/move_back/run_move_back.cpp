@@ -1,3 +1,5 @@
+#include "core/relocate/move_back/run_move_back.h"
+
 #include <fmt/format.h>
 
 #include "core/i18n/i18n.h"

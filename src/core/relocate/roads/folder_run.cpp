@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "core/i18n/i18n.h"
 #include "core/relocate/journal/full_path.h"
+#include "core/relocate/roads/relocate_folder.h"
 
 namespace qv {
 

@@ -33,14 +33,5 @@ struct MoveOutcome {
     Message backup_kept{};
 };
 
-// One folder moved and linked, telling what it did; `copy.verify` as place_junction takes it.
-// The checks relocate_folder_reporting makes before its first write (and the
-// room for a copy), with nothing written: a dry run. Refusals are marked refused.
-[[nodiscard]] Status check_relocation(const std::filesystem::path& source, const std::filesystem::path& kind_root,
-                                      const CopySettings& copy);
-[[nodiscard]] Result<MoveOutcome> relocate_folder_reporting(const std::filesystem::path& source,
-                                                            const std::filesystem::path& kind_root,
-                                                            const CopySettings& copy);
-
 
 }  // namespace qv

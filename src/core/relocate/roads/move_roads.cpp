@@ -19,6 +19,8 @@
 #include "core/relocate/checks/target_room.h"
 #include "base/with_cause.h"
 #include "platform/platform.h"
+#include "core/relocate/links/link_children.h"
+#include "core/relocate/links/set_aside.h"
 
 namespace qv {
 

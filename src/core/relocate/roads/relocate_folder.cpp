@@ -1,3 +1,5 @@
+#include "core/relocate/roads/relocate_folder.h"
+
 #include "core/relocate/move.h"
 
 #include <fmt/format.h>
@@ -16,7 +18,6 @@
 #include "core/relocate/links/create_junction.h"
 #include "core/relocate/journal/journal.h"
 #include "core/relocate/journal/journal_lock.h"
-#include "core/relocate/links/place_junction.h"
 #include "core/relocate/checks/known_folders.h"
 #include "core/relocate/roads/move_road.h"
 #include "core/relocate/roads/move_roads.h"
@@ -30,6 +31,7 @@
 #include "base/utf8_text.h"
 #include "base/with_cause.h"
 #include "platform/platform.h"
+#include "core/relocate/links/backup_name.h"
 
 namespace qv {
 

@@ -10,10 +10,10 @@
 #include "core/folder.h"
 #include "core/log/log.h"
 #include "core/copy/delete_tree_parallel.h"
-#include "core/relocate/links/place_junction.h"
 #include "base/utf8_text.h"
 #include "base/with_cause.h"
 #include "platform/platform.h"
+#include "core/relocate/links/backup_name.h"
 
 namespace qv {
 
