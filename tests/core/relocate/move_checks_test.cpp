@@ -14,13 +14,13 @@
 #include "core/folder.h"
 #include "core/format.h"
 #include "core/relocate/roads/move_road.h"
+#include "core/relocate/roads/relocate_folder.h"
 #include "move_fixture.h"
 
 #ifndef _WIN32
 #include <unistd.h>
 
 #include "support/posix_attributes.h"
-#include "core/relocate/roads/relocate_folder.h"
 #endif
 
 namespace qv::test {
