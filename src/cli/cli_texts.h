@@ -1,8 +1,20 @@
 #pragma once
 // Text keys of quorvane-cli (the Chinese forms; `tr` gives the chosen
-// language). The window's own captions it shares come from the table too.
+// language), and its own table of them; the engine's come from core's table.
 
+#include <span>
 #include <string_view>
+
+#include "core/i18n/i18n.h"
+
+namespace qv {
+
+std::span<const TextRow> cli_text_table();
+
+// Whatever names a key of the command line brings its table along, added before main runs.
+inline const bool cli_texts_added = add_text_table(cli_text_table());
+
+}  // namespace qv
 
 namespace qv::cli_text {
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace qv {
 
@@ -12,41 +13,24 @@ namespace {
 struct I18nState {
     I18nState();
     std::mutex mutex;
-    // From the Chinese text to its row.
+    // From the Chinese text to its row, over every table.
     std::unordered_map<std::string_view, const TextRow*> table;
+    std::vector<std::span<const TextRow>> tables;
     Language language = Language::Chinese;
 };
 
-// Every text the program shows, a column per language (Chinese first: it is
-// the key). Entry 19 ends with a space in both columns.
+// The engine's texts, a column per language (Chinese first: it is the key);
+// the front ends add their own tables. The moving template ends with a space
+// in both columns.
 constexpr TextRow kEntries[] = {
-    {"Quorvane", "Quorvane"},
-    {"扫描大文件夹", "Scan Large Folders"},
-    {"正在初始化扫描...", "Initializing scan..."},
-    {"执行迁移", "Move Folders"},
-    {"请先勾选需要迁移的文件夹", "Please select folders to move first"},
-    {"目标根目录:", "Target Root:"},
-    {"选择...", "Browse..."},
     {"自动结束占用进程 (慎用)", "Auto-kill locking processes (Use with caution)"},
-    {"打开日志", "Open Log"},
-    {"使用步骤：1 扫描大文件夹 → 2 勾选目录 → 3 执行迁移", "Steps: 1 Scan → 2 Select → 3 Move"},
-    {"并发传输", "Parallel copy"},
-    {"建议 SSD 硬盘使用，机械硬盘可能变慢或卡顿。", "Recommended for SSD. HDD may become slower or stutter."},
     {"正在全盘扫描，请耐心等待...", "Full scanning, please wait..."},
-    {"准备就绪", "Ready"},
     {"正在扫描: {} ({}/{})", "Scanning: {} ({}/{})"},
-    {"扫描完成，共找到 {} 个大文件夹", "Scan complete, found {} large folders"},
     {"扫描出错: {}", "Scan error: {}"},
-    {"准备迁移... 总大小: {}", "Preparing to move... Total size: {}"},
     {"正在迁移... {:.1}% - {}/s - 剩余约 {} ", "Moving... {:.1}% - {}/s - ETA {} "},
-    {"所有迁移任务完成", "All tasks completed"},
-    {"错误: {}", "Error: {}"},
     {"速度: {}/s", "Speed: {}/s"},
     {"剩余时间: {}s", "Time left: {}s"},
     {"剩余时间: {}", "Time left: {}"},
-    {"暂停", "Pause"},
-    {"继续", "Resume"},
-    {"已暂停", "Paused"},
     // Failures the engine wraps around the system's cause.
     {"{}: {}", "{}: {}"},
     {"{}: {}: {}", "{}: {}: {}"},
@@ -58,16 +42,7 @@ constexpr TextRow kEntries[] = {
     {"目标路径位于源目录之内或就是源目录本身，已拒绝迁移: {}",
      "The target lies inside the folder or is the folder itself; not moved: {}"},
     {"（旧位置新出现的内容已移到 {}）", " (what appeared at the old place was moved to {})"},
-    // The progress panel.
-    {"正在分析: {}", "Analyzing: {}"},
-    {"速度: {}", "Speed: {}"},
-    {"剩余: {}", "ETA: {}"},
-    {"显示所有文件夹", "Show every folder"},
-    {"默认只列出占其根目录十分之一以上的文件夹", "Without it, only folders that take more than a tenth of their root are listed"},
-    {"已从系统盘释放 {}", "{} freed on the system drive"},
     {"已结束占用进程: {}", "Ended the programs holding it: {}"},
-    {"已删除上次迁移留下的旧副本: {}", "Deleted the old copy an earlier move left: {}"},
-    {"；", "; "},
     // Interrupted moves finished or undone at start, and moving folders back.
     {"已完成中断的迁移: {}", "Finished an interrupted move: {}"},
     {"已撤回中断的迁移: {}", "Rolled back an interrupted move: {}"},
@@ -116,13 +91,8 @@ constexpr TextRow kEntries[] = {
     {"{} 已迁回，但目标位置的副本未能删除，每次启动时会再试: {}",
      "{} was moved back, but its copy at the target could not be deleted; each start tries again: {}"},
     {"旧副本仍无法删除，下次启动时再试: {}: {}", "An old copy still cannot be deleted (tried again at the next start): {}: {}"},
-    {"已迁移的文件夹", "Relocated folders"},
-    {"目标", "Target"},
-    {"迁回", "Move back"},
-    {"正在统计已迁移的文件夹...", "Measuring relocated folders..."},
     // The health of relocated folders, and Repair.
     {"正常", "Healthy"},
-    {"修复", "Repair"},
     {"目标文件夹不在: {}（所在磁盘 {} 可能未连接）", "Target folder missing: {} (is the drive {} connected?)"},
     {"旧位置的链接不见了，数据仍在目标文件夹: {}", "The link at the old place is gone; the data is still in the target: {}"},
     {"旧位置的链接被一个新文件夹取代: {}（修复会把它移到一旁并重新链接）",
@@ -178,33 +148,10 @@ constexpr TextRow kEntries[] = {
      "FAT32 cannot hold a file of 4 GiB or more: {}; the move is refused. Choose a target on NTFS, exFAT or ext4"},
     {"{} 正被其他程序使用: {}。请先关闭这些程序，或勾选“自动结束占用进程”后重试",
      "{} is in use by other programs: {}. Close them first, or tick \"Auto-kill locking processes\" and try again"},
-    {"{} 正被其他程序使用: {}。请先关闭这些程序，或加上 --auto-kill 后重试",
-     "{} is in use by other programs: {}. Close them first, or add --auto-kill and try again"},
     // What the folder rows and the target panel tell before a move.
     {"不可迁移", "Cannot move"},
     {"注意", "Caution"},
-    {"被 {} 使用", "in use by {}"},
     {"正在使用此文件夹的程序: {}", "Programs using this folder: {}"},
-    {"迁移前请关闭这些程序；或勾选“自动结束占用进程”，迁移开始时将结束它们（未保存的内容会丢失）。",
-     "Close them before moving; or tick \"Auto-kill locking processes\" to end them when the move starts "
-     "(unsaved work is lost)."},
-    {"迁移前请注意", "Before moving"},
-    {"仍然勾选", "Tick anyway"},
-    {"不勾选", "Leave unticked"},
-    {"增长", "Growth"},
-    {"{} 自 {}前", "{} since {} ago"},
-    {"无法写入此处", "cannot write here"},
-    {"1 天", "1 day"},
-    {"{} 天", "{} days"},
-    {"1 小时", "1 hour"},
-    {"{} 小时", "{} hours"},
-    {"1 分钟", "1 minute"},
-    {"{} 分钟", "{} minutes"},
-    // The window's own texts beyond the table above.
-    {"文件系统: {}", "File system: {}"},
-    {"可用: {}", "Free: {}"},
-    {"将从系统盘释放 {}", "Will free {} on the system drive"},
-    {"目标不存在，迁移时将创建", "The target does not exist; the move will create it"},
     {"本机其他账户也能打开目标根目录：他们能看到迁移过去的文件夹的名称，但打不开这些文件夹（迁移时设为只有你、SYSTEM 和管理员能访问）",
      "Other accounts on this computer can open the target root: they can see the names of the folders moved there, "
      "but cannot open them (each is made accessible only to you, SYSTEM and the administrators)"},
@@ -215,11 +162,6 @@ constexpr TextRow kEntries[] = {
     {"目标空间不足: 需要 {}。请释放空间，或另选目标根目录",
      "Not enough space on the target: needs {}. Free some space, or choose another target root"},
     {"目标根目录必须是完整路径", "The target root must be a full path"},
-    {"无法读取目标所在的文件系统", "The target's file system cannot be read"},
-    // Browse without a working folder chooser.
-    {"未找到文件夹选择程序 (zenity 或 kdialog)，请直接输入目标路径",
-     "No folder chooser found (zenity or kdialog): type the target path"},
-    {"文件夹选择窗口出错: {}", "The folder chooser failed: {}"},
     // Copy verification and what a copy leaves out.
     {"迁移后逐个文件校验副本（较慢）", "Verify each copied file before the old folder goes (slower)"},
     {"（跳过 {} 个套接字/设备）", " ({} sockets/devices skipped)"},
@@ -228,27 +170,7 @@ constexpr TextRow kEntries[] = {
     {"大小", "Size"},
     {"根目录", "Root"},
     {"路径", "Path"},
-    {"状态", "Status"},
-    {"全选", "Select all"},
-    {"全不选", "Select none"},
-    {"{} 个文件夹，共 {}", "{} folders, {}"},
-    {"1 个文件夹，共 {}", "1 folder, {}"},
-    {"等待中", "Waiting"},
-    {"迁移中", "Moving"},
-    {"已迁移到: {}", "Moved to: {}"},
-    {"失败: {}", "Failed: {}"},
     {"正在迁移: {}", "Moving: {}"},
-    {"迁移正在进行", "A move is in progress"},
-    {"停止迁移并关闭窗口吗？已完成的文件夹保持迁移后的状态。",
-     "Stop the move and close the window? Folders already moved stay moved."},
-    {"停止并关闭", "Stop and close"},
-    {"继续迁移", "Keep moving"},
-    {"正在停止迁移...", "Stopping the move..."},
-    {"只剩旧副本的删除。现在关闭窗口吗？未删完的旧副本将在下次启动时删除。",
-     "Only the old copies are still being deleted. Close the window now? What is left of them is deleted at the "
-     "next start."},
-    {"已释放 {}/{}", "Freed {}/{}"},
-    {"旧副本的删除不会暂停", "Freeing the old copies does not pause"},
     {"迁移已停止，旧副本将在下次启动时删除", "The move was stopped; the old copy is deleted at the next start"},
     // Folders in use: who holds them.
     {"未找到占用的进程", "no process using it was found"},
@@ -263,20 +185,6 @@ constexpr TextRow kEntries[] = {
     {"正在核对副本...", "Verifying the copy..."},
     {"正在放置链接...", "Placing the link..."},
     {"正在释放空间...", "Freeing space..."},
-    {"已删除旧副本的 {}/{} 项", "{} of {} entries of the old copy deleted"},
-    {"放置链接期间旧位置是空的，此步骤无法暂停", "The old place is empty until the link is placed: this step cannot pause"},
-    {"将在链接放置后暂停...", "Pausing once the link is placed..."},
-    {"已迁移", "Moved"},
-    {"失败", "Failed"},
-    {"已迁移（旧副本未删除）", "Moved (old copy kept)"},
-    // Opening folders and the log, and without a file manager.
-    {"正在打开日志所在的文件夹，日志在: {}", "Opening the log's folder; the log is at: {}"},
-    {"正在打开: {}", "Opening: {}"},
-    {"没有可用的文件管理器，日志在: {}", "No file manager to open it; the log is at: {}"},
-    {"没有可用的文件管理器，无法打开: {}", "No file manager to open: {}"},
-    // Status texts the window fills in itself, for a change of language.
-    {"迁移完成，但有 {} 个错误。日志: {}", "Finished with {} error(s). Log: {}"},
-    {"无法启动后台线程: {}", "Could not start a background thread: {}"},
     // What the engine reports, as the window shows it.
     {"{} 失败: {}", "{} failed: {}"},
     {"源路径不存在: {}", "The folder does not exist: {}"},
@@ -391,36 +299,7 @@ constexpr TextRow kEntries[] = {
     {"进程 {} 不是被发现占用或使用该文件夹的进程，不会结束",
      "Process {} was not found holding or using the folder; it is not ended"},
     {"进程 {} 在 {} 秒内没有退出", "Process {} did not end within {} seconds"},
-    // The command line, quorvane-cli.
-    {"用法错误: {}", "Usage error: {}"},
-    {"找不到文件夹: {}（应是 {} 或 {} 下的第一级文件夹）",
-     "No such folder: {} (a first-level folder of {} or {} is expected)"},
-    {"{} 在两个根目录下都有，请给出完整路径: {} 或 {}", "{} is in both roots; give its full path: {} or {}"},
-    {"不是两个根目录下的第一级文件夹: {}", "Not a first-level folder of the two roots: {}"},
-    {"已是链接（可能已迁移），不能再迁移: {}", "Already a link (moved before?); not moved again: {}"},
     {"同一文件夹给出了两次: {}", "The same folder was given twice: {}"},
-    {"不是已迁移的文件夹: {}", "Not a relocated folder: {}"},
-    {"已迁移: {} → {}", "Moved: {} → {}"},
-    {"已迁回: {}", "Moved back: {}"},
-    {"正在迁回: {}", "Moving back: {}"},
-    {"没有已迁移的文件夹", "No relocated folders"},
-    {"{}。本次未做启动恢复，列表可能不是最新的", "{}. The start-up recovery was not run this time: the list may be out of date"},
-    {"没有大文件夹", "No large folders"},
-    {"在命令行中扫描、迁移和迁回应用数据文件夹",
-     "Scans, moves and moves back application-data folders from the command line"},
-    {"列出两个根目录下的大文件夹", "Lists the large folders of both roots"},
-    {"把文件夹迁移到目标根目录，并在原位置留下链接", "Moves folders to the target root and leaves a link at each old place"},
-    {"列出已迁移的文件夹及其状态", "Lists the relocated folders and the state each is in"},
-    {"把已迁移的文件夹迁回原位置", "Moves relocated folders back to their old places"},
-    {"重新放置已迁移文件夹的链接（与窗口中的修复相同）", "Puts a relocated folder's link back (the window's Repair)"},
-    {"以 JSON 输出", "Print JSON"},
-    {"文件夹的名称或完整路径，按给出的顺序迁移", "Folder names or full paths, moved in the order given"},
-    {"目标根目录（完整路径）", "The target root (a full path)"},
-    {"复制线程数（1 为顺序复制）", "Copy threads (1: one after another)"},
-    {"已迁移文件夹的名称或其原位置的完整路径", "A relocated folder's name, or the full path of its old place"},
-    {"语言: en 或 zh（默认取自系统区域设置）", "Language: en or zh (default: the system locale)"},
-    {"显示版本", "Print the version and exit"},
-    {"显示帮助后退出", "Print this help and exit"},
     {"退出码:\n"
      "  0  完成\n"
      "  1  部分失败: 有文件夹失败，其余已完成\n"
@@ -435,31 +314,6 @@ constexpr TextRow kEntries[] = {
      "  3  refused before anything changed\n"
      "  4  could not run: a root, the scan or the output failed\n"
      "  5  interrupted by a signal (INT, TERM, HUP): the step under way was finished or undone"},
-    {"已被信号中断：进行中的一步已完成或已撤回，其余的没有开始",
-     "Interrupted by a signal: the step under way was finished or undone, nothing after it was started"},
-    {"这是本程序未完成的副本，不是用户的文件夹: {}", "An unfinished copy of this program, not a user's folder: {}"},
-    {"以 JSON 输出每个文件夹的结果（进度不显示）", "Print each folder's outcome as JSON (no progress)"},
-    {"也迁移扫描标有警告的文件夹", "Move folders the scan warns about too"},
-    {"只做迁移前的全部检查并说明将做什么，不做任何改动",
-     "Make every check a move makes before its first byte, say what it would do, and change nothing"},
-    {"不显示进度和提示，只显示结果和错误", "No progress and no notes: only results and errors"},
-    {"列出占用磁盘空间至少这么大的文件夹（如 500M、2G，二进制单位），代替根目录十分之一的默认值",
-     "List the folders holding at least this much on disk (500M, 2G: binary units) instead of a tenth of the root"},
-    {"列出所有第一级文件夹", "List every first-level folder"},
-    {"未知命令: {}（可用的命令: scan, move, list, back, repair）",
-     "unknown command: {} (the commands: scan, move, list, back, repair)"},
-    {"无效的大小: {}（例如 4096、500K、48M、2G）", "Not a size: {} (4096, 500K, 48M, 2G for example)"},
-    {"无法写出输出: {}", "Cannot write the output: {}"},
-    {"正在释放旧副本的空间: {}（已释放 {}）", "Freeing the old copy of {} ({} freed)"},
-    {"旧副本已删除: {}", "Old copy deleted: {}"},
-    {"{} 的旧副本仍在（下次启动时删除）: {}", "The old copy of {} is left (the next start deletes it): {}"},
-    {"{}: {}。确认要迁移时请加 --yes", "{}: {}. Add --yes to move it anyway"},
-    {"将迁移: {} → {}（{}）", "Would move: {} → {} ({})"},
-    {"占用空间", "On disk"},
-    {"根目录不存在或不是文件夹: {}", "A root is missing or not a folder: {}"},
-    // No font with Chinese glyphs on this system.
-    {"未找到中文字体，界面改用英文显示", "No Chinese font was found: the window is shown in English"},
-    {"未找到中文字体，无法显示中文", "No Chinese font was found, so Chinese cannot be shown"},
     // Recorded places: a target, a kept copy, a backup.
     {"现在位于 {} 的磁盘不是 {} 迁移时所用的磁盘：请连接那块磁盘后再试",
      "The drive now at {} is not the one {} was moved to: connect that drive and start again"},
@@ -479,13 +333,14 @@ constexpr TextRow kEntries[] = {
      "this program again"},
     {"{} 是（或包含）应用数据根目录 {}，不能整个迁移，已拒绝",
      "{} is (or holds) the application-data root {}: it cannot be moved whole, refused"},
-    {"正在完成上次未完成的迁移...", "Finishing what the last run left unfinished..."},
-    {"正在删除上次留下的旧副本: {}（已删除 {} 项）", "Deleting an old copy the last run left: {} ({} entries deleted)"},
 };
 
-I18nState::I18nState() {
-    for (const auto& row : kEntries) table.emplace(row.text[0], &row);
+void add_rows(I18nState& s, std::span<const TextRow> rows) {
+    for (const auto& row : rows) s.table.emplace(row.text[0], &row);
+    s.tables.push_back(rows);
 }
+
+I18nState::I18nState() { add_rows(*this, kEntries); }
 
 const char* column(const TextRow& row, Language language) { return row.text[static_cast<std::size_t>(language)]; }
 
@@ -506,7 +361,7 @@ std::string tr(std::string_view key) {
 
 std::string text_in(std::string_view key, Language language) {
     const I18nState& s = state();
-    // The rows never change after their first use: no lock for them.
+    // Tables are added before main runs and rows never change: no lock for them.
     if (auto it = s.table.find(key); it != s.table.end()) return column(*it->second, language);
     return std::string(key);
 }
@@ -524,5 +379,18 @@ Language current_language() {
 }
 
 std::span<const TextRow> text_table() { return kEntries; }
+
+bool add_text_table(std::span<const TextRow> rows) {
+    I18nState& s = state();
+    std::lock_guard lock(s.mutex);
+    add_rows(s, rows);
+    return true;
+}
+
+std::vector<std::span<const TextRow>> text_tables() {
+    I18nState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.tables;
+}
 
 }  // namespace qv

@@ -23,6 +23,7 @@
 //               folder_run (a run), old_copy_deleter
 //   move_back/  the way home and its thread
 //   health/     how a relocated folder stands, the Relocated list, Repair
+//   move.cpp, failure_text.h   the move thread, and what a failed move or move back says to do next
 //
 // The flow, one call deeper per line:
 //   run_move (this file, move.cpp)           the move thread: MoveStarted ... MoveFinished

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/relocate/checks/check_texts.h"
+#include "main/state/window_texts.h"
 
 namespace qv::caption {
 

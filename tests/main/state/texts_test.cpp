@@ -1,3 +1,4 @@
+// The text lookup with the engine's table and the window's, as the window sees them.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -5,6 +6,8 @@
 
 #include "base/error.h"
 #include "core/i18n/i18n.h"
+#include "main/state/window_texts.h"
+#include "support/text_rows.h"
 #include "base/message.h"
 
 namespace qv {
@@ -74,6 +77,14 @@ TEST_F(I18n, ConcurrentUseSeesOneConsistentTable) {
             }
         });
     for (auto& th : threads) th.join();
+}
+
+TEST(WindowTextTable, EveryRowHasEveryLanguageAndTheSameHoles) {
+    expect_every_row_has_every_language_and_the_same_holes(window_text_table());
+}
+
+TEST(WindowTextTable, EveryRowRendersItsArgumentsAsTheyAreInBothLanguages) {
+    expect_every_row_renders_its_arguments_as_they_are(window_text_table());
 }
 
 TEST(Tr, FillsEachHoleOnceInTheCurrentLanguage) {
