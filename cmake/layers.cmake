@@ -53,6 +53,7 @@ function(qv_layer_test target own upward)
   add_test(NAME layers_${name}_cannot_include_upward COMMAND ${compile} "-DQV_UPWARD=\"${upward}\"" COMMAND_EXPAND_LISTS)
   string(REPLACE "." "\\." pattern "${upward}: No such file or directory")
   set_tests_properties(layers_${name}_cannot_include_upward PROPERTIES PASS_REGULAR_EXPRESSION "${pattern}")
+  set_tests_properties(layers_${name}_sees_its_own layers_${name}_cannot_include_upward PROPERTIES LABELS fast)
 endfunction()
 
 function(qv_layer_tests)
