@@ -97,3 +97,12 @@ inline std::unexpected<Error> fail(const char* message) { return fail(std::strin
 inline std::unexpected<Error> fail(Message text) { return std::unexpected(Error(std::move(text))); }
 
 }  // namespace qv
+
+// Returns the failure of `result` (a Status or a Result: a call, or the name
+// of one already made) from the function it is written in, and goes on when
+// it succeeded.
+#define QV_TRY(result)                                                                     \
+    do {                                                                                   \
+        if (auto&& qv_try_ = (result); !qv_try_)                                           \
+            return ::qv::fail(std::forward<decltype(qv_try_)>(qv_try_).error());          \
+    } while (false)

@@ -44,7 +44,7 @@ Result<FolderItem> folder_at(const fs::path& path, RootKind kind) {
 
 Result<FolderItem> folder_by_path(std::string_view word, const std::vector<Root>& roots) {
     auto full = full_path(path_from_utf8(word));
-    if (!full) return fail(full.error());
+    QV_TRY(full);
     for (const auto& root : roots)
         if (full->parent_path() == root.path) return folder_at(*full, root.kind);
     return fail(say(cli_text::not_first_level, {path_text(*full)}));
@@ -83,7 +83,7 @@ Result<std::vector<FolderItem>> find_root_folders(std::span<const std::string> w
     std::vector<FolderItem> found;
     for (const auto& word : words) {
         auto item = find_root_folder(word, roots);
-        if (!item) return fail(item.error());
+        QV_TRY(item);
         const bool twice = std::ranges::any_of(found, [&](const FolderItem& f) { return f.path == item->path; });
         if (twice) return fail(say(cli_text::given_twice, {path_text(item->path)}));
         found.push_back(std::move(*item));
@@ -95,7 +95,7 @@ Result<RelocatedFolder> find_relocated(std::string_view word, std::span<const Re
     std::optional<fs::path> full;
     if (names_a_path(word)) {
         auto made = full_path(path_from_utf8(word));
-        if (!made) return fail(made.error());
+        QV_TRY(made);
         full = std::move(*made);
     }
     std::vector<const RelocatedFolder*> matches;

@@ -9,7 +9,7 @@ Result<std::vector<std::string>> pass_journal_gate() {
     {
         // Only asked, not kept: each move and the recovery take the lock themselves.
         auto lock = lock_journal();
-        if (!lock) return fail(lock.error());
+        QV_TRY(lock);
     }
     return recover_before_work();
 }

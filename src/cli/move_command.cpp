@@ -36,11 +36,11 @@ Result<std::filesystem::path> prepared_root(const std::string& typed, const std:
     // The window shows it beside the target; here it is told once, before the move.
     if (report.open_to_others) print_error(tr(check_text::target_open_to_others));
     auto full = full_path(root);
-    if (!full) return fail(full.error());
+    QV_TRY(full);
     std::vector<RootKind> kinds;
     for (const auto& f : folders) kinds.push_back(f.kind);
     if (!make) return full;
-    if (auto prepared = prepare_target_roots(*full, kinds); !prepared) return fail(prepared.error());
+    QV_TRY(prepare_target_roots(*full, kinds));
     return full;
 }
 

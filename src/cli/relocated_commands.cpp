@@ -46,7 +46,7 @@ Result<std::vector<RelocatedFolder>> named_relocated(const std::vector<std::stri
     std::vector<RelocatedFolder> found;
     for (const auto& word : words) {
         auto f = find_relocated(word, listed);
-        if (!f) return fail(f.error());
+        QV_TRY(f);
         found.push_back(std::move(*f));
     }
     return found;

@@ -7,7 +7,7 @@ namespace qv {
 
 Status Folder::each_sized(const SizedVisit& each) {
     auto listing = list_types();
-    if (!listing) return fail(listing.error());
+    QV_TRY(listing);
     for (const auto& entry : *listing) {
         if (!entry.type) continue;
         if (*entry.type != EntryType::file) {

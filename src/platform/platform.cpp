@@ -16,7 +16,7 @@ Platform& platform() {
 // Without the file system's own id: what the entry's metadata tells.
 Result<EntryId> Platform::entry_id(const fs::path& p) {
     auto meta = read_link_metadata(p);
-    if (!meta) return fail(meta.error());
+    QV_TRY(meta);
     return EntryId{.device = meta->device, .inode = meta->inode, .inode_high = 0, .born = meta->born, .volume = 0};
 }
 

@@ -401,7 +401,7 @@ public:
         std::vector<std::vector<std::uint32_t>> users;
         for (const auto& folder : folders) {
             auto one = pids_using(folder);
-            if (!one) return fail(one.error());
+            QV_TRY(one);
             users.push_back(std::move(*one));
         }
         return users;

@@ -62,7 +62,7 @@ Status walk_entry(const EnteredFolder& here, const fs::path& below_roots, bool o
 
 Status enqueue_folder(const EnteredFolder& here, const fs::path& below_roots, TreeWalk& walk) {
     auto listing = list_source(here);
-    if (!listing) return fail(listing.error());
+    QV_TRY(listing);
     const bool own_folders = count_files(*listing) >= walk.files_to_lend_folders;
     for (const DirEntry& entry : *listing) {
         // A worker failed: its error is the copy's result.

@@ -35,7 +35,7 @@ Error occupied(const Error& cause, const fs::path& source, const fs::path& desti
 }
 
 Result<std::shared_ptr<Folder>> shared(Result<std::unique_ptr<Folder>> opened) {
-    if (!opened) return fail(opened.error());
+    QV_TRY(opened);
     return std::shared_ptr<Folder>(std::move(*opened));
 }
 
@@ -50,8 +50,8 @@ Result<bool> make_or_find_folder(Folder& parent, const fs::path& source, const f
     if (existing->is_directory()) return false;
     if (!existing->is_link()) return fail(occupied(made.error(), source, destination, *existing));
     // A link would lead the copy outside the tree: a folder takes its place.
-    if (auto removed = parent.remove_entry(name); !removed) return fail(removed.error());
-    if (auto again = parent.make_folder(name, working_mode); !again) return fail(again.error());
+    QV_TRY(parent.remove_entry(name));
+    QV_TRY(parent.make_folder(name, working_mode));
     return true;
 }
 
@@ -120,9 +120,9 @@ bool holds_nothing(Folder& folder) {
 
 Result<OpenFolders> top_parents(const fs::path& destination) {
     const fs::path parent = destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
-    if (auto made = platform().make_folder_tree(parent); !made) return fail(made.error());
+    QV_TRY(platform().make_folder_tree(parent));
     auto opened = shared(platform().open_folder(parent));
-    if (!opened) return fail(opened.error());
+    QV_TRY(opened);
     return OpenFolders{nullptr, std::move(*opened)};
 }
 
@@ -173,13 +173,13 @@ Result<EnteredFolder> enter_folder(const OpenFolders& parents, const fs::path& s
     auto from = shared(parents.source ? parents.source->open_folder(source.filename()) : platform().open_folder(source));
     if (!from) return fail(source_failure(from.error()));
     auto opened = (*from)->metadata();
-    if (!opened) return fail(opened.error());
+    QV_TRY(opened);
     const std::uint32_t final_mode = carried_mode(opened->permissions);
     const std::uint32_t working_mode = final_mode | owner_all;
     auto fresh = make_or_find_folder(*parents.destination, source, destination, working_mode);
-    if (!fresh) return fail(fresh.error());
+    QV_TRY(fresh);
     auto to = shared(parents.destination->open_folder(destination.filename()));
-    if (!to) return fail(to.error());
+    QV_TRY(to);
     keep_folder_extras(**from, **to, *opened, destination, working_mode, *fresh, notes);
     if (working_mode != final_mode) notes.deferred_modes.push_back({destination, final_mode});
     if (notes.folder_times.empty()) notes.top = TopFolder{destination, *opened};
@@ -191,7 +191,7 @@ Result<EnteredFolder> enter_folder(const OpenFolders& parents, const fs::path& s
 Result<std::vector<DirEntry>> list_source(const EnteredFolder& folder) {
     if (!folder.fresh) return folder.here.source->list();
     auto typed = folder.here.source->list_types();
-    if (!typed) return fail(typed.error());
+    QV_TRY(typed);
     std::vector<DirEntry> entries;
     entries.reserve(typed->size());
     for (DirType& entry : *typed) {

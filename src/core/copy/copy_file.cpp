@@ -32,7 +32,7 @@ Result<std::size_t> copy_chunk(CopyContext& ctx, File& in, File& out, std::size_
     std::span<std::byte> buffer = ctx.buffer().first(max);
     auto got = in.read(buffer);
     if (!got || *got == 0) return got;
-    if (auto written = out.write(buffer.first(*got)); !written) return fail(written.error());
+    QV_TRY(out.write(buffer.first(*got)));
     return got;
 }
 
@@ -47,7 +47,7 @@ Status copy_chunks(CopyContext& ctx, File& in, File& out, std::optional<std::uin
         const std::uint64_t left = bytes ? *bytes - total : copy_chunk_size;
         if (left == 0) return {};
         auto got = copy_chunk(ctx, in, out, static_cast<std::size_t>(std::min<std::uint64_t>(left, copy_chunk_size)));
-        if (!got) return fail(got.error());
+        QV_TRY(got);
         if (*got == 0) return {};
         total += *got;
         ctx.report(*got);
@@ -64,7 +64,7 @@ Status copy_data_ranges(CopyContext& ctx, File& in, File& out, std::uint64_t len
     std::uint64_t at = 0;
     while (at < length) {
         auto range = in.next_data(at);
-        if (!range) return fail(range.error());
+        QV_TRY(range);
         const std::uint64_t start = *range ? std::min((*range)->start, length) : length;
         const std::uint64_t end = *range ? std::min((*range)->end, length) : length;
         if (start > at) ctx.report(start - at);
@@ -154,7 +154,7 @@ Status copy_file_contents(CopyContext& ctx, const CopyTask& task, bool facts_kno
         return {};
     bool mode_given = false;
     auto out = create_destination(task, facts.mode, mode_given);
-    if (!out) return fail(out.error());
+    QV_TRY(out);
     // Before the data: an older, wider mode of an existing file must not show the new contents.
     if (facts.size && !mode_given) {
         if (auto given = (*out)->set_permissions(facts.mode); !given)

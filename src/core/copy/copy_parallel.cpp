@@ -62,10 +62,10 @@ void offer_walk_failure(const Status& walked, std::atomic<bool>& stop_flag, Firs
 Result<CopyReport> copy_parallel(const fs::path& source, const fs::path& destination, const EventSender& events,
                                  const PauseFlag& pause_flag, std::size_t worker_count, const CancelFlag& cancel) {
     auto parents = top_parents(destination);
-    if (!parents) return fail(parents.error());
+    QV_TRY(parents);
     WalkNotes notes;
     auto entered = enter_folder(*parents, source, destination, notes);
-    if (!entered) return fail(entered.error());
+    QV_TRY(entered);
 
     // Declared first so it is destroyed last: whatever unwinds, the queue is
     // closed before the workers are joined.
@@ -88,9 +88,9 @@ Result<CopyReport> copy_parallel(const fs::path& source, const fs::path& destina
     // Workers end quietly on a cancel: what they left undone is not an error of theirs.
     if (cancel.is_set()) return fail(copy_cancelled());
     if (auto error = first_error.take()) return fail(std::move(*error));
-    if (!walked) return fail(walked.error());
+    QV_TRY(walked);
 
-    if (auto finished = finish_folders(walk.notes); !finished) return fail(finished.error());
+    QV_TRY(finish_folders(walk.notes));
     return finish_report(source, walk.notes);
 }
 
@@ -106,7 +106,7 @@ Result<CopyReport> copy_dir_all_reporting(const fs::path& source, const fs::path
 Status copy_dir_all(const fs::path& source, const fs::path& destination, const EventSender& events,
                     const PauseFlag& pause_flag, std::size_t worker_count, const CancelFlag& cancel) {
     auto copied = copy_dir_all_reporting(source, destination, events, pause_flag, worker_count, cancel);
-    if (!copied) return fail(copied.error());
+    QV_TRY(copied);
     return {};
 }
 

@@ -163,7 +163,7 @@ Result<bool> check_earlier_copy(const CopyContext& ctx, const CopyTask& task) {
         bring_up_to_date(ctx, task, *existing);
         return true;
     }
-    if (auto cleared = clear_the_way(*existing, task); !cleared) return fail(cleared.error());
+    QV_TRY(clear_the_way(*existing, task));
     return false;
 }
 

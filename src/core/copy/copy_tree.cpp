@@ -33,7 +33,7 @@ Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::p
 Status drop_stale(const EnteredFolder& here, const fs::path& destination, const std::vector<DirEntry>& listing,
                   const std::unordered_set<fs::path::string_type>& vanished) {
     auto held = here.here.destination->list_types();
-    if (!held) return fail(held.error());
+    QV_TRY(held);
     std::unordered_set<fs::path::string_type> listed;
     for (const DirEntry& entry : listing)
         if (!vanished.contains(entry.name.native())) listed.insert(entry.name.native());
@@ -65,9 +65,9 @@ Status copy_entry(SequentialWalk& walk, const EnteredFolder& here, const DirEntr
 Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::path& source,
                    const fs::path& destination) {
     auto entered = enter_folder(parents, source, destination, walk.notes);
-    if (!entered) return fail(entered.error());
+    QV_TRY(entered);
     auto listing = list_source(*entered);
-    if (!listing) return fail(listing.error());
+    QV_TRY(listing);
     std::unordered_set<fs::path::string_type> vanished;
     for (const DirEntry& entry : *listing) {
         walk.ctx.wait_while_paused();
@@ -84,14 +84,14 @@ Status copy_folder(SequentialWalk& walk, const OpenFolders& parents, const fs::p
 
 Result<CopyReport> copy_tree(CopyContext& ctx, const fs::path& source, const fs::path& destination) {
     auto parents = top_parents(destination);
-    if (!parents) return fail(parents.error());
+    QV_TRY(parents);
     SequentialWalk walk{ctx, {}};
     walk.notes.tally = ctx.tally;
     if (auto copied = copy_folder(walk, *parents, source, destination); !copied)
         return fail(copied.error());
     // Only a complete copy gets modes that may shut its owner out; a failed
     // copy stays removable.
-    if (auto finished = finish_folders(walk.notes); !finished) return fail(finished.error());
+    QV_TRY(finish_folders(walk.notes));
     CopyReport report = finish_report(source, walk.notes);
     report.entries = walk.entries;
     return report;
@@ -124,14 +124,14 @@ Result<CopyReport> copy_tree_reporting(const fs::path& source, const fs::path& d
 Status copy_tree_with_progress(const fs::path& source, const fs::path& destination, const EventSender& events,
                                const PauseFlag& pause_flag, const CancelFlag& cancel) {
     auto copied = copy_tree_reporting(source, destination, events, pause_flag, cancel);
-    if (!copied) return fail(copied.error());
+    QV_TRY(copied);
     return {};
 }
 
 Status copy_tree_plain(const fs::path& source, const fs::path& destination, const PauseFlag& pause_flag) {
     CopyContext ctx(std::nullopt, pause_flag);
     auto copied = copy_tree(ctx, source, destination);
-    if (!copied) return fail(copied.error());
+    QV_TRY(copied);
     return {};
 }
 
@@ -142,7 +142,7 @@ Status copy_tree_catching_up(const fs::path& source, const fs::path& destination
     ctx.exact_times = true;
     ctx.mirror = mirror;
     auto copied = copy_tree(ctx, source, destination);
-    if (!copied) return fail(copied.error());
+    QV_TRY(copied);
     if (report) *report = *copied;
     return {};
 }

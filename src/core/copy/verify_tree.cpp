@@ -125,7 +125,7 @@ Result<XXH64_hash_t> hash_file(File& file, std::vector<std::byte>& buffer) {
     if (XXH3_64bits_reset(&state) != XXH_OK) return fail("XXH3 reset failed");
     for (;;) {
         auto n = file.read(buffer);
-        if (!n) return fail(n.error());
+        QV_TRY(n);
         if (*n == 0) break;
         (void)XXH3_64bits_update(&state, buffer.data(), *n);
     }
@@ -136,7 +136,7 @@ Result<XXH64_hash_t> hash_file(File& file, std::vector<std::byte>& buffer) {
 template <class Handle>
 Result<Extras> extras_of(Handle& open) {
     auto meta = open.metadata();
-    if (!meta) return fail(meta.error());
+    QV_TRY(meta);
     return Extras{*meta, open.attributes()};
 }
 
@@ -161,9 +161,9 @@ Result<HashedFile> hashed(Folder& folder, const fs::path& name, std::vector<std:
 Status same_file(Comparison& cmp, const FolderPair& at, const fs::path& name) {
     const fs::path shown = at.copy->path() / name;
     auto copied = hashed(*at.copy, name, cmp.buffer(), "无法读取目标文件");
-    if (!copied) return fail(copied.error());
+    QV_TRY(copied);
     auto original = hashed(*at.original, name, cmp.buffer(), "无法读取原文件");
-    if (!original) return fail(original.error());
+    QV_TRY(original);
     if (copied->hash != original->hash) return fail(failed_at(say("目标文件与原文件内容不一致:"), shown));
     return cmp.same_extras(original->extras, copied->extras, shown);
 }
@@ -221,7 +221,7 @@ Status verify_level(Comparison& cmp, const FolderPair& at, std::vector<FolderPai
             case EntryType::pipe: same = same_entry_as(cmp, at, entry.name); break;
             case EntryType::directory: {
                 auto pair = open_pair(at, entry.name);
-                if (!pair) return fail(pair.error());
+                QV_TRY(pair);
                 pending.push_back(std::move(*pair));
                 break;
             }
@@ -242,7 +242,7 @@ Result<FolderPair> open_roots(const fs::path& original, const fs::path& copy) {
 
 Status compare_trees(const fs::path& original, const fs::path& copy, const RefusedKinds& refused) {
     auto roots = open_roots(original, copy);
-    if (!roots) return fail(roots.error());
+    QV_TRY(roots);
     Comparison cmp(refused);
     // One folder at a time from a stack: depth costs no thread stack.
     std::vector<FolderPair> pending{std::move(*roots)};

@@ -52,7 +52,7 @@ void make_private_folders(const fs::path& p) {
 
 Result<fs::path> app_cache_dir() {
     auto base = platform().local_app_data();
-    if (!base) return fail(base.error());
+    QV_TRY(base);
     return *base / Platform::vendor_folder_name / Platform::own_folder_name / "cache";
 }
 

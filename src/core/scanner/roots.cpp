@@ -53,9 +53,9 @@ Result<std::string> read_root(const RootSource& source) {
 
 Result<ScanRoots> read_scan_roots() {
     auto local = read_root(local_source);
-    if (!local) return fail(local.error());
+    QV_TRY(local);
     auto roaming = read_root(roaming_source);
-    if (!roaming) return fail(roaming.error());
+    QV_TRY(roaming);
     ScanRoots roots{std::move(*local), std::move(*roaming)};
     // "R" and "R/" or "L/../R" name one folder: its folders count once.
     roots.same_folder = same_entry(path_from_utf8(roots.local), path_from_utf8(roots.roaming));

@@ -66,7 +66,7 @@ std::filesystem::path beside(const std::filesystem::path& target, const char* su
 
 Status write_new_file(const std::filesystem::path& p, const std::string& content) {
     auto file = platform().create_write(p);
-    if (!file) return fail(file.error());
+    QV_TRY(file);
     return (*file)->write(std::as_bytes(std::span(content)));
 }
 

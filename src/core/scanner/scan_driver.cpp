@@ -15,7 +15,7 @@ namespace {
 // Every candidate measured, the cache rewritten.
 Result<std::vector<MeasuredFolder>> measure_all(const EventSender& events, const RedrawRequest& redraw) {
     auto roots = read_scan_roots();
-    if (!roots) return fail(roots.error());
+    QV_TRY(roots);
 
     const auto candidates = find_candidates(*roots);
     const auto scan_time = unix_seconds(platform().system_now());
@@ -33,13 +33,13 @@ Result<std::vector<MeasuredFolder>> measure_all(const EventSender& events, const
 Result<std::vector<FolderItem>> scan_large_folders(const EventSender& events, const RedrawRequest& redraw,
                                                    std::optional<std::uint64_t> min_allocated) {
     auto measured = measure_all(events, redraw);
-    if (!measured) return fail(measured.error());
+    QV_TRY(measured);
     return min_allocated ? select_holding(*measured, *min_allocated) : select_large(*measured);
 }
 
 Result<ScanFound> scan_folders(const EventSender& events, const RedrawRequest& redraw) {
     auto measured = measure_all(events, redraw);
-    if (!measured) return fail(measured.error());
+    QV_TRY(measured);
     return ScanFound{select_large(*measured), select_smaller(*measured)};
 }
 

@@ -54,7 +54,7 @@ Result<std::string> attribute_value(Get get, const char* name) {
 template <class List, class Get>
 Result<std::vector<Attribute>> read_all(List list, Get get) {
     auto names = attribute_names(list);
-    if (!names) return fail(names.error());
+    QV_TRY(names);
     std::vector<Attribute> out;
     for (std::size_t at = 0; at < names->size();) {
         const std::string name(names->c_str() + at);
@@ -63,7 +63,7 @@ Result<std::vector<Attribute>> read_all(List list, Get get) {
         auto value = attribute_value(get, name.c_str());
         // Removed since it was listed: nothing to carry over.
         if (!value && value.error().os_code() == ENODATA) continue;
-        if (!value) return fail(value.error());
+        QV_TRY(value);
         out.push_back({name, std::move(*value)});
     }
     return out;

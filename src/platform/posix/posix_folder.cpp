@@ -110,7 +110,7 @@ public:
         // unless the umask took bits away.
         auto file = open_file_at(fd_.get(), name, O_WRONLY | O_CREAT | O_EXCL, mode, Resolve::no_links, false);
         if (file && (static_cast<mode_t>(mode) & process_umask()) != 0) {
-            if (auto given = (*file)->set_permissions(mode); !given) return fail(given.error());
+            QV_TRY((*file)->set_permissions(mode));
         }
         return file;
     }
@@ -157,7 +157,7 @@ public:
         auto opened = open_folder(name);
         // A folder without read or search rights for its owner opens once they are given.
         if (!opened && opened.error().os_code() == EACCES) {
-            if (auto given = make_owner_writable_at(fd_.get(), name.c_str()); !given) return fail(given.error());
+            QV_TRY(make_owner_writable_at(fd_.get(), name.c_str()));
             opened = open_folder(name);
         }
         if (!opened) return opened;
@@ -167,7 +167,7 @@ public:
         struct ::stat child{};
         if (::fstat(fd_.get(), &parent) != 0 || ::fstat(folder.fd_.get(), &child) != 0) return fail(os_error(errno));
         if (parent.st_dev != child.st_dev) return fail(os_error(EXDEV));
-        if (auto given = make_owner_writable(folder.fd_.get()); !given) return fail(given.error());
+        QV_TRY(make_owner_writable(folder.fd_.get()));
         return opened;
     }
 

@@ -96,7 +96,7 @@ Result<EntryType> type_of(int dfd, const struct dirent64& de) {
         case DT_FIFO: return EntryType::pipe;
         case DT_UNKNOWN: {
             auto meta = stat_at(dfd, de.d_name);
-            if (!meta) return fail(meta.error());
+            QV_TRY(meta);
             return meta->type;
         }
         default: return EntryType::other;
@@ -123,7 +123,7 @@ Result<std::vector<DirEntry>> list_dir_at(int dirfd) {
     auto read = read_entries(dirfd, [&](int dfd, const struct dirent64& de) {
         entries.push_back({fs::path(de.d_name), stat_at(dfd, de.d_name)});
     });
-    if (!read) return fail(read.error());
+    QV_TRY(read);
     return entries;
 }
 
@@ -132,7 +132,7 @@ Result<std::vector<DirType>> list_types_at(int dirfd) {
     auto read = read_entries(dirfd, [&](int dfd, const struct dirent64& de) {
         entries.push_back({fs::path(de.d_name), type_of(dfd, de)});
     });
-    if (!read) return fail(read.error());
+    QV_TRY(read);
     return entries;
 }
 
@@ -143,11 +143,11 @@ namespace {
 Result<Fd> open_to_clear(int dfd, const char* name) {
     auto sub = open_folder_fd(dfd, name);
     if (!sub && sub.error().os_code() == EACCES) {
-        if (auto given = make_owner_writable_at(dfd, name); !given) return fail(given.error());
+        QV_TRY(make_owner_writable_at(dfd, name));
         sub = open_folder_fd(dfd, name);
     }
     if (!sub) return sub;
-    if (auto given = make_owner_writable(sub->get()); !given) return fail(given.error());
+    QV_TRY(make_owner_writable(sub->get()));
     return sub;
 }
 
@@ -313,7 +313,7 @@ Status PosixPlatform::delete_tree(const fs::path& p) {
                      O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent) return fail(os_error(errno));
     auto dir = open_to_clear(parent.get(), folder.filename().c_str());
-    if (!dir) return fail(dir.error());
+    QV_TRY(dir);
     if (auto r = clear_folder_at(dir->get()); !r) return r;
     return ok_or_errno(::rmdir(p.c_str()));
 }

@@ -75,8 +75,8 @@ fs::path instance_lock_path(const std::string& name) { return fs::path("/tmp") /
 
 Result<std::unique_ptr<InstanceGuard>> claim_lock_file(const fs::path& p) {
     auto fd = open_lock_file(p);
-    if (!fd) return fail(fd.error());
-    if (auto usable = check_lock_file(*fd, p); !usable) return fail(usable.error());
+    QV_TRY(fd);
+    QV_TRY(check_lock_file(*fd, p));
     if (::flock(fd->get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) return std::unique_ptr<InstanceGuard>();
         return fail(open_error(p, errno));

@@ -43,7 +43,7 @@ Status ensure_private_tree(const fs::path& base, std::initializer_list<fs::path>
     for (const auto& name : levels) {
         full /= name;
         auto level = private_level(parent.get(), name, full);
-        if (!level) return fail(level.error());
+        QV_TRY(level);
         parent = std::move(*level);
     }
     return {};
@@ -61,7 +61,7 @@ Result<fs::path> PosixPlatform::temp_folder() {
     fs::path base = absolute_env("TMPDIR").value_or(fs::path("/tmp"));
     const fs::path mine = "quorvane-" + std::to_string(::geteuid());
     // The backups of moved folders are renamed through every one of these.
-    if (auto r = ensure_private_tree(base, {mine, own_folder_name, backups_folder_name}); !r) return fail(r.error());
+    QV_TRY(ensure_private_tree(base, {mine, own_folder_name, backups_folder_name}));
     return base / mine;
 }
 

@@ -354,8 +354,8 @@ Result<CommandOutput> PosixPlatform::run_captured(const std::string& program, co
     CommandOutput result;
     Status drained = drain(out_r, err_r, result);
     auto code = wait_exit(pid);
-    if (!drained) return fail(drained.error());
-    if (!code) return fail(code.error());
+    QV_TRY(drained);
+    QV_TRY(code);
     result.exit_code = *code;
     return result;
 }

@@ -113,7 +113,7 @@ namespace {
 // Checked on the handle, so a link or folder swapped in after a listing is caught.
 Status refuse_link_or_folder(HANDLE h) {
     auto meta = metadata_of(h);
-    if (!meta) return fail(meta.error());
+    QV_TRY(meta);
     if (meta->is_link()) return fail(os_error(ERROR_CANT_ACCESS_FILE));
     if (meta->is_directory()) return fail(os_error(ERROR_ACCESS_DENIED));
     return {};
@@ -122,8 +122,8 @@ Status refuse_link_or_folder(HANDLE h) {
 }  // namespace
 
 Result<std::unique_ptr<File>> checked_file(Result<Handle> h) {
-    if (!h) return fail(h.error());
-    if (auto ok = refuse_link_or_folder(h->get()); !ok) return fail(ok.error());
+    QV_TRY(h);
+    QV_TRY(refuse_link_or_folder(h->get()));
     return make_file(std::move(*h));
 }
 
@@ -154,7 +154,7 @@ constexpr DWORD append_access = 0x120114;
 
 Result<std::unique_ptr<File>> Win32Platform::open_append(const fs::path& p) {
     auto h = open_entry(p, append_access, OPEN_ALWAYS, 0);
-    if (!h) return fail(h.error());
+    QV_TRY(h);
     return make_file(std::move(*h));
 }
 
@@ -164,8 +164,8 @@ Result<std::unique_ptr<File>> Win32Platform::open_append(const fs::path& p) {
 Result<std::unique_ptr<File>> Win32Platform::open_append_private(const fs::path& p) {
     // Other writers of the same log (threads, a second start) share it.
     auto h = open_entry(p, append_access | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT);
-    if (!h) return fail(h.error());
-    if (auto ok = refuse_link_or_folder(h->get()); !ok) return fail(ok.error());
+    QV_TRY(h);
+    QV_TRY(refuse_link_or_folder(h->get()));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h->get(), &info)) return fail(last_error());
     if (info.nNumberOfLinks != 1) return fail(Error("not a plain file of this user: " + narrow(p.native())));
@@ -182,7 +182,7 @@ Status Win32Platform::save_private_file(const fs::path& p, std::span<const std::
     fs::path temp = p;
     temp += L".tmp";
     auto file = create_write_nofollow(temp);
-    if (!file) return fail(file.error());
+    QV_TRY(file);
     Status done = (*file)->write(data);
     file->reset();
     if (done) done = flush_file_system(temp);
@@ -193,15 +193,15 @@ Status Win32Platform::save_private_file(const fs::path& p, std::span<const std::
 
 Result<std::string> Win32Platform::read_private_file(const fs::path& p, std::size_t limit) {
     auto file = open_read_nofollow(p);
-    if (!file) return fail(file.error());
+    QV_TRY(file);
     auto meta = (*file)->metadata();
-    if (!meta) return fail(meta.error());
+    QV_TRY(meta);
     if (meta->length > limit) return fail(Error("file too large: " + narrow(p.native())));
     std::string text(static_cast<std::size_t>(meta->length), '\0');
     std::size_t have = 0;
     while (have < text.size()) {
         auto got = (*file)->read(std::as_writable_bytes(std::span(text.data() + have, text.size() - have)));
-        if (!got) return fail(got.error());
+        QV_TRY(got);
         if (*got == 0) break;
         have += *got;
     }
@@ -235,7 +235,7 @@ Result<std::unique_ptr<InstanceGuard>> Win32Platform::lock_private_file(const fs
         if (h.error().error_class() == ErrorClass::sharing_violation) return std::unique_ptr<InstanceGuard>();
         return fail(h.error());
     }
-    if (auto ok = refuse_link_or_folder(h->get()); !ok) return fail(ok.error());
+    QV_TRY(refuse_link_or_folder(h->get()));
     return std::unique_ptr<InstanceGuard>(std::make_unique<HeldFile>(std::move(*h)));
 }
 

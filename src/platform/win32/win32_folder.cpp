@@ -76,7 +76,7 @@ public:
     // The records carry attributes and tags already: no entry is opened.
     Result<std::vector<DirType>> list_types() override {
         auto entries = list();
-        if (!entries) return fail(entries.error());
+        QV_TRY(entries);
         std::vector<DirType> types;
         types.reserve(entries->size());
         for (auto& entry : *entries) {
@@ -112,7 +112,7 @@ public:
 
     Result<Metadata> read_metadata(const fs::path& name) override {
         auto h = open_below(h_.get(), name, BelowOpen::attributes());
-        if (!h) return fail(h.error());
+        QV_TRY(h);
         return metadata_of(h->get());
     }
 
@@ -121,14 +121,14 @@ public:
     Result<std::unique_ptr<File>> create_new(const fs::path& name, std::uint32_t) override {
         auto h = open_below(h_.get(), name,
                             {GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_CREATE, FILE_NON_DIRECTORY_FILE, FILE_SHARE_READ});
-        if (!h) return fail(h.error());
+        QV_TRY(h);
         return make_file(std::move(*h));
     }
 
     Status make_folder(const fs::path& name, std::uint32_t) override {
         auto h = open_below(h_.get(), name,
                             {FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_CREATE, FILE_DIRECTORY_FILE, all_sharing});
-        if (!h) return fail(h.error());
+        QV_TRY(h);
         return {};
     }
 
@@ -138,7 +138,7 @@ public:
     // A junction's text is its `\??\` form, the name the system follows.
     Result<fs::path> read_link(const fs::path& name) override {
         auto names = read_reparse(path_ / name);
-        if (!names) return fail(names.error());
+        QV_TRY(names);
         return fs::path(names->junction ? names->substitute : names->print);
     }
 
@@ -175,9 +175,9 @@ public:
 
     // What `h` shows is checked on it: a folder, not a link.
     static Result<std::unique_ptr<Folder>> checked(Result<Handle> h, const fs::path& p) {
-        if (!h) return fail(h.error());
+        QV_TRY(h);
         auto meta = metadata_of(h->get());
-        if (!meta) return fail(meta.error());
+        QV_TRY(meta);
         if (meta->is_link()) return fail(os_error(ERROR_CANT_ACCESS_FILE));
         if (!meta->is_directory()) return fail(os_error(ERROR_DIRECTORY));
         return std::unique_ptr<Folder>(std::make_unique<Win32Folder>(std::move(*h), p));
@@ -191,9 +191,9 @@ private:
     template <typename Refuse>
     Status remove_checked(const fs::path& name, Refuse refuse) {
         auto h = open_below(h_.get(), name, {DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_OPEN, 0, all_sharing});
-        if (!h) return fail(h.error());
+        QV_TRY(h);
         auto meta = metadata_of(h->get());
-        if (!meta) return fail(meta.error());
+        QV_TRY(meta);
         if (auto code = refuse(*meta)) return fail(os_error(*code));
         return delete_open_entry(h->get(), *meta);
     }

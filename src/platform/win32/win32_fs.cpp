@@ -28,7 +28,7 @@ DirEntry entry_from(const WIN32_FIND_DATAW& d) {
 
 Result<Metadata> metadata_at(const fs::path& p, bool follow) {
     auto h = open_entry(p, FILE_READ_ATTRIBUTES, OPEN_EXISTING, follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    if (!h) return fail(h.error());
+    QV_TRY(h);
     return metadata_of(h->get());
 }
 
@@ -36,7 +36,7 @@ Result<Metadata> metadata_at(const fs::path& p, bool follow) {
 // read-only or still open elsewhere with delete sharing.
 Status delete_by_handle(const fs::path& p) {
     auto h = open_entry(p, DELETE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
-    if (!h) return fail(h.error());
+    QV_TRY(h);
     DWORD flags = disposition_delete | disposition_posix_semantics | disposition_ignore_read_only;
     return ok_or_last_error(::SetFileInformationByHandle(h->get(), file_disposition_info_ex, &flags, sizeof flags));
 }
@@ -68,7 +68,7 @@ Status remove_link_entry(const fs::path& p) {
 // Empties and removes a folder that is not a link; links inside go as links.
 Status delete_folder_tree(const fs::path& p) {
     auto entries = list_path(p);
-    if (!entries) return fail(entries.error());
+    QV_TRY(entries);
     std::optional<Error> first;
     for (const auto& entry : *entries) {
         const fs::path child = p / entry.name;
@@ -114,9 +114,9 @@ Result<Metadata> Win32Platform::read_link_metadata(const fs::path& p) { return m
 // them (NTFS, ReFS); else what the handle's basic information tells.
 Result<EntryId> Win32Platform::entry_id(const fs::path& p) {
     auto h = open_entry(p, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
-    if (!h) return fail(h.error());
+    QV_TRY(h);
     auto meta = metadata_of(h->get());
-    if (!meta) return fail(meta.error());
+    QV_TRY(meta);
     EntryId id{.device = meta->device, .inode = meta->inode, .inode_high = 0, .born = meta->born, .volume = 0};
     FILE_ID_INFO info{};
     if (::GetFileInformationByHandleEx(h->get(), FileIdInfo, &info, sizeof info)) {
@@ -132,7 +132,7 @@ Result<std::vector<DirEntry>> Win32Platform::list_folder(const fs::path& p) { re
 // The printable name is the target as the user gave it (no `\??\`).
 Result<fs::path> Win32Platform::read_link(const fs::path& p) {
     auto names = read_reparse(p);
-    if (!names) return fail(names.error());
+    QV_TRY(names);
     return fs::path(names->print);
 }
 
@@ -184,7 +184,7 @@ Status Win32Platform::set_permissions(const fs::path& p, std::uint32_t mode) {
 
 Status Win32Platform::delete_tree(const fs::path& p) {
     auto meta = read_link_metadata(p);
-    if (!meta) return fail(meta.error());
+    QV_TRY(meta);
     if (meta->is_link()) return remove_link_entry(p);
     if (!meta->is_directory()) return delete_file_entry(p);
     return delete_folder_tree(p);
@@ -208,7 +208,7 @@ Status Win32Platform::create_symlink(const fs::path& link, const fs::path& targe
 
 Status Win32Platform::set_modified(const fs::path& p, FileTime t) {
     auto h = open_entry(p, FILE_WRITE_ATTRIBUTES, OPEN_EXISTING, 0);
-    if (!h) return fail(h.error());
+    QV_TRY(h);
     const FILETIME ft = to_filetime(t);
     return ok_or_last_error(::SetFileTime(h->get(), nullptr, nullptr, &ft));
 }

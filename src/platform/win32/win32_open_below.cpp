@@ -39,9 +39,9 @@ bool plain_name(const fs::path& part) {
 
 Result<Handle> open_folder_part(HANDLE folder, const fs::path& part) {
     auto h = nt_open(folder, part.native(), BelowOpen::folder());
-    if (!h) return fail(h.error());
+    QV_TRY(h);
     auto meta = metadata_of(h->get());
-    if (!meta) return fail(meta.error());
+    QV_TRY(meta);
     if (meta->is_link()) return fail(os_error(ERROR_CANT_ACCESS_FILE));
     return h;
 }
@@ -63,7 +63,7 @@ Result<Handle> open_below(HANDLE folder, const fs::path& name, const BelowOpen& 
     HANDLE at = folder;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         auto next = open_folder_part(at, parts[i]);
-        if (!next) return fail(next.error());
+        QV_TRY(next);
         walked = std::move(*next);
         at = walked.get();
     }

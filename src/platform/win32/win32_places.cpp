@@ -30,7 +30,7 @@ struct CoTaskText {
 // followed (the C++ library's canonical form follows none of them).
 Result<fs::path> final_path(const fs::path& p) {
     auto h = open_entry(p, FILE_READ_ATTRIBUTES, OPEN_EXISTING, 0);
-    if (!h) return fail(h.error());
+    QV_TRY(h);
     std::wstring name(MAX_PATH, L'\0');
     DWORD n = 0;
     while ((n = ::GetFinalPathNameByHandleW(h->get(), name.data(), static_cast<DWORD>(name.size()),
@@ -65,13 +65,13 @@ Result<fs::path> Win32Platform::local_app_data() {
 Result<fs::path> Win32Platform::absolute(const fs::path& p) {
     if (p.is_absolute()) return p;
     auto full = full_path_name(p.native());
-    if (!full) return fail(full.error());
+    QV_TRY(full);
     return fs::path(*full);
 }
 
 Result<fs::path> Win32Platform::resolve_links(const fs::path& p) {
     auto full = absolute(p);
-    if (!full) return fail(full.error());
+    QV_TRY(full);
     // `..` goes by the text, as Windows takes it; the part that exists by the disk.
     fs::path head = full->lexically_normal(), rest;
     while (!read_link_metadata(head)) {
@@ -80,7 +80,7 @@ Result<fs::path> Win32Platform::resolve_links(const fs::path& p) {
         head = head.parent_path();
     }
     auto reached = final_path(head);
-    if (!reached) return fail(reached.error());
+    QV_TRY(reached);
     return rest.empty() ? *reached : *reached / rest;
 }
 

@@ -44,7 +44,7 @@ Result<std::vector<Allowed>> allowed_entries(const ACL& dacl) {
         if (head->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
         auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
         auto sid = sid_text(&allowed->SidStart);
-        if (!sid) return fail(sid.error());
+        QV_TRY(sid);
         out.push_back({std::move(*sid), allowed->Mask});
     }
     return out;
@@ -62,7 +62,7 @@ struct LocalSecurity {
 
 Result<PrivateSecurity> PrivateSecurity::make() {
     auto sid = user_sid_text();
-    if (!sid) return fail(sid.error());
+    QV_TRY(sid);
     // P: inherited entries from above are cut off; OICI: what is made inside inherits these.
     const std::wstring sddl = L"D:P(A;OICI;FA;;;" + *sid + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
     PSECURITY_DESCRIPTOR sd = nullptr;
@@ -94,15 +94,15 @@ Result<bool> Win32Platform::lets_others_in(const fs::path& p) {
     if (r != ERROR_SUCCESS) return fail(os_error(r));
     if (!dacl) return true;  // no access list: everybody
     auto user = user_sid_text();
-    if (!user) return fail(user.error());
+    QV_TRY(user);
     auto entries = allowed_entries(*dacl);
-    if (!entries) return fail(entries.error());
+    QV_TRY(entries);
     return others_allowed(*entries, *user);
 }
 
 Status make_private_folder(const fs::path& p) {
     auto security = PrivateSecurity::make();
-    if (!security) return fail(security.error());
+    QV_TRY(security);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, security->get(), FALSE};
     return ok_or_last_error(::CreateDirectoryW(long_path(p).c_str(), &attributes));
 }

@@ -46,10 +46,10 @@ Result<std::optional<DataRange>> first_allocated(HANDLE h, std::uint64_t from, s
 
 Result<std::optional<DataRange>> next_allocated_range(HANDLE h, std::uint64_t from) {
     auto length = end_of_file(h);
-    if (!length) return fail(length.error());
+    QV_TRY(length);
     if (from >= *length) return std::optional<DataRange>();
     auto sparse = is_sparse(h);
-    if (!sparse) return fail(sparse.error());
+    QV_TRY(sparse);
     if (!*sparse) return std::optional(DataRange{from, *length});
     return first_allocated(h, from, *length);
 }

@@ -36,7 +36,7 @@ std::wstring name_at(const std::vector<std::byte>& buffer, std::size_t offset, s
 
 Result<ReparseNames> read_reparse(const fs::path& p) {
     auto h = open_entry(p, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
-    if (!h) return fail(h.error());
+    QV_TRY(h);
     std::vector<std::byte> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
     DWORD got = 0;
     if (!::DeviceIoControl(h->get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
@@ -84,7 +84,7 @@ Status make_junction(const fs::path& link, std::wstring_view substitute, std::ws
     if (!::CreateDirectoryW(long_path(link).c_str(), nullptr)) return fail(last_error());
     Status made = [&]() -> Status {
         auto h = open_entry(link, GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
-        if (!h) return fail(h.error());
+        QV_TRY(h);
         DWORD got = 0;
         return ok_or_last_error(::DeviceIoControl(h->get(), FSCTL_SET_REPARSE_POINT, const_cast<std::byte*>(data.data()),
                                                   static_cast<DWORD>(data.size()), nullptr, 0, &got, nullptr));

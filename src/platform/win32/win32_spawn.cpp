@@ -72,7 +72,7 @@ Result<std::wstring> program_path(const std::string& program) {
 Result<Child> start(const std::string& program, const std::vector<std::string>& args, STARTUPINFOW& startup,
                     BOOL inherit, DWORD flags) {
     auto path = program_path(program);
-    if (!path) return fail(path.error());
+    QV_TRY(path);
     std::wstring line = command_line(std::wstring_view(*path), args);
     PROCESS_INFORMATION info{};
     if (!::CreateProcessW(path->c_str(), line.data(), nullptr, nullptr, inherit, flags, nullptr, nullptr, &startup,
@@ -118,17 +118,17 @@ Status Win32Platform::spawn_detached(const std::string& program, const std::vect
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     auto child = start(program, args, startup, FALSE, 0);
-    if (!child) return fail(child.error());
+    QV_TRY(child);
     return {};  // both handles close here; the child runs on
 }
 
 Result<CommandOutput> Win32Platform::run_captured(const std::string& program, const std::vector<std::string>& args) {
     auto out = make_pipe();
-    if (!out) return fail(out.error());
+    QV_TRY(out);
     auto err = make_pipe();
-    if (!err) return fail(err.error());
+    QV_TRY(err);
     auto input = null_input();
-    if (!input) return fail(input.error());
+    QV_TRY(input);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -141,7 +141,7 @@ Result<CommandOutput> Win32Platform::run_captured(const std::string& program, co
     out->write = Handle();
     err->write = Handle();
     *input = Handle();
-    if (!child) return fail(child.error());
+    QV_TRY(child);
 
     CommandOutput result;
     // Both at once: a child that fills one pipe while we wait on the other would stall.

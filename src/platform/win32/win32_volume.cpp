@@ -34,7 +34,7 @@ Result<std::wstring> volume_root(const fs::path& p) {
 // `p` with every link in it resolved, as the system names the opened folder.
 Result<std::wstring> final_path(const fs::path& p) {
     auto h = open_entry(p, FILE_READ_ATTRIBUTES, OPEN_EXISTING, 0);
-    if (!h) return fail(h.error());
+    QV_TRY(h);
     std::wstring out(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = ::GetFinalPathNameByHandleW(h->get(), out.data(), static_cast<DWORD>(out.size()), 0);
@@ -83,7 +83,7 @@ Result<std::vector<std::wstring>> all_mount_paths() {
 
 Result<VolumeInfo> Win32Platform::volume_info(const fs::path& p) {
     auto root = volume_root(p);
-    if (!root) return fail(root.error());
+    QV_TRY(root);
     ULARGE_INTEGER free{}, total{};
     if (!::GetDiskFreeSpaceExW(root->c_str(), &free, &total, nullptr)) return fail(last_error());
     VolumeInfo info;
@@ -115,7 +115,7 @@ Result<VolumeInfo> Win32Platform::volume_info(const fs::path& p) {
 // flush them: what is left here is that `p` is there.
 Status Win32Platform::flush_file_system(const fs::path& p) {
     auto meta = read_link_metadata(p);
-    if (!meta) return fail(meta.error());
+    QV_TRY(meta);
     return {};
 }
 
@@ -124,9 +124,9 @@ Status Win32Platform::flush_file_system(const fs::path& p) {
 // so no tree is walked.
 Result<std::vector<fs::path>> Win32Platform::mounts_within(const fs::path& p) {
     auto resolved = final_path(p);
-    if (!resolved) return fail(resolved.error());
+    QV_TRY(resolved);
     auto mounts = all_mount_paths();
-    if (!mounts) return fail(mounts.error());
+    QV_TRY(mounts);
     const std::wstring folder = comparable_path(*resolved);
     std::vector<fs::path> within;
     for (const auto& mount : *mounts) {

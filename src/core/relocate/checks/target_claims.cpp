@@ -67,7 +67,7 @@ bool kept_after_move_back(const RelocationPaths& paths) {
 
 Status refuse_target_of_another(const RelocationPaths& paths) {
     auto others = other_records(paths.source);
-    if (!others) return fail(others.error());
+    QV_TRY(others);
     for (const auto& r : *others)
         if (is_target(r.target, paths))
             return fail(refusal("目标文件夹 {} 存放着另一个已迁移文件夹 {} 的数据，已拒绝写入。"
@@ -131,7 +131,7 @@ Status refuse_over_recorded_backup(const std::filesystem::path& source) {
 
 Status refuse_inside_relocated(const fs::path& place, const fs::path& own_source) {
     auto others = other_records(own_source);
-    if (!others) return fail(others.error());
+    QV_TRY(others);
     for (const auto& r : *others)
         if (lies_within(place, r.target))
             return fail(refusal("{} 位于已迁移文件夹 {} 的数据 {} 之内，迁回那个文件夹时会被一并带走，已拒绝。"
@@ -142,7 +142,7 @@ Status refuse_inside_relocated(const fs::path& place, const fs::path& own_source
 
 Status refuse_holding_relocated(const fs::path& folder, const fs::path& own_source) {
     auto others = other_records(own_source);
-    if (!others) return fail(others.error());
+    QV_TRY(others);
     for (const auto& r : *others)
         if (lies_within(r.target, folder))
             return fail(refusal("{} 之内存放着已迁移文件夹 {} 的数据 {}，移动它会使那个文件夹的链接失效，已拒绝。"

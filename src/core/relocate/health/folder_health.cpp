@@ -149,14 +149,14 @@ std::string health_text(FolderHealth health, const fs::path& link, const fs::pat
 
 Result<Message> repair_link(const fs::path& link_path) {
     auto full = full_path(link_path);
-    if (!full) return fail(full.error());
+    QV_TRY(full);
     const fs::path& link = *full;
     log_line(fmt::format("repair start {}", path_text(link)));
     // A move or recovery of another process must not see the link come and go.
     auto lock = lock_journal();
-    if (!lock) return fail(lock.error());
+    QV_TRY(lock);
     auto record = recorded_move(link);
-    if (!record) return fail(record.error());
+    QV_TRY(record);
     const fs::path& target = record->target;
     // Judged now, not from the listing the user saw: a move may have
     // finished, or the target's drive been swapped, since.
@@ -168,7 +168,7 @@ Result<Message> repair_link(const fs::path& link_path) {
         const auto stamp = unix_seconds(platform().system_now());
         // Named in the record before it moves: a kill before the link stands leaves it told at the next start.
         const fs::path planned = aside_name(link.parent_path(), path_text(link.filename()), stamp);
-        if (auto noted = note_aside(link, planned); !noted) return fail(noted.error());
+        QV_TRY(note_aside(link, planned));
         auto moved = set_aside_unless_held(link, stamp);
         if (!moved) {
             (void)note_aside(link, {});

@@ -8,12 +8,12 @@ namespace qv {
 Result<std::filesystem::path> full_path(const std::filesystem::path& p) {
     if (p.empty()) return p;
     auto absolute = platform().absolute(p);
-    if (!absolute) return fail(absolute.error());
+    QV_TRY(absolute);
     const std::filesystem::path normal = without_trailing_separator(absolute->lexically_normal());
     if (!normal.has_relative_path()) return normal;
     // The last name stays as it is: it may be the very link a move left.
     auto parent = platform().resolve_links(normal.parent_path());
-    if (!parent) return fail(parent.error());
+    QV_TRY(parent);
     return *parent / normal.filename();
 }
 

@@ -57,7 +57,7 @@ Status make_private_folder(const fs::path& folder) {
             return made;
     }
     auto meta = platform().read_link_metadata(folder);
-    if (!meta) return fail(meta.error());
+    QV_TRY(meta);
     if (!meta->is_directory()) return fail(fmt::format("not a folder: {}", path_text(folder)));
     if ((meta->permissions & 077) != 0) return platform().set_permissions(folder, 0700);
     return {};
@@ -67,21 +67,21 @@ Status make_private_folder(const fs::path& folder) {
 
 Result<fs::path> journal_folder() {
     auto cache = app_cache_dir();
-    if (!cache) return fail(cache.error());
+    QV_TRY(cache);
     (void)platform().make_folder_tree(*cache);
     const fs::path folder = *cache / "journal";
-    if (auto ready = make_private_folder(folder); !ready) return fail(ready.error());
+    QV_TRY(make_private_folder(folder));
     return folder;
 }
 
 Result<std::vector<StoredRecord>> load_journal() {
     auto cache = app_cache_dir();
-    if (!cache) return fail(cache.error());
+    QV_TRY(cache);
     const fs::path folder = *cache / "journal";
     if (!platform().read_link_metadata(folder)) return std::vector<StoredRecord>{};
-    if (auto ready = make_private_folder(folder); !ready) return fail(ready.error());
+    QV_TRY(make_private_folder(folder));
     auto entries = platform().list_folder(folder);
-    if (!entries) return fail(entries.error());
+    QV_TRY(entries);
     std::vector<StoredRecord> out;
     for (const auto& entry : *entries) {
         if (!is_record_name(entry.name)) continue;

@@ -71,7 +71,7 @@ bool gone_from_its_drive(const KeptCopy& kept) {
 // "kept_{stamp}_{n}.json": the first free name sorts after the older entries.
 Result<fs::path> free_entry_name(std::uint64_t stamp) {
     auto folder = journal_folder();
-    if (!folder) return fail(folder.error());
+    QV_TRY(folder);
     for (int n = 0;; ++n) {
         const fs::path file = *folder / fmt::format("kept_{:020}_{:03}.json", stamp, n);
         if (!platform().read_link_metadata(file)) return file;
@@ -87,12 +87,12 @@ Status remember_kept_copy(const KeptCopy& kept) {
         if (l.kept.copy == kept.copy && (!l.kept.id || !id || *l.kept.id == *id)) return {};
     const std::uint64_t stamp = unix_seconds(platform().system_now());
     auto file = free_entry_name(stamp);
-    if (!file) return fail(file.error());
+    QV_TRY(file);
     auto text = serialize_record(JournalRecord{.direction = JournalDirection::out, .step = JournalStep::done,
                                                .source = kept.folder, .target = kept.copy, .staging = {},
                                                .backup = kept.copy, .stamp = stamp, .renamed = false,
                                                .target_id = id});
-    if (!text) return fail(text.error());
+    QV_TRY(text);
     const auto bytes = std::as_bytes(std::span(text->data(), text->size()));
     if (auto saved = platform().save_private_file(*file, bytes); !saved) {
         log_line(fmt::format("kept copy not listed {}: {}", path_text(kept.copy), saved.error().message()));

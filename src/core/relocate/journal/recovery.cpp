@@ -83,7 +83,7 @@ Outcome put_backup_back(const JournalRecord& r, const RecordDisk& d, Message why
     if (!is_link_entry(r.backup) && !may_use(match_place(r.backup_id, r.backup)))
         return Settled{RecoveryOutcome::mismatch, std::move(why)};
     if (d.source == SourceState::our_link) {
-        if (auto removed = platform().remove_link(r.source); !removed) return fail(removed.error());
+        QV_TRY(platform().remove_link(r.source));
     } else if (d.source != SourceState::absent) {
         const auto stamp = unix_seconds(platform().system_now());
         // Named first: a kill before the backup is back leaves it told at the next start.
@@ -133,9 +133,9 @@ Outcome finish_link(const JournalRecord& r, const RecordDisk& d) {
     }
     // The link stands: a backup that will not go is an old copy like any kept one.
     if (auto dropped = drop_backup(r); !dropped) {
-        if (auto listed = remember_kept_copy({r.source, r.backup, {}, r.backup_id}); !listed) return fail(listed.error());
+        QV_TRY(remember_kept_copy({r.source, r.backup, {}, r.backup_id}));
     }
-    if (auto saved = record_done(r); !saved) return fail(saved.error());
+    QV_TRY(record_done(r));
     return Settled{RecoveryOutcome::finished};
 }
 
@@ -191,7 +191,7 @@ Outcome recover_out(const JournalRecord& r, const RecordDisk& d) {
 Outcome roll_back_move_back(const JournalRecord& r, const RecordDisk& d) {
     if (r.renamed) {
         if (d.staging && !d.target) {
-            if (auto renamed = platform().rename_entry(r.staging, r.target); !renamed) return fail(renamed.error());
+            QV_TRY(platform().rename_entry(r.staging, r.target));
         } else if (d.staging || !d.target) {
             return Settled{RecoveryOutcome::mismatch};
         }
@@ -201,7 +201,7 @@ Outcome roll_back_move_back(const JournalRecord& r, const RecordDisk& d) {
             return Settled{RecoveryOutcome::mismatch, place_refusal_text(place, r.target, r.source)};
         if (d.staging) staging_of(r).discard();
     }
-    if (auto saved = record_done(r); !saved) return fail(saved.error());
+    QV_TRY(record_done(r));
     return Settled{RecoveryOutcome::rolled_back};
 }
 
@@ -220,9 +220,9 @@ Status drop_target_copy(const JournalRecord& r, const RecordDisk& d) {
 // The folder stands at the old place again: it goes to the disk, then the
 // target copy and the link's backup go.
 Outcome drop_after_move_back(const JournalRecord& r, const RecordDisk& d) {
-    if (auto flushed = platform().flush_file_system(r.source); !flushed) return fail(flushed.error());
-    if (auto removed = drop_target_copy(r, d); !removed) return fail(removed.error());
-    if (auto dropped = drop_backup(r); !dropped) return fail(dropped.error());
+    QV_TRY(platform().flush_file_system(r.source));
+    QV_TRY(drop_target_copy(r, d));
+    QV_TRY(drop_backup(r));
     staging_of(r).release();
     remove_record(r.source);
     return Settled{RecoveryOutcome::finished};
@@ -237,13 +237,13 @@ Outcome recover_back(const JournalRecord& r, RecordDisk d) {
         case JournalStep::backing_up:
             if (d.source == SourceState::our_link && !d.backup) return roll_back_move_back(r, d);
             if (!absent || !d.backup) return Settled{RecoveryOutcome::mismatch};
-            if (auto restored = platform().rename_entry(r.backup, r.source); !restored) return fail(restored.error());
+            QV_TRY(platform().rename_entry(r.backup, r.source));
             return roll_back_move_back(r, d);
         case JournalStep::swapping:
             // The swap was undone but the data could not go back to the target.
             if (d.source == SourceState::our_link && !d.backup) return roll_back_move_back(r, d);
             if (absent && d.staging && d.backup) {
-                if (auto put = platform().rename_entry(r.staging, r.source); !put) return fail(put.error());
+                QV_TRY(platform().rename_entry(r.staging, r.source));
                 return drop_after_move_back(r, d);
             }
             if (d.source == SourceState::folder && !d.staging) return drop_after_move_back(r, d);

@@ -28,7 +28,7 @@ Status usable_paths(const std::filesystem::path&, const std::filesystem::path&) 
 // a refusal reads like the command processor's would.
 Status make_link(const std::filesystem::path& link, const std::filesystem::path& target) {
     auto absolute = platform().absolute(target);
-    if (!absolute) return fail(absolute.error());
+    QV_TRY(absolute);
     auto made = platform().create_symlink(link, *absolute);
     if (!made) return fail(made.error().wrap(say("mklink 失败: {}", {made.error().text()})));
     return {};

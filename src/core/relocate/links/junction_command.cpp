@@ -70,7 +70,7 @@ Status check_junction_paths(const std::filesystem::path& link, const std::filesy
 
 Result<std::vector<std::string>> junction_command_args(const std::filesystem::path& link,
                                                        const std::filesystem::path& target) {
-    if (auto ok = check_junction_paths(link, target); !ok) return fail(ok.error());
+    QV_TRY(check_junction_paths(link, target));
     // A typed `D:/AppData` is the same folder to Windows, but `mklink` would read `/AppData` as a switch.
     return std::vector<std::string>{"/D", "/C", "mklink", "/J", path_text(std::filesystem::path(link).make_preferred()),
                                     path_text(std::filesystem::path(target).make_preferred())};
@@ -78,9 +78,9 @@ Result<std::vector<std::string>> junction_command_args(const std::filesystem::pa
 
 Status run_junction_command(const std::filesystem::path& link, const std::filesystem::path& target) {
     auto args = junction_command_args(link, target);
-    if (!args) return fail(args.error());
+    QV_TRY(args);
     auto run = platform().run_captured("cmd", *args);
-    if (!run) return fail(run.error());
+    QV_TRY(run);
     if (run->exit_code == 0) return {};
     return fail(say("mklink 失败: {}", {lossy_utf8(platform().console_text(run->err))}));
 }

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 Result<fs::path> set_aside(const fs::path& path, std::uint64_t stamp) {
     const fs::path aside = aside_name(path.parent_path(), path_text(path.filename()), stamp);
-    if (auto moved = platform().rename_entry(path, aside); !moved) return fail(moved.error());
+    QV_TRY(platform().rename_entry(path, aside));
     log_line(fmt::format("set aside what appeared at {} -> {}", path_text(path), path_text(aside)));
     return aside;
 }
@@ -25,11 +25,11 @@ Result<fs::path> set_aside_retrying(const fs::path& path, std::uint64_t stamp) {
     std::optional<fs::path> aside;
     auto moved = retry_while_in_use(path, AutoKill::no, [&]() -> Status {
         auto put = set_aside(path, stamp);
-        if (!put) return fail(put.error());
+        QV_TRY(put);
         aside = *put;
         return {};
     });
-    if (!moved) return fail(moved.error());
+    QV_TRY(moved);
     return *aside;
 }
 

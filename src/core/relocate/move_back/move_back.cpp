@@ -42,8 +42,8 @@ bool listed_in_journal(const fs::path& link, const fs::path& target) {
 
 // The data comes back beside the link, complete and on the disk.
 Result<MoveRoad> bring_beside(const Homecoming& h, const CopySettings& copy, MoveJournal& journal) {
-    if (auto noted = journal.enter(JournalStep::copying); !noted) return fail(noted.error());
-    if (auto marked = h.staging.mark(); !marked) return fail(marked.error());
+    QV_TRY(journal.enter(JournalStep::copying));
+    QV_TRY(h.staging.mark());
     if (platform().rename_entry(h.target, h.staging.path())) {
         log_line(fmt::format("move_back renamed {} -> {}", path_text(h.target), path_text(h.staging.path())));
         return MoveRoad::rename;
@@ -54,8 +54,8 @@ Result<MoveRoad> bring_beside(const Homecoming& h, const CopySettings& copy, Mov
         return fail(room.error());
     }
     journal.set_renamed(false);
-    if (auto noted = journal.enter(JournalStep::copying); !noted) return fail(noted.error());
-    if (auto made = h.staging.create(); !made) return fail(made.error());
+    QV_TRY(journal.enter(JournalStep::copying));
+    QV_TRY(h.staging.create());
     auto copied = copy_dir_all(h.target, h.staging.path(), copy.events, copy.pause_flag, copy.worker_count,
                                copy.cancel);
     if (!copied) {
@@ -172,30 +172,30 @@ Result<fs::path> our_link_target(const fs::path& link_path) {
 
 Result<MoveOutcome> move_back(const fs::path& link_path, const CopySettings& copy) {
     auto full = full_path(link_path);
-    if (!full) return fail(full.error());
+    QV_TRY(full);
     const fs::path& link = *full;
     log_line(fmt::format("move_back start link={}", path_text(link)));
     auto lock = lock_journal();
-    if (!lock) return fail(lock.error());
+    QV_TRY(lock);
     auto target = our_link_target(link);
-    if (!target) return fail(target.error());
+    QV_TRY(target);
     // The folder at the target's path must be the one this folder was moved
     // to: another drive there would come home in its place, and the real copy be forgotten.
     const auto record = find_record(link);
     const auto target_id = record ? with_known_target(*record).target_id : std::nullopt;
     if (auto same = refuse_unless_recorded(target_id, *target, *target, link); record && !same)
         return fail(same.error().marked(FailureKind::refused));
-    if (auto stranded = refuse_over_recorded_backup(link); !stranded) return fail(stranded.error());
+    QV_TRY(refuse_over_recorded_backup(link));
     // Another folder's data inside would come home with this one, its link left dangling.
-    if (auto nested = refuse_holding_relocated(*target, link); !nested) return fail(nested.error());
-    if (auto mounted = refuse_mounts_inside(*target); !mounted) return fail(mounted.error());
+    QV_TRY(refuse_holding_relocated(*target, link));
+    QV_TRY(refuse_mounts_inside(*target));
     const auto name = last_component(link);
     if (!name) return fail(say("无效的源路径"));
     // Refused (or its users ended) before anything is copied; checked once
     // more at the swap, for a program that came in the meantime.
-    if (auto unused = wait_until_unused(*target, copy.auto_kill); !unused) return fail(unused.error());
+    QV_TRY(wait_until_unused(*target, copy.auto_kill));
     const Homecoming h{link, *target, StagingFolder(link.parent_path(), link)};
-    if (auto cleared = h.staging.clear_leftover(); !cleared) return fail(cleared.error());
+    QV_TRY(h.staging.clear_leftover());
     // The record written below would forget an old copy the move out had to keep.
     (void)drop_kept_backup(link);
 

@@ -15,9 +15,9 @@ FolderRun::FolderRun(EventSender events, CancelFlag cancel, FreeOldCopies when)
 
 Result<MoveOutcome> FolderRun::move(std::size_t index, const std::filesystem::path& source,
                                     const std::filesystem::path& kind_root, CopySettings copy) {
-    if (!lock_) return fail(lock_.error());
+    QV_TRY(lock_);
     auto full = full_path(source);
-    if (!full) return fail(full.error());
+    QV_TRY(full);
     if (!moved_.insert(*full).second)
         return fail(Error(say("同一文件夹给出了两次: {}", {path_text(*full)})).marked(FailureKind::refused));
     copy.journal_held = true;

@@ -87,7 +87,7 @@ Result<std::optional<std::filesystem::path>> undo_rename(const RelocationPaths& 
     if (platform().read_link_metadata(paths.source)) {
         auto moved = set_aside(paths.source, unix_seconds(platform().system_now()));
         // The data stays whole at the target; the newcomer stays where it is.
-        if (!moved) return fail(moved.error());
+        QV_TRY(moved);
         aside = *moved;
         if (platform().rename_entry(paths.target, paths.source)) return aside;
     }
@@ -126,8 +126,8 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
     const StagingFolder& staging = paths.staging;
     if (auto room = check_target_room(paths.source, paths.target, copy.source_size); !room)
         return fail(room.error());
-    if (auto noted = journal.enter(JournalStep::copying); !noted) return fail(noted.error());
-    if (auto made = staging.resume_or_create(); !made) return fail(made.error());
+    QV_TRY(journal.enter(JournalStep::copying));
+    QV_TRY(staging.resume_or_create());
 
     auto copied =
         copy_dir_all_reporting(paths.source, staging.path(), copy.events, copy.pause_flag, copy.worker_count, copy.cancel);
@@ -142,7 +142,7 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
     }
 
     // A program looking into the copy (a shell, an indexer) holds the rename up.
-    if (auto named = journal.name_copy(staging.path()); !named) return fail(named.error());
+    QV_TRY(journal.name_copy(staging.path()));
     auto renamed = retry_while_in_use(staging.path(), copy.auto_kill,
                                       [&] { return platform().rename_entry(staging.path(), paths.target); });
     if (!renamed) {
@@ -151,7 +151,7 @@ Result<CopyReport> take_staged_road(const RelocationPaths& paths, const CopySett
         return fail(staging_kept(renamed.error(), staging));
     }
     // The record takes over from the marker: should the link fail, the next attempt resumes this copy.
-    if (auto noted = journal.enter(JournalStep::copied); !noted) return fail(noted.error());
+    QV_TRY(journal.enter(JournalStep::copied));
     staging.release();
     log_line(fmt::format("rename partial ok {} -> {}", path_text(staging.path()), path_text(paths.target)));
 
@@ -172,7 +172,7 @@ Result<CopyReport> take_incremental_road(const RelocationPaths& paths, const Cop
     if (!same_entry(paths.source, paths.target)) {
         if (auto room = check_target_room(paths.source, paths.target, copy.source_size); !room)
             return fail(room.error());
-        if (auto noted = journal.enter(JournalStep::copied); !noted) return fail(noted.error());
+        QV_TRY(journal.enter(JournalStep::copied));
         // What was copied before a failure stays in the target, still this folder's own copy.
         auto copied =
             copy_dir_all_reporting(paths.source, paths.target, copy.events, copy.pause_flag, copy.worker_count, copy.cancel);

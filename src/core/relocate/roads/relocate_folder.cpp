@@ -172,7 +172,7 @@ Result<RelocationPaths> relocation_paths(const fs::path& source_path, const fs::
 // A copying road's result; what its copy left out goes to the log, since
 // those entries are gone once the old folder is.
 Result<MoveOutcome> outcome_of_road(const fs::path& source, MoveRoad road, const Result<CopyReport>& copied) {
-    if (!copied) return fail(copied.error());
+    QV_TRY(copied);
     if (copied->skipped_specials > 0)
         log_line(fmt::format("move_and_link {} left out {} sockets or devices", path_text(source),
                              copied->skipped_specials));
@@ -187,10 +187,10 @@ Result<MoveOutcome> move_by_the_road_that_fits(const RelocationPaths& paths, con
     // One rename puts the folder at the target: the next run finishes the link.
     // Named before the rename (which keeps what the file system calls it):
     // from then on the target is known by identity, not by its path.
-    if (auto noted = journal.name_copy(paths.source); !noted) return fail(noted.error());
-    if (auto noted = journal.enter(JournalStep::renaming); !noted) return fail(noted.error());
+    QV_TRY(journal.name_copy(paths.source));
+    QV_TRY(journal.enter(JournalStep::renaming));
     if (platform().rename_entry(paths.source, paths.target)) {
-        if (auto done = finish_rename_road(paths, journal.record().target_id); !done) return fail(done.error());
+        QV_TRY(finish_rename_road(paths, journal.record().target_id));
         return MoveOutcome{MoveRoad::rename, 0, {}};
     }
     // Why the rename failed does not matter: a copy works across volumes and around locks.
@@ -206,7 +206,7 @@ Status check_relocation(const fs::path& source_path, const fs::path& kind_root_p
     auto kind_root = full_path(kind_root_path);
     if (!source || !kind_root) return fail(source ? kind_root.error() : source.error());
     auto paths = relocation_paths(*source, *kind_root);
-    if (!paths) return fail(paths.error());
+    QV_TRY(paths);
     if (auto checked = check_before_moving(*paths, *kind_root); !checked)
         return fail(checked.error().marked(FailureKind::refused));
     if (auto idle = refuse_busy(paths->source, copy); !idle) return fail(idle.error().marked(FailureKind::refused));
@@ -226,11 +226,11 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     std::optional<JournalLock> lock;
     if (!copy.journal_held) {
         auto held = lock_journal();
-        if (!held) return fail(held.error());
+        QV_TRY(held);
         lock.emplace(std::move(*held));
     }
     auto paths = relocation_paths(*source, *kind_root);
-    if (!paths) return fail(paths.error());
+    QV_TRY(paths);
     if (auto checked = check_before_moving(*paths, *kind_root); !checked)
         return fail(checked.error().marked(FailureKind::refused));
     if (auto idle = refuse_busy(paths->source, copy); !idle) return fail(idle.error().marked(FailureKind::refused));
@@ -239,7 +239,7 @@ Result<MoveOutcome> relocate_folder_reporting(const fs::path& source_path, const
     // Our staging copy of an earlier attempt is resumed where the staged road
     // will run; beside an existing target it is stale.
     if (platform().read_link_metadata(paths->target) || !paths->staging.holds_ours()) {
-        if (auto cleared = paths->staging.clear_leftover(); !cleared) return fail(cleared.error());
+        QV_TRY(paths->staging.clear_leftover());
     }
     // Only once the move is allowed and this process holds the journal.
     if (copy.auto_kill == AutoKill::yes) end_who_holds(paths->source);
