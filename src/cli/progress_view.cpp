@@ -152,8 +152,7 @@ std::vector<std::string> ProgressView::figure_parts() const {
                                    fmt::format("{} / {}", format_size_iec(copied_), format_size_iec(total_)),
                                    tr("速度: {}/s", {format_size_iec(static_cast<std::uint64_t>(speed))})};
     if (speed > 0 && copied_ < total_) {
-        const auto left = static_cast<std::uint64_t>(static_cast<double>(total_ - copied_) / speed);
-        parts.push_back(tr("剩余时间: {}", {format_duration(left)}));
+        parts.push_back(tr("剩余时间: {}", {format_duration(seconds_left(total_ - copied_, speed))}));
     }
     return parts;
 }

@@ -1,5 +1,8 @@
 #include "core/format.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <fmt/format.h>
 
 namespace qv {
@@ -27,6 +30,13 @@ std::string format_duration(std::uint64_t s) {
     if (s < 60) return fmt::format("{}s", s);
     if (s < 3600) return fmt::format("{}m {}s", s / 60, s % 60);
     return fmt::format("{}h {}m", s / 3600, (s % 3600) / 60);
+}
+
+std::uint64_t seconds_left(std::uint64_t remaining, double bytes_per_second) {
+    if (remaining == 0 || !(bytes_per_second > 0.0)) return 0;
+    const double seconds = static_cast<double>(remaining) / bytes_per_second;
+    if (!(seconds < 18446744073709551616.0)) return std::numeric_limits<std::uint64_t>::max();
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(seconds));
 }
 
 }  // namespace qv

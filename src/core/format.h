@@ -11,5 +11,9 @@ std::string format_size(std::uint64_t bytes);
 std::string format_size_iec(std::uint64_t bytes);
 // 59s, 5m 7s, 25h 1m.
 std::string format_duration(std::uint64_t seconds);
+// The time `remaining` bytes take at `bytes_per_second`, in whole seconds:
+// under a second left is 1 (only nothing left is 0); 0 too when the speed
+// is not known.
+std::uint64_t seconds_left(std::uint64_t remaining, double bytes_per_second);
 
 }  // namespace qv

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/format.h"
@@ -26,6 +28,20 @@ TEST(FormatDuration, Table) {
         {3599, "59m 59s"}, {3600, "1h 0m"}, {3661, "1h 1m"}, {90061, "25h 1m"},
     };
     for (const auto& [s, text] : cases) EXPECT_EQ(format_duration(s), text) << s;
+}
+
+TEST(Format, SecondsLeftAreNeverZeroWhileBytesRemain) {
+    struct Case {
+        std::uint64_t remaining;
+        double speed;
+        std::uint64_t seconds;
+    };
+    const std::vector<Case> cases{
+        {0, 1e6, 0},           {1, 1e9, 1},          {4 << 20, 5.58 * (1 << 20), 1},
+        {10, 4.0, 2},          {100, 0.0, 0},        {100, -1.0, 0},
+        {~0ull, 1e-9, ~0ull},
+    };
+    for (const auto& c : cases) EXPECT_EQ(seconds_left(c.remaining, c.speed), c.seconds) << c.remaining << " at " << c.speed;
 }
 
 }  // namespace qv

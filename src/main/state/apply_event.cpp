@@ -18,7 +18,6 @@
 #include "main/state/commands.h"
 #include "main/state/folder_order.h"
 #include "main/state/know_commands.h"
-#include "main/state/numbers.h"
 #include "main/state/status_texts.h"
 #include "platform/platform.h"
 
@@ -99,9 +98,7 @@ void on(AppState& s, MoveProgress e) {
     s.speed = static_cast<double>(s.copied_bytes) / t;
     if (s.speed > 0.0) {
         const std::uint64_t remaining = s.copied_bytes > s.total_bytes ? 0 : s.total_bytes - s.copied_bytes;
-        s.eta_secs = saturating_u64(static_cast<double>(remaining) / s.speed);
-        // Under a second left is not "0s": nothing left is.
-        if (remaining > 0 && s.eta_secs == 0) s.eta_secs = 1;
+        s.eta_secs = seconds_left(remaining, s.speed);
     }
 }
 
