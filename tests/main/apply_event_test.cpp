@@ -432,12 +432,12 @@ TEST_F(ApplyEventTest, RelocatedListKeepsOnlyTheAnswerToTheLatestRequest) {
         state.relocated_request = 2;
         state.relocated_pending = true;
         state.relocated_stale = c.stale;
-        state.moved_back = shown.link;
+        state.relocated_action = MovingBack{shown.link};
         apply_event(state, RelocatedListed{c.answer, {fresh}});
         ASSERT_EQ(state.relocated.size(), 1u);
         EXPECT_EQ(state.relocated[0].link, c.taken ? fresh.link : shown.link);
         EXPECT_EQ(state.relocated_pending, !c.taken);
-        EXPECT_EQ(state.moved_back.empty(), c.taken);
+        EXPECT_EQ(action_on<MovingBack>(state.relocated_action) == nullptr, c.taken);
     }
 }
 

@@ -222,7 +222,9 @@ TEST_F(RelocatedSectionTest, ALinkReplacedByAFolderIsShownAndRepaired) {
     EXPECT_EQ(ui.wish.next, NextFrame::soon) << "the rest ends without input";
     click("move_back0");
     EXPECT_TRUE(fake.moves_back.empty());
-    state.repaired_rests_until = platform().monotonic_now();
+    auto* repaired = std::get_if<JustRepaired>(&state.relocated_action);
+    ASSERT_NE(repaired, nullptr);
+    repaired->rests_until = platform().monotonic_now();
     frame();
     EXPECT_FALSE(at("move_back0").disabled);
 }

@@ -685,7 +685,7 @@ TEST_F(ViewsTest, AFolderMovedBackIsAnOrdinaryRowAgain) {
         EXPECT_EQ(ui_.shown("moved0"), fails);
         EXPECT_EQ(at("tick0").disabled, fails);
         state.relocated_pending = false;
-        state.moved_back.clear();
+        state.relocated_action = {};
     }
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/events.h"
@@ -45,6 +46,32 @@ struct RowState {
     bool freeing = false;
     std::uint64_t freed_bytes = 0;
 };
+
+// What an action on a relocated folder leaves to settle; at most one is under way.
+// The folder the last move back took home: its row is out of date until the
+// next listing answers.
+struct MovingBack {
+    std::filesystem::path link;
+};
+// The folder whose link a Repair is putting back, until Repaired answers.
+struct Repairing {
+    std::filesystem::path link;
+};
+// The folder a Repair just linked again: its row turns from Repair into Move
+// back in the same place, so that button rests until the listing after the
+// repair has been on screen a moment.
+struct JustRepaired {
+    std::filesystem::path link;
+    std::optional<std::chrono::steady_clock::time_point> rests_until;
+};
+using RelocatedAction = std::variant<std::monostate, MovingBack, Repairing, JustRepaired>;
+
+// The folder `action` of type `Step` is about, if that is the action under way.
+template <class Step>
+const std::filesystem::path* action_on(const RelocatedAction& action) {
+    const auto* step = std::get_if<Step>(&action);
+    return step ? &step->link : nullptr;
+}
 
 enum class SortKey : std::uint8_t { size, name, root, path, status, growth };
 
@@ -102,16 +129,8 @@ struct AppState {
     // The latest listing asked for: an answer to an earlier one is dropped.
     std::uint64_t relocated_request = 0;
     bool relocated_pending = false;
-    // The folder the last move back took home: its row is out of date until
-    // the next listing answers.
-    std::filesystem::path moved_back;
-    // The folder whose link a Repair is putting back, until Repaired answers.
-    std::filesystem::path repairing;
-    // The folder a Repair just linked again: its row turns from Repair into
-    // Move back in the same place, so that button rests until the listing
-    // after the repair has been on screen a moment.
-    std::filesystem::path repaired;
-    std::optional<Clock::time_point> repaired_rests_until;
+    // What the Relocated section's last action still has to settle.
+    RelocatedAction relocated_action;
     // The old copy the recovery at start deletes now, and how many of its entries went.
     std::filesystem::path recovery_place;
     std::uint64_t recovery_removed = 0;

@@ -136,8 +136,9 @@ void on(AppState& s, ItemMoved e) {
 // where it went and may be ticked.
 void forget_moved_back(AppState& s) {
     // A move out has its own rows; only a move back leaves `move_work` empty.
-    if (s.moved_back.empty() || !s.move_work.empty() || s.error_count > 0) return;
-    s.rows.erase(s.moved_back);
+    const auto* link = action_on<MovingBack>(s.relocated_action);
+    if (!link || !s.move_work.empty() || s.error_count > 0) return;
+    s.rows.erase(*link);
 }
 
 // How the run ended, then what it did beside its moves, each after a separator.
@@ -231,15 +232,14 @@ void on(AppState& s, RelocatedListed e) {
     // Grouped by root, by name within it: a row stays where the user saw it.
     std::ranges::sort(s.relocated, {}, &RelocatedFolder::link);
     s.relocated_pending = false;
-    s.moved_back.clear();
-    if (!s.repaired.empty()) s.repaired_rests_until = platform().monotonic_now() + move_button_rest;
+    if (action_on<MovingBack>(s.relocated_action)) s.relocated_action = {};
+    if (auto* repaired = std::get_if<JustRepaired>(&s.relocated_action); repaired && !repaired->rests_until)
+        repaired->rests_until = platform().monotonic_now() + move_button_rest;
 }
 
 void on(AppState& s, Repaired e) {
     // The engine logged what it did; the message is in the window's language.
-    if (s.repairing == e.link) s.repairing.clear();
-    s.repaired = e.link;
-    s.repaired_rests_until.reset();
+    s.relocated_action = JustRepaired{e.link, std::nullopt};
     show_status(s, std::move(e.message));
     s.relocated_stale = true;
 }

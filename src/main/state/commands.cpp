@@ -45,11 +45,15 @@ bool resting(const AppState& s) { return before(s.move_button_rests_until); }
 }  // namespace
 
 bool move_back_resting(const AppState& s, const std::filesystem::path& link) {
-    if (s.repaired.empty() || link != s.repaired) return false;
-    return !s.repaired_rests_until || before(s.repaired_rests_until);
+    const auto* repaired = std::get_if<JustRepaired>(&s.relocated_action);
+    if (!repaired || link != repaired->link) return false;
+    return !repaired->rests_until || before(repaired->rests_until);
 }
 
-bool a_button_rests(const AppState& s) { return resting(s) || before(s.repaired_rests_until); }
+bool a_button_rests(const AppState& s) {
+    const auto* repaired = std::get_if<JustRepaired>(&s.relocated_action);
+    return resting(s) || (repaired && before(repaired->rests_until));
+}
 
 std::string move_button_reason(const AppState& s) {
     if (move_button_pauses(s) && !s.paused && only_freeing_left(s)) return tr(caption::freeing_no_pause);
@@ -190,7 +194,7 @@ FolderHealth health_now(AppState& s, const RelocatedFolder& folder) {
 void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) {
     if (s.busy() || !ui.jobs.move_back) return;
     if (health_now(s, folder) != FolderHealth::healthy) return;
-    s.moved_back = folder.link;
+    s.relocated_action = MovingBack{folder.link};
     begin_job(s, BusyKind::Move);
     s.pause_flag.set(false);
     s.cancel_flag.set(false);
@@ -210,21 +214,21 @@ void start_move_back(AppState& s, UiContext& ui, const RelocatedFolder& folder) 
     });
     if (!started) {
         return_to_idle(s);
-        s.moved_back.clear();
+        s.relocated_action = {};
         report_refused_thread(s, started.error());
     }
 }
 
 void start_repair(AppState& s, UiContext& ui, const RelocatedFolder& folder) {
-    if (s.busy() || !s.repairing.empty() || !ui.jobs.repair) return;
+    if (s.busy() || action_on<Repairing>(s.relocated_action) || !ui.jobs.repair) return;
     if (!can_repair(health_now(s, folder))) return;
-    s.repairing = folder.link;
+    s.relocated_action = Repairing{folder.link};
     auto started = ui.jobs.start([repair = ui.jobs.repair, events = s.events_tx, redraw = ui.redraw,
                                   link = folder.link]() mutable {
         repair(std::move(events), std::move(redraw), std::move(link));
     });
     if (!started) {
-        s.repairing.clear();
+        s.relocated_action = {};
         report_refused_thread(s, started.error());
     }
 }

@@ -23,7 +23,9 @@ namespace {
 void draw_move_back_button(AppState& s, UiContext& ui, const std::string& row, const RelocatedFolder& folder) {
     // No move back while a job holds the window, nor of the folder the last
     // one took home until the new listing shows where it is.
-    ImGui::BeginDisabled(s.busy() || !s.repairing.empty() || (s.relocated_pending && folder.link == s.moved_back) ||
+    const auto* moved_back = action_on<MovingBack>(s.relocated_action);
+    ImGui::BeginDisabled(s.busy() || action_on<Repairing>(s.relocated_action) ||
+                         (s.relocated_pending && moved_back && folder.link == *moved_back) ||
                          move_back_resting(s, folder.link));
     const std::string caption = tr(caption::move_back);
     // The list may change under the click (a finished job marks it stale): act on a copy.
@@ -34,7 +36,8 @@ void draw_move_back_button(AppState& s, UiContext& ui, const std::string& row, c
 
 void draw_repair_button(AppState& s, UiContext& ui, const std::string& row, const RelocatedFolder& folder) {
     // One repair at a time, and none under a move.
-    ImGui::BeginDisabled(s.busy() || !s.repairing.empty() || s.relocated_stale || s.relocated_pending);
+    ImGui::BeginDisabled(s.busy() || action_on<Repairing>(s.relocated_action) || s.relocated_stale ||
+                         s.relocated_pending);
     const std::string caption = tr(caption::repair);
     if (ImGui::Button(labelled(caption, "repair").c_str())) start_repair(s, ui, RelocatedFolder(folder));
     note_item("repair" + row, caption);
