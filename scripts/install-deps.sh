@@ -25,7 +25,8 @@ mode="${1:-}"
 # opens these libraries as it needs them.
 wine_libraries=(libx11-6 libxext6 libxrender1 libxi6 libxcursor1 libxrandr2 libxinerama1 libxcomposite1
                 libxfixes3 libxxf86vm1 libxkbfile1 libfreetype6 libfontconfig1 libgl1 libgnutls30)
-[ "$mode" = "--windows" ] && packages+=(g++-mingw-w64-x86-64-posix wine wine64 xz-utils "${wine_libraries[@]}")
+# strace holds a program inside this Wine's two-step junction rename for the crash test.
+[ "$mode" = "--windows" ] && packages+=(g++-mingw-w64-x86-64-posix wine wine64 xz-utils strace "${wine_libraries[@]}")
 
 # Debian ships no mingw builds of Dear ImGui or oneTBB: their Debian source
 # packages are fetched into the build tree through a private deb-src list,
