@@ -283,9 +283,12 @@ def kill_inside_junction_rename(wine, case):
         for pid in program_pids(wine) if inside else ():
             os.kill(pid, signal.SIGKILL)
     finally:
-        if held.poll() is None:
+        # A Wine server started under strace keeps it waiting: ended after a while, with it.
+        try:
+            held.wait(timeout=30)
+        except subprocess.TimeoutExpired:
             held.kill()
-        held.wait(timeout=60)
+            held.wait(timeout=60)
     if not inside:
         return "skipped: this Wine renamed the junction in one step (no junctions, or another Wine)"
     torn = case.put_back_torn_renames()
