@@ -174,7 +174,6 @@ constexpr TextRow kEntries[] = {
     {"迁移已停止，旧副本将在下次启动时删除", "The move was stopped; the old copy is deleted at the next start"},
     // Folders in use: who holds them.
     {"未找到占用的进程", "no process using it was found"},
-    {"备份源目录失败: {}。可能被占用，相关进程: {}", "Could not set the folder aside: {}. It may be in use by: {}"},
     {"文件夹正在被使用: {}。相关进程: {}。请关闭这些程序后重试",
      "The folder is in use: {}. In use by: {}. Close them, then try again"},
     {"文件正在被使用: {}。相关进程: {}", "The file is in use: {}. In use by: {}"},
@@ -254,7 +253,7 @@ constexpr TextRow kEntries[] = {
      "The data is still at {}; what appeared at the old place cannot be moved aside: {}"},
     {"旧位置新出现的内容已移到 {}", "What appeared at the old place was moved to {}"},
     {"备份源目录失败: {}。可能被占用，相关进程 PID: {}",
-     "Backing up the folder failed: {}. It may be in use; process IDs: {}"},
+     "Could not set the folder aside: {}. It may be in use by process IDs: {}"},
     {"恢复源目录失败，数据在 {}", "Putting the folder back failed; the data is at {}"},
     {"根目录创建软链接失败（{}），但已对 {}/{} 个子目录创建软链接（见日志）",
      "Linking the folder failed ({}), but {}/{} subfolders were linked (see the log)"},

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/folder.h"
 #include "core/i18n/i18n.h"
@@ -26,6 +28,12 @@ bool is_lock_file_name(const std::filesystem::path& name) {
 }
 
 std::string pid_list_text(const PidList& pids) { return fmt::format("[{}]", fmt::join(pids, ", ")); }
+
+std::string named_pid_list_text(const ProcessList& processes) {
+    std::vector<std::string> each;
+    for (const auto& p : processes) each.push_back(p.name.empty() ? std::to_string(p.pid) : fmt::format("{} ({})", p.pid, p.name));
+    return fmt::format("[{}]", fmt::join(each, ", "));
+}
 
 Message process_list_text(const ProcessList& processes) {
     if (processes.empty()) return say("未找到占用的进程");

@@ -57,6 +57,9 @@ PidList pids_of(const ProcessList& processes);
 
 // "[1234, 5678]", "[]" when empty.
 std::string pid_list_text(const PidList& pids);
+// "[1234 (soffice.bin), 99 (sh)]", "[]" when empty: the identifiers as the
+// backup's refusal lists them, each with its program's name where known.
+std::string named_pid_list_text(const ProcessList& processes);
 // "soffice.bin (PID 1234), sh (PID 99)"; a note that none was found when empty.
 Message process_list_text(const ProcessList& processes);
 // True for "lock", ".lock", "lockfile" in any ASCII case.

@@ -102,7 +102,7 @@ TEST_F(JunctionPlace, SharingViolationWithoutAutoKillGivesUpAfterThreePauses) {
 
     ASSERT_FALSE(placed);
     EXPECT_EQ(placed.error().message(),
-              fmt::format("备份源目录失败: {}。可能被占用，相关进程: writer (PID 1234), indexer (PID 5678)",
+              fmt::format("备份源目录失败: {}。可能被占用，相关进程 PID: [1234 (writer), 5678 (indexer)]",
                           busy.message()));
     EXPECT_EQ(fake.sleeps(), (Pauses{200ms, 200ms, 200ms}));
     EXPECT_TRUE(fake.terminated().empty());
@@ -143,7 +143,7 @@ TEST_F(JunctionPlace, AutoKillWithNoLockingProcessSkipsSeriesC) {
     auto placed = place_junction(source, target, AutoKill::yes);
 
     ASSERT_FALSE(placed);
-    EXPECT_EQ(placed.error().message(), fmt::format("备份源目录失败: {}。可能被占用，相关进程: 未找到占用的进程", busy.message()));
+    EXPECT_EQ(placed.error().message(), fmt::format("备份源目录失败: {}。可能被占用，相关进程 PID: []", busy.message()));
     EXPECT_EQ(fake.sleeps(), (Pauses{200ms, 200ms, 200ms}));
     EXPECT_FALSE(logged_starting("auto_kill"));
 }
@@ -170,7 +170,7 @@ TEST_F(JunctionPlace, AccessDeniedEverywhereEndsWithTheLastErrorOfSeriesB) {
 
     ASSERT_FALSE(placed);
     EXPECT_EQ(placed.error().message(),
-              fmt::format("备份源目录失败: {}。可能被占用，相关进程: 未找到占用的进程", denied.message()));
+              fmt::format("备份源目录失败: {}。可能被占用，相关进程 PID: []", denied.message()));
     EXPECT_EQ(fake.sleeps(), Pauses(6, 200ms));
     EXPECT_TRUE(logged(fmt::format("backup rename failed source={} backup={} pids=[]", path_text(source),
                                    path_text(backup_in(source.parent_path())))));

@@ -121,7 +121,7 @@ Status give_up(const BackupRename& rename, const fs::path& source) {
     log_line(fmt::format("backup rename failed source={} backup={} pids={}", path_text(source),
                          path_text(rename.backup()), pid_list_text(pids_of(users))));
     const Message last = rename.last_error() ? rename.last_error()->text() : Message("unknown");
-    Error failed(say("备份源目录失败: {}。可能被占用，相关进程: {}", {last, process_list_text(users)}));
+    Error failed(say("备份源目录失败: {}。可能被占用，相关进程 PID: {}", {last, named_pid_list_text(users)}));
     // The refusing rename stays the cause: what to do next is decided on it.
     return fail(rename.last_error() ? rename.last_error()->wrap(failed.text()) : failed);
 }
