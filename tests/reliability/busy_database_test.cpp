@@ -5,15 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
-#include <thread>
 
 #include "core/relocate/move_fixture.h"
 #include "move_sandbox.h"
@@ -23,8 +25,6 @@ namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
 constexpr const char* sqlite = "/usr/bin/sqlite3";
 
 // One output of `sqlite3 db sql`, its lines joined by spaces.
@@ -49,8 +49,13 @@ void build_databases(const fs::path& r) {
     EXPECT_EQ(query(r / "rollback.db", "CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT);"), "");
 }
 
+// The rows committed to each database: "wal", then "rollback".
+using Rows = std::array<std::set<std::string>, 2>;
+constexpr std::array<const char*, 2> databases{"wal.db", "rollback.db"};
+
 // A shell loop that inserts row 1, 2, 3... into both databases, one
-// `sqlite3` each, and notes each committed row outside the folder.
+// `sqlite3` each, notes each committed row outside the folder and, after
+// each round, writes a byte to a pipe the test waits on.
 class Writer {
 public:
     Writer(const fs::path& folder, const fs::path& notes) : notes_(notes) {
@@ -60,36 +65,52 @@ while [ ! -e "$2/stop" ]; do
   for db in wal rollback; do
     sqlite3 -batch "$1/$db.db" "INSERT INTO t VALUES($i, hex(randomblob(64)));" 2>/dev/null && echo $i >>"$2/$db"
   done
+  printf . >&3
 done)";
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
+            // fd 3 kept open through the exec (dup2 onto itself would keep it close-on-exec).
+            if (ends[1] == 3) ::fcntl(3, F_SETFD, 0);
+            else ::dup2(ends[1], 3);
             ::execl("/bin/sh", "sh", "-c", loop, "sh", folder.c_str(), notes.c_str(), nullptr);
             ::_exit(127);
         }
+        ::close(ends[1]);
+        rounds_ = ends[0];
     }
     ~Writer() { stop(); }
 
     void stop() {
         if (pid_ <= 0) return;
         write_file(notes_ / "stop", "");
+        // A writer blocked on a full pipe ends at its next byte.
+        ::close(rounds_);
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
     }
-    // The rows committed to `db` ("wal" or "rollback") so far.
+    Rows committed() const { return {committed("wal"), committed("rollback")}; }
+    // Returns once `n` rows are in the WAL database, round by round (or
+    // when the writer has ended).
+    void wait_for_rows(std::size_t n) const {
+        char round = 0;
+        while (committed("wal").size() < n && ::read(rounds_, &round, 1) == 1) {
+        }
+    }
+
+private:
     std::set<std::string> committed(const std::string& db) const {
         std::set<std::string> rows;
         std::ifstream in(notes_ / db);
         for (std::string row; std::getline(in, row);) rows.insert(row);
         return rows;
     }
-    void wait_for_rows(std::size_t n) const {
-        for (int i = 0; i < 500 && committed("wal").size() < n; ++i) std::this_thread::sleep_for(10ms);
-    }
 
-private:
     fs::path notes_;
     pid_t pid_ = -1;
+    int rounds_ = -1;
 };
 
 std::set<std::string> rows_in(const fs::path& db) {
@@ -103,6 +124,20 @@ std::set<std::string> rows_in(const fs::path& db) {
     return rows;
 }
 
+// Both databases in `folder` are sound and hold every row of `rows`.
+void expect_rows(const fs::path& folder, const Rows& rows) {
+    for (std::size_t n = 0; n < databases.size(); ++n) {
+        SCOPED_TRACE(databases[n]);
+        EXPECT_EQ(query(folder / databases[n], "PRAGMA integrity_check;"), "ok");
+        const std::set<std::string> held = rows_in(folder / databases[n]);
+        for (const std::string& row : rows[n]) EXPECT_TRUE(held.contains(row)) << "row " << row << " lost";
+    }
+}
+
+// When the program holds a file at the backup rename: as it comes, or at
+// every attempt, the first look before the copy having found nobody.
+enum class AtSwap : bool { as_it_comes, held };
+
 using BusyDatabase = MoveFixture;
 
 TEST_F(BusyDatabase, AFolderWhoseDatabaseIsWrittenRowByRowMovesWhole) {
@@ -110,46 +145,56 @@ TEST_F(BusyDatabase, AFolderWhoseDatabaseIsWrittenRowByRowMovesWhole) {
     struct Run {
         MoveRoad road;
         std::size_t workers;
+        AtSwap at_swap;
     };
-    const Run runs[] = {{MoveRoad::staged_copy, 1}, {MoveRoad::staged_copy, 4}, {MoveRoad::incremental, 4},
-                        {MoveRoad::staged_copy, 4}, {MoveRoad::incremental, 1}, {MoveRoad::staged_copy, 1},
-                        {MoveRoad::staged_copy, 4}, {MoveRoad::incremental, 4}};
+    constexpr auto comes = AtSwap::as_it_comes;
+    const Run runs[] = {{MoveRoad::staged_copy, 1, comes}, {MoveRoad::staged_copy, 4, comes},
+                        {MoveRoad::incremental, 4, comes}, {MoveRoad::staged_copy, 4, comes},
+                        {MoveRoad::incremental, 1, comes}, {MoveRoad::staged_copy, 1, comes},
+                        {MoveRoad::staged_copy, 4, comes}, {MoveRoad::incremental, 4, comes},
+                        {MoveRoad::staged_copy, 4, AtSwap::held}, {MoveRoad::incremental, 1, AtSwap::held}};
+    const Error busy = Error::os(EBUSY, ErrorClass::sharing_violation, "Device or resource busy");
     for (const Run& r : runs) {
-        SCOPED_TRACE(fmt::format("road {}, {} workers", road_text(r.road), r.workers));
+        const bool held = r.at_swap == AtSwap::held;
+        SCOPED_TRACE(fmt::format("road {}, {} workers{}", road_text(r.road), r.workers, held ? ", held" : ""));
         MoveSandbox box(fake, r.road, "App", build_databases);
         TempDir notes;
         Writer writer(box.source(), notes.path());
         writer.wait_for_rows(5);
+        // Between two rows when the move first looks: nobody uses the folder.
+        if (held) fake.set_pids_using([](const fs::path&) { return Result<std::vector<std::uint32_t>>{}; });
         // What the program had committed when its folder was renamed away.
-        std::set<std::string> before_swap[2];
+        Rows before_swap;
         fake.fail_when(Op::rename_entry, [&](const fs::path& from) -> std::optional<Error> {
             if (from != box.source()) return std::nullopt;
-            before_swap[0] = writer.committed("wal");
-            before_swap[1] = writer.committed("rollback");
+            before_swap = writer.committed();
+            if (held) return busy;
             return std::nullopt;
         });
         auto moved = box.move(r.workers);
         fake.clear_faults();
-        writer.wait_for_rows(writer.committed("wal").size() + 3);
+        fake.set_pids_using({});
+        writer.wait_for_rows(writer.committed()[0].size() + 3);
         writer.stop();
         if (!moved) {
-            // Refused before anything changed, or not at all.
-            ASSERT_TRUE(moved.error().is(FailureKind::refused)) << moved.error().chain();
-            EXPECT_FALSE(fs::is_symlink(box.source()));
+            // Refused by the first look, or failed at the backup rename (the
+            // copy waits at the target for the next attempt): the folder
+            // stays the program's own, with every row it ever committed.
+            const Error& e = moved.error();
+            if (held || !e.is(FailureKind::refused)) {
+                EXPECT_FALSE(e.is(FailureKind::refused)) << e.chain();
+                EXPECT_TRUE(e.message().starts_with("备份源目录失败")) << e.chain();
+                EXPECT_EQ(e.innermost().error_class(), ErrorClass::sharing_violation) << e.chain();
+            }
+            ASSERT_FALSE(fs::is_symlink(box.source()));
+            expect_rows(box.source(), writer.committed());
             continue;
         }
+        EXPECT_FALSE(held) << "moved although its folder was held at the swap";
         EXPECT_EQ(*moved, r.road);
-        const fs::path target = box.places().target;
         ASSERT_TRUE(fs::is_symlink(box.source()));
         EXPECT_FALSE(before_swap[0].empty()) << "the program wrote until the swap";
-        int n = 0;
-        for (const char* db : {"wal.db", "rollback.db"}) {
-            SCOPED_TRACE(db);
-            EXPECT_EQ(query(target / db, "PRAGMA integrity_check;"), "ok");
-            const std::set<std::string> held = rows_in(target / db);
-            for (const std::string& row : before_swap[n]) EXPECT_TRUE(held.contains(row)) << "row " << row << " lost";
-            ++n;
-        }
+        expect_rows(box.places().target, before_swap);
     }
 }
 
