@@ -194,7 +194,9 @@ TEST_F(BusyDatabase, AFolderWhoseDatabaseIsWrittenRowByRowMovesWhole) {
         EXPECT_EQ(*moved, r.road);
         ASSERT_TRUE(fs::is_symlink(box.source()));
         EXPECT_FALSE(before_swap[0].empty()) << "the program wrote until the swap";
-        expect_rows(box.places().target, before_swap);
+        // Before the swap, and through the link after it: no row stayed
+        // behind in the old folder.
+        expect_rows(box.places().target, writer.committed());
     }
 }
 

@@ -257,10 +257,11 @@ Result<fs::path> PosixPlatform::read_link(const fs::path& p) {
     }
 }
 
-Status PosixPlatform::rename_entry(const fs::path& from, const fs::path& to) {
-    if (folder_in_use(from)) return fail(os_error(EBUSY));
-    // renameat2 with RENAME_NOREPLACE: like MoveFileExW without REPLACE_EXISTING,
-    // an existing destination is never overwritten.
+namespace {
+
+// renameat2 with RENAME_NOREPLACE: like MoveFileExW without REPLACE_EXISTING,
+// an existing destination is never overwritten.
+Status rename_no_replace(const fs::path& from, const fs::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
     int err = errno;
     if (err == EINVAL || err == ENOSYS) {
@@ -270,6 +271,19 @@ Status PosixPlatform::rename_entry(const fs::path& from, const fs::path& to) {
         return ok_or_errno(::rename(from.c_str(), to.c_str()));
     }
     return fail(os_error(err));
+}
+
+}  // namespace
+
+// A folder a program holds files in is refused, as Windows refuses it.
+Status PosixPlatform::rename_entry(const fs::path& from, const fs::path& to) {
+    if (folder_in_use(from)) return fail(os_error(EBUSY));
+    if (auto moved = rename_no_replace(from, to); !moved) return moved;
+    // A program that opened a file inside while the first look ran writes on
+    // into the renamed folder: it goes back, refused the same way. Should
+    // something have taken the old place meanwhile, the rename stands.
+    if (folder_in_use(to) && rename_no_replace(to, from)) return fail(os_error(EBUSY));
+    return {};
 }
 
 Status PosixPlatform::replace_file(const fs::path& from, const fs::path& to) {
