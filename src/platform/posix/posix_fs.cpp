@@ -278,7 +278,7 @@ Status rename_no_replace(const fs::path& from, const fs::path& to) {
 // A folder a program holds files in is refused, as Windows refuses it.
 Status PosixPlatform::rename_entry(const fs::path& from, const fs::path& to) {
     if (folder_in_use(from)) return fail(os_error(EBUSY));
-    if (auto moved = rename_no_replace(from, to); !moved) return moved;
+    QV_TRY(rename_no_replace(from, to));
     // A program that opened a file inside while the first look ran writes on
     // into the renamed folder: it goes back, refused the same way. Should
     // something have taken the old place meanwhile, the rename stands.
