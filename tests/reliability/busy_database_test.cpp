@@ -92,12 +92,13 @@ done)";
         pid_ = -1;
     }
     Rows committed() const { return {committed("wal"), committed("rollback")}; }
-    // Returns once `n` rows are in the WAL database, round by round (or
-    // when the writer has ended).
+    // Returns once `n` rows are in the WAL database, round by round; or
+    // when the writer has ended, or after n + 1000 rounds (a writer whose
+    // rows fail: the checks after it say so).
     void wait_for_rows(std::size_t n) const {
         char round = 0;
-        while (committed("wal").size() < n && ::read(rounds_, &round, 1) == 1) {
-        }
+        for (std::size_t rounds = 0; committed("wal").size() < n && rounds < n + 1000; ++rounds)
+            if (::read(rounds_, &round, 1) != 1) return;
     }
 
 private:
