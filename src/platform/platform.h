@@ -299,6 +299,10 @@ public:
     // --- changes
     // Never copies: across file systems it fails with ErrorClass::not_same_device.
     [[nodiscard]] virtual Status rename_entry(const fs::path& from, const fs::path& to) = 0;
+    // The same for a folder taken from the programs that use it (the move's
+    // backup): one a program opened a file in while it went is put back and
+    // the rename refused as in use. Windows refuses such a rename by itself.
+    [[nodiscard]] virtual Status rename_away(const fs::path& from, const fs::path& to) { return rename_entry(from, to); }
     // Puts the file `from` in place of `to` in one step, replacing an existing `to`.
     [[nodiscard]] virtual Status replace_file(const fs::path& from, const fs::path& to) = 0;
     // Every missing folder of the path; an existing folder is success.

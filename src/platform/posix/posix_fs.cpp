@@ -278,10 +278,15 @@ Status rename_no_replace(const fs::path& from, const fs::path& to) {
 // A folder a program holds files in is refused, as Windows refuses it.
 Status PosixPlatform::rename_entry(const fs::path& from, const fs::path& to) {
     if (folder_in_use(from)) return fail(os_error(EBUSY));
-    QV_TRY(rename_no_replace(from, to));
+    return rename_no_replace(from, to);
+}
+
+Status PosixPlatform::rename_away(const fs::path& from, const fs::path& to) {
+    QV_TRY(rename_entry(from, to));
     // A program that opened a file inside while the first look ran writes on
-    // into the renamed folder: it goes back, refused the same way. Should
-    // something have taken the old place meanwhile, the rename stands.
+    // into the renamed folder, which is deleted once the link stands: it goes
+    // back, refused the same way. Should something have taken the old place
+    // meanwhile, the rename stands.
     if (folder_in_use(to) && rename_no_replace(to, from)) return fail(os_error(EBUSY));
     return {};
 }

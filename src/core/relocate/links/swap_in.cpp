@@ -59,7 +59,7 @@ public:
             return false;
         }
         for (int i = 0; i < attempts_per_series; ++i) {
-            auto moved = platform().rename_entry(source_, backup_);
+            auto moved = platform().rename_away(source_, backup_);
             if (moved) return true;
             last_error_ = moved.error();
             if (on_cross_device == CrossDevice::give_up && last_error_is(ErrorClass::not_same_device)) return false;
