@@ -333,6 +333,11 @@ Status FaultPlatform::rename_entry(const fs::path& from, const fs::path& to) {
     QV_CHECK(Op::rename_entry, from);
     return real_.rename_entry(from, to);
 }
+// Faults and counts as a rename: a case that fails the backup's rename fails this one.
+Status FaultPlatform::rename_away(const fs::path& from, const fs::path& to) {
+    QV_CHECK(Op::rename_entry, from);
+    return real_.rename_away(from, to);
+}
 Status FaultPlatform::replace_file(const fs::path& from, const fs::path& to) {
     QV_CHECK(Op::replace_file, to);
     return real_.replace_file(from, to);

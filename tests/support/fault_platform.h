@@ -100,6 +100,7 @@ public:
     Result<std::vector<DirEntry>> list_folder(const fs::path& p) override;
     Result<fs::path> read_link(const fs::path& p) override;
     Status rename_entry(const fs::path& from, const fs::path& to) override;
+    Status rename_away(const fs::path& from, const fs::path& to) override;
     Status replace_file(const fs::path& from, const fs::path& to) override;
     Status make_folder_tree(const fs::path& p) override;
     Status make_folder(const fs::path& p, std::uint32_t mode) override;
